@@ -1,0 +1,73 @@
+// The one 8 x 80 canvas on which every channel indicator picture is drawn, with the colours and
+// the current band index, and the pictures shown in the 18 indicators.
+//
+// Threads: drawing (DrawLamp, DrawBandBar, ClearIndicators) and the colours are guarded by the
+// engine mutex, held by the worker for a cycle and by a handler for its run. The 18 shown
+// pictures are copied out under `pictures_mutex_` only, so the user-interface thread can repaint
+// without waiting for a cycle.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+
+namespace orbilux {
+
+inline constexpr int kIndicatorWidth = 8;    // pixels
+inline constexpr int kIndicatorHeight = 80;  // pixels
+inline constexpr int kIndicatorCount = 18;
+
+// Colours are red + 256 * green + 65536 * blue.
+struct IndicatorColors {
+    uint32_t spectr = 65280;        // level bar, RGB(0,255,0)
+    uint32_t bk_spectr = 7039851;   // bar background, RGB(107,107,107)
+    uint32_t br_led = 13619151;     // frame rows around the lamp, RGB(207,207,207)
+    uint32_t gd_spectr = 13619151;  // grid lines, RGB(207,207,207)
+    // Entry 0: a lamp that is off; 1..18: channel n lit. Defaults of a missing LedColor.dat.
+    std::array<uint32_t, 19> lamps = MissingFileLamps();
+
+    static constexpr std::array<uint32_t, 19> MissingFileLamps() {
+        std::array<uint32_t, 19> a{};
+        a[0] = 12303291;  // RGB(187,187,187)
+        for (size_t i = 1; i < a.size(); ++i) {
+            a[i] = 255;
+        }
+        return a;
+    }
+};
+
+using IndicatorPicture = std::array<uint32_t, kIndicatorWidth * kIndicatorHeight>;  // row-major
+
+class IndicatorCanvas {
+  public:
+    IndicatorCanvas();
+
+    IndicatorColors colors;  // engine mutex
+    int current_band = 0;    // 0..17, engine mutex
+
+    // Paints the lamp rows in the colour of `channel` (0..18) for `state`, then shows the canvas
+    // in indicator `channel` (setting the current band) or, for 0, in all 18.
+    void DrawLamp(int channel, int state);
+    // Clamps band_levels[current_band] to 30, draws its bar and shows the canvas in its indicator.
+    void DrawBandBar(float* band_levels);
+    // For every band: make it current, zero its level and draw its bar.
+    void ClearIndicators(float* band_levels);
+
+    const IndicatorPicture& Canvas() const { return canvas_; }  // engine mutex
+
+    // Copies indicator n's picture (1..18) when it changed since `*version`; then updates it.
+    bool CopyIfChanged(int n, uint64_t* version, IndicatorPicture* out) const;
+    IndicatorPicture Shown(int n) const;
+
+  private:
+    void FillRows(int first, int last, uint32_t color);
+    void Show(int n);
+
+    IndicatorPicture canvas_{};  // engine mutex
+
+    mutable std::mutex pictures_mutex_;
+    std::array<IndicatorPicture, kIndicatorCount> shown_{};  // guarded by pictures_mutex_
+    std::array<uint64_t, kIndicatorCount> versions_{};       // guarded by pictures_mutex_
+};
+
+}  // namespace orbilux
