@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Builds Orbilux and starts it from its program folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$(./scripts/setup.sh | tail -n 1)
+cd "$build/program"
+exec ./orbilux

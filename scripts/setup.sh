@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Orbilux needs (when missing), builds it and lays out the program
+# folder build/program (the executable beside its data files).
+#   ORBILUX_TESTS=1     also install what the tests need
+#   ORBILUX_SANITIZE=asan|tsan   build into build-asan / build-tsan with that sanitizer
+set -euo pipefail
+cd "$(dirname "$0")/.."
+# Progress goes to stderr; the last line on stdout is the build folder.
+exec 3>&1 1>&2
+
+packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libpulse-dev
+  libfftw3-dev libhidapi-dev libx11-dev libxtst-dev libpng-dev libjpeg-dev libgtest-dev
+  libbenchmark-dev fonts-dejavu-core)
+if [ "${ORBILUX_TESTS:-0}" = 1 ]; then
+  packages+=(xvfb trayer xdotool x11-utils pulseaudio pulseaudio-utils imagemagick)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "Orbilux needs these Debian packages: ${missing[*]}"
+  if [ "$(id -u)" -eq 0 ]; then
+    apt-get update
+    DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+  else
+    echo "Installing them with sudo:"
+    sudo apt-get update
+    sudo DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+  fi
+fi
+
+build=build
+flags=(-DCMAKE_BUILD_TYPE=Release)
+case "${ORBILUX_SANITIZE:-}" in
+  asan) build=build-asan; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DORBILUX_ASAN=ON) ;;
+  tsan) build=build-tsan; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DORBILUX_TSAN=ON) ;;
+  "") ;;
+  *) echo "ORBILUX_SANITIZE must be asan or tsan" >&2; exit 2 ;;
+esac
+cmake -S . -B "$build" -G Ninja "${flags[@]}" >/dev/null
+cmake --build "$build"
+echo "$build" >&3
