@@ -29,6 +29,8 @@ inline constexpr std::string_view kLoadFileTip =
 inline constexpr std::string_view kEffectSpeedTip =
     "\xD1\xEA\xEE\xF0\xEE\xF1\xF2\xFC \xFD\xF4\xF4\xE5\xEA\xF2\xEE\xE2";  // Скорость эффектов
 inline constexpr std::string_view kParallelLibrary = " inpout32.dll";
+// Default text of numeric settings read as text: it reads as the number 0.
+inline constexpr std::string_view kNo = "\xCD\xE5\xF2";  // Нет
 }  // namespace texts
 
 // Colours are red + 256 * green + 65536 * blue.

@@ -1,0 +1,116 @@
+#include "settings/lang_table.h"
+
+#include <array>
+#include <vector>
+
+#include "settings/builtin_texts.h"
+#include "settings/file_names.h"
+#include "ui/control_ids.h"
+#include "ui/main_window_layout.h"
+
+namespace orbilux {
+
+namespace {
+
+constexpr std::string_view kLanguageGroup = "MainWin";
+
+// Reads one key (built-in text when missing) and records it in the table.
+std::string Read(const PrefFile& file, LangTable& table, std::string_view key) {
+    std::string text = file.GetText(key, BuiltinText(key));
+    table.texts.insert_or_assign(std::string(key), text);
+    return text;
+}
+
+struct ToolTip {
+    int id;
+    std::string_view key;
+};
+
+}  // namespace
+
+LangTable::LangTable() {
+    for (const std::string_view key : LanguageKeys()) {
+        texts.emplace(std::string(key), std::string(BuiltinText(key)));
+    }
+}
+
+std::string LangTable::Text(std::string_view key) const {
+    const auto it = texts.find(key);
+    return it != texts.end() ? it->second : std::string(BuiltinText(key));
+}
+
+void LoadLanguage(PrefFile& file, const std::string& file_name, ControlBoard& board,
+                  LangTable& table) {
+    // Replacing entry texts must not move any list's selection: note them all first.
+    std::vector<int> lists = {ids::kModeList, ids::kLanguageList, ids::kEffectList};
+    for (int pin = 1; pin <= 18; ++pin) {
+        lists.push_back(ids::RouteListId(pin));
+    }
+    lists.push_back(ids::kPresetList);
+    std::vector<int> selected;
+    for (const int id : lists) {
+        selected.push_back(board.Value(id));
+    }
+
+    // A missing file or group leaves the reads below at their built-in texts.
+    file.Open(BareFileName(file_name));
+    file.SelectGroup(kLanguageGroup);
+
+    // The menu texts; the menu itself is rebuilt from the table when `generation` moves.
+    for (const std::string_view key : {"ac", "ac1", "ac2", "ac3", "ac4", "ac5", "ac6", "ac7"}) {
+        Read(file, table, key);
+    }
+    // Kept texts, used when their dialog, message or window is shown.
+    for (const std::string_view key : {"ac8", "ac9", "ac10", "ac11", "ac12", "ac13", "ac56", "ac57",
+                                       "ac51", "ac52", "ac53", "ac54"}) {
+        Read(file, table, key);
+    }
+
+    board.SetTooltip(ids::kEffectSpeedBar, Read(file, table, "ac55"));
+    board.SetTooltip(ids::kModeList, Read(file, table, "ac14"));
+    for (int mode = 0; mode < 6; ++mode) {
+        board.SetItemText(ids::kModeList, mode,
+                          Read(file, table, "ac" + std::to_string(15 + mode)));
+    }
+    const std::array<ToolTip, 5> bar_tips = {{{ids::kEffectList, "ac21"},
+                                              {ids::kBrightnessBar, "ac34"},
+                                              {ids::kStepBar, "ac35"},
+                                              {ids::kLevelBar, "ac36"},
+                                              {ids::kAruBar, "ac37"}}};
+    for (const ToolTip& t : bar_tips) {
+        board.SetTooltip(t.id, Read(file, table, t.key));
+    }
+    board.SetCaption(ids::kKeyboardToggle, Read(file, table, "ac38"));
+    board.SetTooltip(ids::kKeyboardToggle, Read(file, table, "ac39"));
+    board.SetTooltip(ids::kLptToggle, Read(file, table, "ac40"));
+    board.SetCaption(ids::kInvertToggle, Read(file, table, "ac41"));
+    board.SetTooltip(ids::kInvertToggle, Read(file, table, "ac42"));
+    const std::array<ToolTip, 7> button_tips = {{{ids::kExpandButton, "ac43"},
+                                                 {ids::kMidThresholdButton, "ac44"},
+                                                 {ids::kAutostartAddButton, "ac45"},
+                                                 {ids::kAutostartRemoveButton, "ac46"},
+                                                 {ids::kEffectsFileButton, "ac47"},
+                                                 {ids::kPresetList, "ac48"},
+                                                 {ids::kLanguageList, "ac49"}}};
+    for (const ToolTip& t : button_tips) {
+        board.SetTooltip(t.id, Read(file, table, t.key));
+    }
+    for (int pin = 1; pin <= 18; ++pin) {
+        board.SetItemText(ids::RouteListId(pin), 0, Read(file, table, "ac15"));
+        board.SetTooltip(ids::RouteListId(pin), Read(file, table, "ac50"));
+    }
+
+    const std::string unit = table.Text("ac8");
+    for (int n = 1; n <= 18; ++n) {
+        board.SetTooltip(ids::ThresholdBarId(n), ThresholdTooltip(n, unit));
+    }
+
+    file.Close();  // nothing written: the file stays untouched
+
+    for (size_t i = 0; i < lists.size(); ++i) {
+        board.SetValue(lists[i], selected[i]);
+    }
+    ++table.generation;
+}
+
+}  // namespace orbilux
