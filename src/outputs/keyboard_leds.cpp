@@ -1,0 +1,83 @@
+#include "outputs/keyboard_leds.h"
+
+namespace orbilux {
+
+KeyboardLeds::KeyboardLeds(LockKeys& keys) : keys_(keys) {}
+
+void KeyboardLeds::SetLockLamp(char letter, int state) {
+    std::lock_guard lock(mutex_);
+    SetLockLampLocked(letter, state);
+}
+
+void KeyboardLeds::SetLockLampLocked(char letter, int state) {
+    LockKey key;
+    switch (letter) {
+        case 'n':
+        case 'N':
+            key = LockKey::Num;
+            break;
+        case 'c':
+        case 'C':
+            key = LockKey::Caps;
+            break;
+        case 's':
+        case 'S':
+            key = LockKey::Scroll;
+            break;
+        default:
+            return;
+    }
+    const int wanted = state != 0 ? 1 : 0;
+    if (keys_.State(key) != wanted) {
+        keys_.Toggle(key);
+    }
+}
+
+void KeyboardLeds::DriveKeyboardLamps(bool enabled, int low_flag, int mid_flag, int high_flag) {
+    if (!enabled) {
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    if (final_restore_.load()) {
+        return;
+    }
+    SetLockLampLocked('n', low_flag);
+    SetLockLampLocked('c', mid_flag);
+    SetLockLampLocked('s', high_flag);
+}
+
+void KeyboardLeds::SaveLockStates() {
+    std::lock_guard lock(mutex_);
+    saved_caps_ = keys_.State(LockKey::Caps);
+    saved_num_ = keys_.State(LockKey::Num);
+    saved_scroll_ = keys_.State(LockKey::Scroll);
+}
+
+void KeyboardLeds::RestoreLockStates() {
+    std::lock_guard lock(mutex_);
+    SetLockLampLocked('n', saved_num_);
+    SetLockLampLocked('c', saved_caps_);
+    SetLockLampLocked('s', saved_scroll_);
+}
+
+void KeyboardLeds::BeginFinalRestore() {
+    final_restore_.store(true);
+    std::lock_guard wait_for_drive(mutex_);
+}
+
+int KeyboardLeds::SavedNum() const {
+    std::lock_guard lock(mutex_);
+    return saved_num_;
+}
+
+int KeyboardLeds::SavedCaps() const {
+    std::lock_guard lock(mutex_);
+    return saved_caps_;
+}
+
+int KeyboardLeds::SavedScroll() const {
+    std::lock_guard lock(mutex_);
+    return saved_scroll_;
+}
+
+}  // namespace orbilux

@@ -1,0 +1,53 @@
+// The keyboard's lock lamps following the tones: Num Lock the low, Caps Lock the mid and Scroll
+// Lock the high beat flag. The locks are saved when the output is switched on and at start-up, and
+// put back when it is switched off and at exit.
+//
+// Threads: DriveKeyboardLamps runs on the worker; SaveLockStates, RestoreLockStates and
+// BeginFinalRestore on the user-interface thread. `mutex_` serialises every read and toggle of the
+// locks and guards the saved states, so a drive under way finishes before a restore starts.
+// `final_restore_` is set by BeginFinalRestore and tested under `mutex_` by each drive, so once
+// the exit restore has begun the worker never touches the lamps again. The switch-off restore
+// relies on the caller reading KeyboardToggle and driving under the engine mutex that the
+// handler holds.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+
+#include "outputs/lock_keys.h"
+
+namespace orbilux {
+
+class KeyboardLeds {
+  public:
+    explicit KeyboardLeds(LockKeys& keys);
+
+    // letter 'n', 'c' or 's' (upper case too), state 0 or 1. Toggles only when the lock's toggle
+    // state differs, so a lock key held down does not flip the lamp every cycle.
+    void SetLockLamp(char letter, int state);
+    // enabled is the KeyboardToggle: n, c, s from the three beat flags (0/1), in this order.
+    void DriveKeyboardLamps(bool enabled, int low_flag, int mid_flag, int high_flag);
+    // Caps, Num, Scroll, in this order.
+    void SaveLockStates();
+    // n, c, s back to the saved states.
+    void RestoreLockStates();
+    // Exit: from now on DriveKeyboardLamps does nothing; returns once a drive under way is done.
+    // Call RestoreLockStates after it.
+    void BeginFinalRestore();
+
+    int SavedNum() const;
+    int SavedCaps() const;
+    int SavedScroll() const;
+
+  private:
+    void SetLockLampLocked(char letter, int state);
+
+    LockKeys& keys_;
+    std::atomic<bool> final_restore_{false};
+    mutable std::mutex mutex_;  // guards the lock keys' use and the saved states
+    int saved_num_ = 0;
+    int saved_caps_ = 0;
+    int saved_scroll_ = 0;
+};
+
+}  // namespace orbilux

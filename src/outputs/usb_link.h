@@ -1,0 +1,72 @@
+// Finds the USB light controller among the HID devices by vendor and product id, keeps it open,
+// writes reports to it and notices when it is unplugged and plugged in again.
+//
+// Threads: SetIds, FindDevice, OpenDevice, CloseDevice and PollDevice run on the user-interface
+// thread; WriteReport runs on the worker and, at shutdown, on the user-interface thread.
+// `handle_mutex_` guards `handle_` only: WriteReport holds it for the write, and the handle is
+// closed or replaced only while holding it, so no write goes through a closed handle. The device
+// walk runs outside it, so a slow enumeration never stalls the worker. The ids, LastPresent and
+// DeviceLost belong to the user-interface thread. No engine mutex is taken here.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "outputs/hid_bus.h"
+#include "ui/control_board.h"
+
+namespace orbilux {
+
+inline constexpr int kMaxInterfaces = 256;  // the search examines member indices 0..255 only
+inline constexpr int kAnyVersion = -1;
+
+class UsbLink {
+  public:
+    explicit UsbLink(HidBus& bus);
+    ~UsbLink();  // closes the handle
+    UsbLink(const UsbLink&) = delete;
+    UsbLink& operator=(const UsbLink&) = delete;
+
+    // "VID" and "PID" of setting.dat; only the low 16 bits take part in the comparison.
+    void SetIds(int64_t vendor_id, int64_t product_id);
+    int64_t VendorId() const { return vendor_id_; }
+    int64_t ProductId() const { return product_id_; }
+
+    // Whether the index-th matching interface (from 0, in enumeration order) is present.
+    // version kAnyVersion matches any version.
+    [[nodiscard]] bool FindDevice(int64_t product_id, int64_t vendor_id, int version, int index);
+    // The same search; opens the match and makes it the link's handle (closing the old one).
+    // False, and no handle, when nothing matches or the open fails.
+    [[nodiscard]] bool OpenDevice(int64_t product_id, int64_t vendor_id, int version, int index);
+    // One write of exactly `length` bytes; 0 without writing when no device is open, bytes is null
+    // or length <= 0; otherwise the bus's result (bytes written or -1).
+    int WriteReport(const uint8_t* bytes, int length);
+    void CloseDevice();
+    bool HasHandle() const;
+
+    // The presence poll (start-up, then every 500 ms): on a change, open or close the device, show
+    // "USBON" (green) or "USBOFF" (red) in the UsbStatusText, and raise device_settings_flag when
+    // the device comes back after a loss.
+    void PollDevice(ControlBoard& board, std::atomic<int>& device_settings_flag);
+    int LastPresent() const { return last_present_; }
+    int DeviceLost() const { return device_lost_; }
+
+  private:
+    std::optional<std::string> FindPath(int64_t product_id, int64_t vendor_id, int version,
+                                        int index);
+    void ReplaceHandle(HidHandle handle);
+
+    HidBus& bus_;
+    int64_t vendor_id_ = 0;   // user-interface thread
+    int64_t product_id_ = 0;  // user-interface thread
+    int last_present_ = 0;    // user-interface thread
+    int device_lost_ = 0;     // user-interface thread
+
+    mutable std::mutex handle_mutex_;
+    HidHandle handle_ = nullptr;  // guarded by handle_mutex_
+};
+
+}  // namespace orbilux
