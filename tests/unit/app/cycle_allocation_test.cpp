@@ -1,0 +1,62 @@
+// Counts heap allocations around RunCycle: the cycle must allocate nothing once running.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "app/engine.h"
+#include "engine_fakes.h"
+
+namespace {
+std::atomic<long> g_allocations{0};
+std::atomic<bool> g_counting{false};
+}  // namespace
+
+void* operator new(std::size_t n) {
+    if (g_counting.load(std::memory_order_relaxed)) {
+        g_allocations.fetch_add(1, std::memory_order_relaxed);
+    }
+    if (void* p = std::malloc(n == 0 ? 1 : n)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace orbilux {
+namespace {
+
+long CountCycles(testing::Rig& rig, int cycles) {
+    g_allocations = 0;
+    g_counting = true;
+    rig.Cycles(cycles);
+    g_counting = false;
+    return g_allocations.load();
+}
+
+TEST(CycleAllocations, NoneInSoundOrSilenceInAnyMode) {
+    testing::TempFolder dir;
+    dir.Write("effect.sdu", "\r\nRun\r\n100000000000000000\r\n010000000000000000\r\n");
+    dir.Write("setting.dat", "VID = 1\r\nPID = 2\r\n");
+    testing::Rig rig;
+    rig.device.SetIdentity(1, 2, 1);
+    rig.Make(dir.path);
+    rig.engine->StartUp(false);
+    for (int mode : {0, 2, 3, 4, 5}) {
+        rig.engine->WithLock([mode](Engine& e) {
+            e.Values().cmu_mode = mode;
+            return 0;
+        });
+        rig.audio.amplitude = 10000;
+        rig.Cycles(3);
+        EXPECT_EQ(CountCycles(rig, 40), 0) << "sound, mode " << mode;
+        rig.audio.amplitude = 0;
+        rig.Cycles(25);
+        EXPECT_EQ(CountCycles(rig, 40), 0) << "silence, mode " << mode;
+    }
+}
+
+}  // namespace
+}  // namespace orbilux

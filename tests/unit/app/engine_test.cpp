@@ -1,0 +1,310 @@
+#include "app/engine.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "engine_fakes.h"
+#include "ui/control_ids.h"
+
+namespace orbilux {
+namespace {
+
+using testing::Rig;
+using testing::TempFolder;
+
+constexpr double kLoud = 32767.0 * 0.316;  // a sine at about -13 dBFS RMS
+
+int AllChannelsOn(Engine& e) {
+    return e.WithLock([](Engine& en) {
+        int on = 0;
+        for (int c = 1; c <= 18; ++c) {
+            on += en.Bank().Entry(c);
+        }
+        return on;
+    });
+}
+
+TEST(Engine, FirstStartAndMenuExitWithNoFilesWriteTheDocumentedFiles) {
+    TempFolder dir;
+    Rig rig;
+    rig.Make(dir.path);
+    rig.engine->StartUp(false);
+    Engine& e = *rig.engine;
+    EXPECT_EQ(e.WithLock([](Engine& en) { return en.Values().cmu_mode; }), 0);
+    for (int n = 1; n <= 18; ++n) {
+        EXPECT_EQ(e.Board().Value(n), 0);
+    }
+    EXPECT_EQ(e.Board().Value(ids::kLevelBar), 35);
+    EXPECT_EQ(e.Board().Value(ids::kBrightnessBar), 11);
+    EXPECT_EQ(e.Board().Value(ids::kStepBar), 40);
+    EXPECT_FALSE(rig.windows.visible);
+    rig.Cycles(2);
+    e.OnMenuItem(ids::kMenuExit);
+    EXPECT_EQ(rig.quits, 1);
+    EXPECT_TRUE(e.LoopEnded());
+
+    std::string settings;
+    for (int i = 1; i <= 18; ++i) {
+        settings += "OUT" + std::to_string(i) + " = -1\r\n";
+    }
+    settings += "KEY_LED = 0\r\nLPT_LED = 0\r\nPreset = \r\nLanguage = \r\nInvert = 0\r\n";
+    EXPECT_EQ(dir.Read("setting.dat"), settings);
+    EXPECT_EQ(dir.Read(".patt"),
+              "Bright = 11\r\nStep = 40\r\nLevel = 35\r\nARU = 35\r\nEFFECT CMU = 0\r\n"
+              "EFFECT SDU = 0\r\nEFFECT FILE = effect.sdu\r\nEFFECT DELAY = 0\r\n");
+    EXPECT_FALSE(dir.Exists("LedColor.dat"));
+}
+
+TEST(Engine, AutoModeHoldsDarkForNineteenSilentCyclesThenPlaysTheEffect) {
+    TempFolder dir;
+    dir.Write("effect.sdu", "\r\nAll\r\n111111111111111111\r\n");
+    dir.Write("p.patt", "EFFECT CMU = 2\r\nLevel = 35\r\n");
+    dir.Write("setting.dat", "Preset = p\r\n");
+    Rig rig;
+    rig.Make(dir.path);
+    rig.audio.amplitude = kLoud;
+    rig.engine->StartUp(false);
+    Engine& e = *rig.engine;
+    ASSERT_EQ(e.WithLock([](Engine& en) { return en.Values().cmu_mode; }), 2);
+    rig.Cycles(30);  // sound: thresholds follow the music
+    int raised = 0;
+    for (int n = 1; n <= 18; ++n) {
+        raised += e.Board().Value(n) > 0 ? 1 : 0;
+    }
+    EXPECT_GT(raised, 0);
+    rig.audio.amplitude = 0;
+    for (int i = 1; i <= 19; ++i) {
+        e.RunCycle();
+        EXPECT_EQ(AllChannelsOn(e), 0) << "silent cycle " << i;
+    }
+    for (int n = 1; n <= 18; ++n) {
+        EXPECT_EQ(e.Board().Value(n), 0);
+    }
+    e.RunCycle();  // the 20th: the effect player shows its first frame
+    EXPECT_EQ(AllChannelsOn(e), 18);
+}
+
+TEST(Engine, EachCycleSendsThreeReportsOrSixWhenSettingsAreDue) {
+    TempFolder dir;
+    dir.Write("setting.dat", "VID = $1234\r\nPID = 42\r\n");
+    Rig rig;
+    rig.device.SetIdentity(0x1234, 42, 1);
+    rig.Make(dir.path);
+    rig.engine->StartUp(false);
+    EXPECT_EQ(rig.engine->Board().Text(ids::kUsbStatusText), "USBON");
+    rig.device.ClearReports();
+    rig.Cycles(1);
+    EXPECT_EQ(rig.device.Reports().size(), 6u);  // settings due after start-up
+    rig.device.ClearReports();
+    rig.Cycles(1);
+    EXPECT_EQ(rig.device.Reports().size(), 3u);
+    rig.engine->Board().SetValue(ids::kBrightnessBar, 15);
+    rig.engine->OnControlEvent(ids::kBrightnessBar, ControlEvent::Changed);
+    rig.device.ClearReports();
+    rig.Cycles(1);
+    const auto reports = rig.device.Reports();
+    ASSERT_EQ(reports.size(), 6u);
+    EXPECT_EQ(reports[3][1], 207);
+    EXPECT_EQ(reports[4][1], 208 + (40 & 15));
+    EXPECT_EQ(reports[5][1], 224 + (40 >> 4));
+}
+
+TEST(Engine, ExitWhileTheWorkerRunsLeavesAllOffAsTheLastReports) {
+    TempFolder dir;
+    dir.Write("setting.dat", "VID = 1\r\nPID = 2\r\nLPT_LED = 1\r\n");
+    dir.Write("effect.sdu", "\r\nAll\r\n111111111111111111\r\n");
+    Rig rig;
+    rig.device.SetIdentity(1, 2, 1);
+    rig.Make(dir.path);
+    rig.engine->StartUp(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    rig.engine->OnCloseRequest();
+    const size_t at_exit = rig.device.Reports().size();
+    const size_t port_writes = rig.ports.Writes().size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    rig.engine->StopWorker();
+    const auto reports = rig.device.Reports();
+    ASSERT_GE(reports.size(), 3u);
+    EXPECT_EQ(reports.size(), at_exit);
+    EXPECT_EQ(reports[reports.size() - 3][1], 0);
+    EXPECT_EQ(reports[reports.size() - 2][1], 64);
+    EXPECT_EQ(reports[reports.size() - 1][1], 128);
+    const auto writes = rig.ports.Writes();
+    EXPECT_EQ(writes.size(), port_writes);
+    ASSERT_GE(writes.size(), 2u);
+    EXPECT_EQ(writes[writes.size() - 2], std::make_pair(uint16_t{888}, uint8_t{0}));
+    EXPECT_EQ(writes[writes.size() - 1], std::make_pair(uint16_t{890}, uint8_t{11}));
+    EXPECT_EQ(rig.quits, 1);
+}
+
+TEST(Engine, PresetChangeWritesTheOldPresetBeforeReadingTheNew) {
+    TempFolder dir;
+    dir.Write("A.patt", "Level = 10\r\nEFFECT CMU = 3\r\n");
+    dir.Write("B.patt", "Level = 50\r\nEFFECT CMU = 4\r\n");
+    dir.Write("setting.dat", "Preset = A\r\n");
+    Rig rig;
+    rig.Make(dir.path);
+    rig.engine->StartUp(false);
+    Engine& e = *rig.engine;
+    EXPECT_EQ(e.Board().Value(ids::kLevelBar), 10);
+    e.Board().SetValue(ids::kBrightnessBar, 3);
+    rig.Cycles(1);
+    const int b_index = e.Board().Items(ids::kPresetList)[0] == "B" ? 0 : 1;
+    e.Board().SetValue(ids::kPresetList, b_index);
+    e.OnControlEvent(ids::kPresetList, ControlEvent::Changed);
+    EXPECT_NE(dir.Read("A.patt").find("Bright = 3\r\n"), std::string::npos);
+    EXPECT_NE(dir.Read("A.patt").find("Level = 10\r\n"), std::string::npos);
+    EXPECT_EQ(e.Board().Value(ids::kLevelBar), 50);
+    EXPECT_EQ(e.WithLock([](Engine& en) { return en.Values().cmu_mode; }), 4);
+    EXPECT_EQ(e.Board().Value(ids::kModeList), 4);
+    rig.Cycles(1);
+    e.Board().SetValue(ids::kPresetList, 1 - b_index);
+    e.OnControlEvent(ids::kPresetList, ControlEvent::Changed);
+    EXPECT_EQ(e.Board().Value(ids::kBrightnessBar), 3);
+    EXPECT_EQ(e.Board().Value(ids::kLevelBar), 10);
+    EXPECT_EQ(e.WithLock([](Engine& en) { return en.Values().cmu_mode; }), 3);
+}
+
+TEST(Engine, EnteringManualLoadsStoredThresholdsAndWritesThemBack) {
+    TempFolder dir;
+    std::string settings;
+    for (int i = 1; i <= 18; ++i) {
+        settings += "fr" + std::to_string(i) + "=" + std::to_string(i + 10) + "\r\n";
+    }
+    dir.Write("setting.dat", settings);
+    Rig rig;
+    rig.Make(dir.path);
+    rig.engine->StartUp(false);
+    Engine& e = *rig.engine;
+    e.Board().SetValue(ids::kModeList, 1);
+    e.OnControlEvent(ids::kModeList, ControlEvent::Changed);
+    for (int n = 1; n <= 18; ++n) {
+        EXPECT_EQ(e.Board().Value(n), n + 10);
+    }
+    EXPECT_NE(dir.Read("setting.dat").find("fr18 = 28\r\n"), std::string::npos);
+    EXPECT_EQ(e.WithLock([](Engine& en) { return en.Values().thresholds_loaded; }), 0);
+    rig.Cycles(1);  // silent Manual cycle loads them again and sets the flag
+    EXPECT_EQ(e.WithLock([](Engine& en) { return en.Values().thresholds_loaded; }), 1);
+    e.Board().SetValue(ids::kModeList, 2);
+    e.OnControlEvent(ids::kModeList, ControlEvent::Changed);
+    for (int n = 1; n <= 18; ++n) {
+        EXPECT_EQ(e.Board().Value(n), 0);
+    }
+    EXPECT_NE(dir.Read("setting.dat").find("fr1 = 11\r\n"), std::string::npos);
+}
+
+TEST(Engine, HotKeysStepModeAndEffectOncePerCycle) {
+    TempFolder dir;
+    dir.Write("effect.sdu",
+              "\r\nOne\r\n100000000000000000\r\n\r\nTwo\r\n010000000000000000\r\n\r\nRandom\r\n");
+    Rig rig;
+    rig.Make(dir.path);
+    rig.engine->StartUp(false);
+    Engine& e = *rig.engine;
+    ASSERT_EQ(e.Board().ItemCount(ids::kEffectList), 4);  // One, Two, Random and the empty tail
+    rig.keys.Press({HotKey::Shift, HotKey::Alt, HotKey::F7});
+    rig.Cycles(3);
+    EXPECT_EQ(e.Board().Value(ids::kModeList), 3);
+    rig.Cycles(3);
+    EXPECT_EQ(e.Board().Value(ids::kModeList), 0);  // 4, 5, then round to 0
+    rig.keys.ReleaseAll();
+    rig.keys.Press({HotKey::F7, HotKey::Alt});
+    rig.Cycles(1);
+    EXPECT_EQ(e.Board().Value(ids::kModeList), 0);
+    rig.keys.ReleaseAll();
+    rig.keys.Press({HotKey::Shift, HotKey::Alt, HotKey::F8});
+    rig.Cycles(1);
+    rig.keys.ReleaseAll();
+    EXPECT_EQ(e.Board().Value(ids::kEffectList), 1);
+    EXPECT_EQ(e.WithLock([](Engine& en) { return en.Frames().frames.size(); }), 1u);
+    rig.Cycles(1);
+    EXPECT_EQ(e.WithLock([](Engine& en) { return en.Bank().Entry(2); }), 1);
+}
+
+TEST(Engine, WorkersErrorBoxIsWaitedForWithoutTheEngineMutex) {
+    TempFolder dir;
+    dir.Write("effect.sdu", "\r\nA\r\n1\r\n\r\nB\r\n01\r\n\r\nC\r\n001\r\n\r\nRandom\r\n");
+    Rig rig;
+    rig.Make(dir.path);
+    rig.engine->StartUp(false);
+    Engine& e = *rig.engine;
+    e.Board().SetValue(ids::kEffectList, e.Board().ItemCount(ids::kEffectList) - 1);
+    e.OnControlEvent(ids::kEffectList, ControlEvent::Changed);  // "None" is not in the file: fine
+    std::filesystem::remove(dir.path + "/effect.sdu");
+    rig.dialogs.hold_errors = true;
+    std::thread worker([&] { e.RunCycle(); });
+    {
+        std::unique_lock lock(rig.dialogs.m);
+        rig.dialogs.cv.wait(lock, [&] { return !rig.dialogs.errors.empty(); });
+    }
+    // The box is open on the other side: the engine mutex is free meanwhile.
+    EXPECT_TRUE(e.WithLock([](Engine& en) { return en.Frames().frames.empty(); }));
+    e.OnControlEvent(ids::kMidThresholdButton, ControlEvent::Clicked);
+    EXPECT_EQ(e.Board().Value(1), 20);
+    rig.dialogs.Release();
+    worker.join();
+    EXPECT_EQ(rig.dialogs.ErrorCount(), 1u);
+}
+
+TEST(Engine, KeyboardLampsFollowTonesAndAreRestoredAtExit) {
+    TempFolder dir;
+    dir.Write("setting.dat", "KEY_LED = 1\r\n");
+    dir.Write("p.patt", "EFFECT CMU = 1\r\nLevel = 35\r\n");
+    Rig rig;
+    rig.lock_keys.state = {0, 1, 0};  // Caps Lock on at start
+    rig.Make(dir.path);
+    rig.audio.amplitude = kLoud;
+    rig.engine->StartUp(false);
+    rig.Cycles(1);  // the first sound cycle after silence sets all three beat flags
+    EXPECT_EQ(rig.lock_keys.state, (std::array<int, 3>{1, 1, 1}));
+    rig.Cycles(5);
+    rig.engine->OnMenuItem(ids::kMenuExit);
+    EXPECT_EQ(rig.lock_keys.state, (std::array<int, 3>{0, 1, 0}));
+    const int toggles = rig.lock_keys.toggles;
+    rig.Cycles(3);  // the worker no longer touches the lamps
+    EXPECT_EQ(rig.lock_keys.toggles, toggles);
+}
+
+TEST(Engine, WindowHandlers) {
+    TempFolder dir;
+    Rig rig;
+    rig.Make(dir.path);
+    rig.engine->StartUp(false);
+    Engine& e = *rig.engine;
+    e.OnTrayPress(TrayPress::Left);
+    EXPECT_TRUE(rig.windows.visible);
+    e.OnMinimize();
+    EXPECT_FALSE(rig.windows.visible);
+    e.OnTrayPress(TrayPress::Right);
+    EXPECT_EQ(rig.windows.popups, 1);
+    e.OnControlEvent(ids::kExpandButton, ControlEvent::Clicked);
+    EXPECT_EQ(rig.windows.width, 340);
+    e.OnControlEvent(ids::kExpandButton, ControlEvent::Clicked);
+    EXPECT_EQ(rig.windows.width, 180);
+    e.OnMove(-32000, 5);
+    EXPECT_FALSE(dir.Exists("setting.dat"));
+    e.OnMove(40, 50);
+    EXPECT_EQ(dir.Read("setting.dat"), "X_form = 40\r\nY_form = 50\r\n");
+    e.OnMenuItem(ids::kMenuAbout);
+    ASSERT_EQ(rig.windows.opened.size(), 1u);
+    EXPECT_EQ(rig.windows.opened[0].file, "_avtori.rtf");
+    e.OnControlEvent(ids::kAuthorsOk, ControlEvent::Clicked);
+    EXPECT_EQ(rig.windows.closed, std::vector<int>{ids::kAuthorsWindow});
+    e.OnControlEvent(ids::kAutostartAddButton, ControlEvent::Clicked);
+    e.OnControlEvent(ids::kAutostartRemoveButton, ControlEvent::Clicked);
+    EXPECT_EQ(rig.autostart.calls, (std::vector<bool>{true, false}));
+    // A colour pick never creates LedColor.dat.
+    rig.dialogs.color = 0x00FF00;
+    e.OnControlEvent(ids::IndicatorId(3), ControlEvent::RightClick);
+    EXPECT_FALSE(dir.Exists("LedColor.dat"));
+    dir.Write("LedColor.dat", "");
+    e.OnControlEvent(ids::IndicatorId(3), ControlEvent::RightClick);
+    EXPECT_EQ(dir.Read("LedColor.dat"), "3 = 65280\r\n");
+    e.OnCloseRequest();
+    EXPECT_NE(dir.Read("setting.dat").find("X_form = 40"), std::string::npos);
+    EXPECT_EQ(rig.quits, 1);
+}
+
+}  // namespace
+}  // namespace orbilux
