@@ -45,7 +45,7 @@ Engine::~Engine() { StopWorker(); }
 std::string Engine::EffectFile() const { return BareFileName(values_.effect_file_name); }
 
 MenuTexts Engine::CurrentMenuTexts() const {
-    std::lock_guard lock(const_cast<std::mutex&>(mutex_));
+    std::lock_guard lock(mutex_);
     MenuTexts t;
     t.show = lang_.Text("ac");
     t.hide = lang_.Text("ac1");

@@ -151,7 +151,7 @@ private:
     Seams seams_;
     const std::string program_folder_;
 
-    std::mutex mutex_;  // the engine mutex
+    mutable std::mutex mutex_;  // the engine mutex
 
     ControlBoard board_;       // own lock
     IndicatorCanvas canvas_;   // drawing: engine mutex; shown pictures: own lock
