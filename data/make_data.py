@@ -1,0 +1,454 @@
+#!/usr/bin/python3
+"""Writes the shipped data files (all but effect.sdu) into this folder.
+
+Texts are kept here in UTF-8 for reading and written as the program reads them: CP1251 bytes,
+CR LF line ends, no byte-order mark; the help texts as RTF with CP1251 escapes. Run it after
+changing a text and commit its output too: the build only copies the files.
+"""
+
+import colorsys
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def write_pref(name, lines):
+    """A PrefFile as the program itself writes one: "key = value" lines, CR LF, CP1251."""
+    text = "".join(line + "\r\n" for line in lines)
+    with open(os.path.join(HERE, name), "wb") as f:
+        f.write(text.encode("cp1251"))
+
+
+# ---------------------------------------------------------------------------------------------
+# Language files. The Russian texts are the program's built-in ones, byte for byte.
+
+RUSSIAN = [
+    ("ac", "Развернуть"),
+    ("ac1", "Свернуть"),
+    ("ac2", "Справка"),
+    ("ac3", "Настройки"),
+    ("ac4", "Схема LPT-светомузыки"),
+    ("ac5", "История"),
+    ("ac6", "О программе"),
+    ("ac7", "Выход"),
+    ("ac8", "Гц"),
+    ("ac9", "Открыть файл"),
+    ("ac10", "Файлы эффектов (*.sdu)|*.sdu"),
+    ("ac11", "Файл отсутствует!"),
+    ("ac12", "Для работы программы"),
+    ("ac13", "требуется файл"),
+    ("ac14", "Режим"),
+    ("ac15", "Нету"),
+    ("ac16", "Ручной"),
+    ("ac17", "Авто"),
+    ("ac18", "Случайный"),
+    ("ac19", "Уровень 1"),
+    ("ac20", "Уровень 2"),
+    ("ac21", "Бегущий огонь"),
+    ("ac34", "Яркость"),
+    ("ac35", "Шаг"),
+    ("ac36", "Общий регулятор уровня"),
+    ("ac37", "АРУ"),
+    ("ac38", "Клава"),
+    ("ac39", "Цветомузыка на клавиатуру"),
+    ("ac40", "Цветомузыка на LPT-порт"),
+    ("ac41", "Инверсия"),
+    ("ac42", "Инвертирует состояние выходов"),
+    ("ac43", "Свернуть/Развернуть дополнительные настройки"),
+    ("ac44", "Среднее положение эквалайзера"),
+    ("ac45", "Добавить в автозагрузку"),
+    ("ac46", "Удалить из автозагрузки"),
+    ("ac47", "Загрузить файл эффектов"),
+    ("ac48", "Предустановки"),
+    ("ac49", "Язык"),
+    ("ac50", "Номер фильтра, подключенного к порту"),
+    ("ac51", "Авторы"),
+    ("ac52", "Настройки"),
+    ("ac53", "История"),
+    ("ac54", "Схема LPT-светомузыки"),
+    ("ac55", "Скорость БО из файла"),
+    ("ac56", "Ошибка!"),
+    ("ac57", "Файл (*.sdu) не прочитан"),
+]
+
+# Captions must fit their controls: mode entries 80 px, toggles 57 px, route entries 50 px.
+ENGLISH = [
+    ("ac", "Show"),
+    ("ac1", "Hide"),
+    ("ac2", "Help"),
+    ("ac3", "Settings"),
+    ("ac4", "LPT light-music wiring"),
+    ("ac5", "History"),
+    ("ac6", "About"),
+    ("ac7", "Exit"),
+    ("ac8", "Hz"),
+    ("ac9", "Open file"),
+    ("ac10", "Effect files (*.sdu)|*.sdu"),
+    ("ac11", "File missing!"),
+    ("ac12", "This program needs"),
+    ("ac13", "the file"),
+    ("ac14", "Mode"),
+    ("ac15", "None"),
+    ("ac16", "Manual"),
+    ("ac17", "Auto"),
+    ("ac18", "Random"),
+    ("ac19", "Level 1"),
+    ("ac20", "Level 2"),
+    ("ac21", "Running lights"),
+    ("ac34", "Brightness"),
+    ("ac35", "Step"),
+    ("ac36", "Overall level"),
+    ("ac37", "AGC: how fast Auto thresholds follow"),
+    ("ac38", "Keys"),
+    ("ac39", "Colour music on the keyboard lamps"),
+    ("ac40", "Colour music on the LPT port"),
+    ("ac41", "Invert"),
+    ("ac42", "Inverts the state of the outputs"),
+    ("ac43", "Show/hide the extra settings"),
+    ("ac44", "All thresholds to the middle"),
+    ("ac45", "Add to autostart"),
+    ("ac46", "Remove from autostart"),
+    ("ac47", "Load an effects file"),
+    ("ac48", "Presets"),
+    ("ac49", "Language"),
+    ("ac50", "Channel that drives this pin"),
+    ("ac51", "Authors"),
+    ("ac52", "Settings"),
+    ("ac53", "History"),
+    ("ac54", "LPT light-music wiring"),
+    ("ac55", "Effect speed (from the file)"),
+    ("ac56", "Error!"),
+    ("ac57", "The file (*.sdu) could not be read"),
+]
+
+
+def write_language(name, comment, texts):
+    write_pref(name, ["; " + comment, "[MainWin]"] + [f"{k} = {v}" for k, v in texts])
+
+
+# ---------------------------------------------------------------------------------------------
+# Presets, settings and colours.
+
+PRESETS = {
+    # Auto thresholds follow the music at any volume, so lamps react at once without tuning.
+    "Default.patt": dict(Bright=11, Step=40, Level=35, ARU=35, CMU=2, SDU=1, DELAY=2),
+    # Auto with a short ARU period: thresholds drop back fast, lots of flashing; random effects.
+    "Party.patt": dict(Bright=15, Step=60, Level=45, ARU=10, CMU=2, SDU=14, DELAY=0),
+    # The loudness as a bar of lamps, and a slow wave in the pauses.
+    "Calm.patt": dict(Bright=7, Step=20, Level=30, ARU=35, CMU=4, SDU=7, DELAY=4),
+}
+
+
+def write_presets():
+    for name, p in PRESETS.items():
+        write_pref(name, [
+            f"Bright = {p['Bright']}",
+            f"Step = {p['Step']}",
+            f"Level = {p['Level']}",
+            f"ARU = {p['ARU']}",
+            f"EFFECT CMU = {p['CMU']}",
+            f"EFFECT SDU = {p['SDU']}",
+            "EFFECT FILE = effect.sdu",
+            f"EFFECT DELAY = {p['DELAY']}",
+        ])
+
+
+def write_settings():
+    lines = [
+        "; Orbilux settings. The program rewrites this file and keeps these comments.",
+        "; USB light controller: add its ids as two lines, decimal or hexadecimal after $,",
+        ";   VID = $1234",
+        ";   PID = $5678",
+        "; Sound input: the default source, or name one (pactl list short sources), e.g.",
+        ";   AudioSource = @DEFAULT_MONITOR@",
+        "; to follow what the computer itself plays.",
+    ]
+    lines += [f"OUT{n} = {n}" for n in range(1, 19)]
+    lines += ["KEY_LED = 0", "LPT_LED = 0", "Preset = Default", "Language = English", "Invert = 0"]
+    lines += [f"fr{n} = 15" for n in range(1, 19)]
+    write_pref("setting.dat", lines)
+
+
+def colour(r, g, b):
+    return r + 256 * g + 65536 * b
+
+
+def write_colours():
+    lines = ["; Lamp colours: 0 = a lamp that is off, 1..18 = each channel when lit.",
+             "; A colour is red + 256 * green + 65536 * blue.",
+             f"0 = {colour(187, 187, 187)}"]
+    for n in range(1, 19):
+        # Bass red through the rainbow to violet treble.
+        r, g, b = colorsys.hsv_to_rgb((n - 1) / 17 * 0.78, 1.0, 1.0)
+        lines.append(f"{n} = {colour(round(r * 255), round(g * 255), round(b * 255))}")
+    lines += [f"SpectrColor = {colour(0, 255, 0)}",
+              f"BkSpectrColor = {colour(107, 107, 107)}",
+              f"BrLedColor = {colour(207, 207, 207)}",
+              f"GdSpectrColor = {colour(207, 207, 207)}"]
+    write_pref("LedColor.dat", lines)
+
+
+# ---------------------------------------------------------------------------------------------
+# Help texts in RTF. A document is a list of blocks: ("h", title), ("p", text), ("li", text),
+# ("hk", key, text) for a bold key followed by its text. Inline *bold* and _italic_ marks.
+
+def rtf_escape(text):
+    out = []
+    for ch in text:
+        if ch in "\\{}":
+            out.append("\\" + ch)
+        elif ord(ch) < 128:
+            out.append(ch)
+        else:
+            try:
+                out.append("\\'%02x" % ch.encode("cp1251")[0])
+            except UnicodeEncodeError:
+                out.append("\\u%d?" % ord(ch))
+    return "".join(out)
+
+
+def rtf_inline(text):
+    """*bold* and _italic_ spans become groups; everything else is escaped text."""
+    out, i = [], 0
+    while i < len(text):
+        ch = text[i]
+        if ch in "*_":
+            end = text.find(ch, i + 1)
+            if end > i:
+                word = "\\b" if ch == "*" else "\\i"
+                out.append("{" + word + " " + rtf_escape(text[i + 1:end]) + "}")
+                i = end + 1
+                continue
+        out.append(rtf_escape(ch))
+        i += 1
+    return "".join(out)
+
+
+def rtf_document(title, blocks):
+    head = ("{\\rtf1\\ansi\\ansicpg1251\\deff0"
+            "{\\fonttbl{\\f0\\fswiss\\fcharset204 DejaVu Sans;}}"
+            "{\\colortbl;\\red0\\green60\\blue160;\\red170\\green20\\blue20;\\red0\\green110\\blue40;}"
+            "{\\*\\generator Orbilux make_data.py;}\r\n"
+            "\\f0\\fs18\r\n")
+    body = ["{\\fs24\\b\\cf1 " + rtf_escape(title) + "}\\par\r\n"]
+    for block in blocks:
+        kind = block[0]
+        if kind == "h":
+            body.append("\\par{\\fs20\\b\\cf2 " + rtf_escape(block[1]) + "}\\par\r\n")
+        elif kind == "p":
+            body.append(rtf_inline(block[1]) + "\\par\r\n")
+        elif kind == "li":
+            body.append(rtf_escape("\u2022") + "\\tab " + rtf_inline(block[1]) + "\\par\r\n")
+        elif kind == "hk":
+            body.append("{\\b\\cf3 " + rtf_escape(block[1]) + "}\\line "
+                        + rtf_inline(block[2]) + "\\par\r\n")
+        elif kind == "ver":
+            body.append("\\par{\\b\\ul " + rtf_escape(block[1]) + "}\\par\r\n")
+    return head + "".join(body) + "}\r\n"
+
+
+def write_rtf(name, title, blocks):
+    text = rtf_document(title, blocks)
+    with open(os.path.join(HERE, name), "wb") as f:
+        f.write(text.encode("ascii"))
+
+
+EN_AUTHORS = ("Orbilux 2.14", [
+    ("p", "A colour-music controller: the sound of your computer becomes light."),
+    ("h", "Made by"),
+    ("p", "*Orbilux lights*"),
+    ("p", "Program, effects, pictures and help texts."),
+    ("h", "What it drives"),
+    ("li", "an 18-channel USB light controller"),
+    ("li", "up to 12 lamps on the parallel port"),
+    ("li", "the Num, Caps and Scroll Lock lamps"),
+    ("h", "Thanks"),
+    ("p", "To everyone who sent effects, translations and bug reports, and to the people who "
+          "dance under the lamps."),
+    ("p", "_The program comes with no warranty. Mind the mains voltage when you build lamps._"),
+])
+
+RU_AUTHORS = ("Orbilux 2.14", [
+    ("p", "Цветомузыкальная приставка: звук компьютера превращается в свет."),
+    ("h", "Разработка"),
+    ("p", "*Orbilux lights*"),
+    ("p", "Программа, эффекты, картинки и тексты справки."),
+    ("h", "Что она зажигает"),
+    ("li", "18-канальный USB-контроллер света"),
+    ("li", "до 12 ламп на LPT-порту"),
+    ("li", "лампочки Num, Caps и Scroll Lock"),
+    ("h", "Благодарности"),
+    ("p", "Всем, кто присылал эффекты, переводы и сообщения об ошибках, и всем, кто танцует "
+          "под эти огни."),
+    ("p", "_Программа поставляется без гарантий. Собирая лампы, помните о сетевом "
+          "напряжении._"),
+])
+
+EN_HELP = ("Orbilux: how it works", [
+    ("p", "Orbilux splits the sound input into 18 frequency bands about 20 times a second; "
+          "band 1 (bass) drives channel 1, band 18 (treble) channel 18. When it is quiet, "
+          "light effects play instead."),
+    ("p", "The program sits in the notification area: a left click on its icon shows the "
+          "window, a right click opens the menu."),
+    ("h", "Main window"),
+    ("hk", "Indicators", "The 18 columns at the top: the lamp shows whether a channel is on, "
+           "the bar shows its band's level. Right-click an indicator to pick its lamp colour."),
+    ("hk", "Threshold sliders", "Under each indicator. In Manual mode a channel lights when its "
+           "band rises above the slider. The tooltip gives the band's frequency. The \"0\" "
+           "button puts every slider in the middle."),
+    ("hk", "Level", "Left slider under the thresholds: overall gain of the sound."),
+    ("hk", "AGC", "Right slider: in Auto mode, how many cycles pass before the thresholds "
+           "drop back to the music. Small = lively, large = calm."),
+    ("hk", "Brightness, Step", "The second row of sliders; sent to the USB controller."),
+    ("hk", "Mode", "None: effects only. Manual: your thresholds. Auto: thresholds follow "
+           "the music. Random: random lamps. Level 1: a bar of lamps grows with the "
+           "loudness. Level 2: three lamps move with the loudness."),
+    ("hk", "Effect list", "The running-light effect for quiet moments (and for mode None). "
+           "The last entry picks effects at random."),
+    ("hk", "Effect speed", "Top left, 0 (fast) to 5 (slow). An effect may bring its own speed."),
+    ("hk", "Folder button", "Loads another effects file (*.sdu)."),
+    ("hk", "<  >", "Shows or hides the wide part of the window."),
+    ("h", "Wide part"),
+    ("hk", "Pin routes", "PD0 to PC5 are the 18 outputs of the USB controller; each list "
+           "picks the channel that drives that pin."),
+    ("hk", "Presets", "A preset keeps level, AGC, brightness, step, mode, effect, effects "
+           "file and speed. It is saved when you switch to another one and at exit."),
+    ("hk", "Language", "Interface language; the help texts follow it."),
+    ("hk", "LPT", "Lamps on the parallel port, channels 4 to 15; see the wiring diagram in "
+           "the menu."),
+    ("hk", "Keys", "Num, Caps and Scroll Lock blink with the low, middle and high tones. "
+           "Careful: Caps Lock really toggles while you type."),
+    ("hk", "Invert", "Swaps on and off on every output."),
+    ("hk", "Floppy / red cross", "Start Orbilux when you log in / no longer."),
+    ("hk", "USBON / USBOFF", "Whether the USB controller is connected."),
+    ("h", "Hot keys"),
+    ("p", "They work in any program:"),
+    ("li", "*Shift+Alt+F6*: next preset"),
+    ("li", "*Shift+Alt+F7*: next mode"),
+    ("li", "*Shift+Alt+F8*: next effect"),
+    ("h", "Files"),
+    ("p", "Plain text beside the program; lines beginning with \";\" are comments."),
+    ("li", "*setting.dat*: window place, device VID and PID, thresholds, pin routes, switches, "
+           "preset and language"),
+    ("li", "*LedColor.dat*: lamp colours"),
+    ("li", "*.patt*: presets"),
+    ("li", "*.lng*: languages"),
+    ("li", "*.sdu*: light effects"),
+])
+
+RU_HELP = ("Orbilux: как это работает", [
+    ("p", "Orbilux делит звук со входа на 18 полос частот примерно 20 раз в секунду; полоса 1 "
+          "(басы) управляет каналом 1, полоса 18 (верха) каналом 18. В тишине вместо музыки "
+          "играют световые эффекты."),
+    ("p", "Программа живёт в области уведомлений: щелчок левой кнопкой по значку открывает "
+          "окно, правой кнопкой меню."),
+    ("h", "Главное окно"),
+    ("hk", "Индикаторы", "18 столбиков вверху: лампа показывает, включён ли канал, столбик "
+           "уровень его полосы. Правый щелчок по индикатору выбирает цвет лампы."),
+    ("hk", "Пороги", "Движки под индикаторами. В ручном режиме канал горит, когда уровень "
+           "полосы выше движка. Подсказка показывает частоту полосы. Кнопка \"0\" ставит все "
+           "движки в среднее положение."),
+    ("hk", "Уровень", "Левый движок под порогами: общее усиление звука."),
+    ("hk", "АРУ", "Правый движок: в режиме Авто через сколько циклов пороги опускаются к "
+           "музыке. Меньше живее, больше спокойнее."),
+    ("hk", "Яркость, Шаг", "Второй ряд движков; передаются USB-контроллеру."),
+    ("hk", "Режим", "Нету: только эффекты. Ручной: ваши пороги. Авто: пороги следуют за "
+           "музыкой. Случайный: лампы вразнобой. Уровень 1: столбик ламп растёт с "
+           "громкостью. Уровень 2: три лампы бегут за громкостью."),
+    ("hk", "Бегущий огонь", "Эффект для пауз (и для режима Нету). Последний пункт выбирает "
+           "эффекты случайно."),
+    ("hk", "Скорость эффектов", "Слева вверху, от 0 (быстро) до 5 (медленно). Эффект может "
+           "задать свою скорость."),
+    ("hk", "Кнопка с папкой", "Загружает другой файл эффектов (*.sdu)."),
+    ("hk", "<  >", "Открывает и закрывает дополнительные настройки."),
+    ("h", "Дополнительные настройки"),
+    ("hk", "Выходы", "PD0 ... PC5: 18 выходов USB-контроллера; в списке рядом выбирается "
+           "канал для этого выхода."),
+    ("hk", "Предустановки", "Хранят уровень, АРУ, яркость, шаг, режим, эффект, файл эффектов "
+           "и скорость. Сохраняются при переходе на другую и при выходе."),
+    ("hk", "Язык", "Язык программы; тексты справки следуют за ним."),
+    ("hk", "LPT", "Лампы на LPT-порту, каналы с 4 по 15; схема есть в меню."),
+    ("hk", "Клава", "Num, Caps и Scroll Lock мигают с низкими, средними и высокими тонами. "
+           "Осторожно: Caps Lock переключается по-настоящему."),
+    ("hk", "Инверсия", "Меняет местами включено и выключено на всех выходах."),
+    ("hk", "Дискета / красный крест", "Запускать Orbilux при входе в систему / не запускать."),
+    ("hk", "USBON / USBOFF", "Подключён ли USB-контроллер."),
+    ("h", "Горячие клавиши"),
+    ("p", "Работают в любой программе:"),
+    ("li", "*Shift+Alt+F6*: следующая предустановка"),
+    ("li", "*Shift+Alt+F7*: следующий режим"),
+    ("li", "*Shift+Alt+F8*: следующий эффект"),
+    ("h", "Файлы"),
+    ("p", "Обычный текст рядом с программой; строки с \";\" в начале это комментарии."),
+    ("li", "*setting.dat*: место окна, VID и PID контроллера, пороги, выходы, переключатели, "
+           "предустановка и язык"),
+    ("li", "*LedColor.dat*: цвета ламп"),
+    ("li", "*.patt*: предустановки"),
+    ("li", "*.lng*: языки"),
+    ("li", "*.sdu*: световые эффекты"),
+])
+
+EN_HISTORY = ("Orbilux: version history", [
+    ("ver", "2.14"),
+    ("li", "Runs on Linux: sound through PulseAudio or PipeWire, the USB controller through "
+           "hidraw, the parallel port through ppdev."),
+    ("li", "Autostart at log-in from the floppy button."),
+    ("ver", "2.12"),
+    ("li", "Hot keys Shift+Alt+F6, F7 and F8."),
+    ("li", "Effects may set their own speed."),
+    ("ver", "2.10"),
+    ("li", "Mode Level 2 and the Invert switch."),
+    ("ver", "2.8"),
+    ("li", "Presets."),
+    ("li", "Right click on an indicator picks the lamp colour."),
+    ("ver", "2.5"),
+    ("li", "Language files; English texts."),
+    ("ver", "2.0"),
+    ("li", "The 18-channel USB light controller with pin routes, brightness and step."),
+    ("ver", "1.5"),
+    ("li", "Keyboard lamps; the Auto and Random modes."),
+    ("ver", "1.0"),
+    ("li", "First version: 12 lamps on the parallel port, Manual mode, running lights."),
+])
+
+RU_HISTORY = ("Orbilux: история версий", [
+    ("ver", "2.14"),
+    ("li", "Работает в Linux: звук через PulseAudio или PipeWire, USB-контроллер через hidraw, "
+           "LPT-порт через ppdev."),
+    ("li", "Автозапуск при входе в систему кнопкой с дискетой."),
+    ("ver", "2.12"),
+    ("li", "Горячие клавиши Shift+Alt+F6, F7 и F8."),
+    ("li", "Эффекты могут задавать свою скорость."),
+    ("ver", "2.10"),
+    ("li", "Режим Уровень 2 и переключатель Инверсия."),
+    ("ver", "2.8"),
+    ("li", "Предустановки."),
+    ("li", "Правый щелчок по индикатору выбирает цвет лампы."),
+    ("ver", "2.5"),
+    ("li", "Языковые файлы; английские тексты."),
+    ("ver", "2.0"),
+    ("li", "18-канальный USB-контроллер света: выходы, яркость и шаг."),
+    ("ver", "1.5"),
+    ("li", "Лампочки клавиатуры; режимы Авто и Случайный."),
+    ("ver", "1.0"),
+    ("li", "Первая версия: 12 ламп на LPT-порту, ручной режим, бегущий огонь."),
+])
+
+
+def main():
+    write_language("Russian.lng", "Orbilux: русский язык", RUSSIAN)
+    write_language("English.lng", "Orbilux: English texts", ENGLISH)
+    write_presets()
+    write_settings()
+    write_colours()
+    # The empty language name speaks the built-in Russian, so it gets the Russian texts.
+    for prefix, texts in (("Russian", "ru"), ("English", "en"), ("", "ru")):
+        docs = {"ru": (RU_AUTHORS, RU_HELP, RU_HISTORY), "en": (EN_AUTHORS, EN_HELP, EN_HISTORY)}
+        authors, help_text, history = docs[texts]
+        write_rtf(prefix + "_avtori.rtf", *authors)
+        write_rtf(prefix + "_spravka.rtf", *help_text)
+        write_rtf(prefix + "_histori.rtf", *history)
+
+
+if __name__ == "__main__":
+    main()
