@@ -46,7 +46,6 @@
 namespace orbilux {
 
 inline constexpr int kCyclePauseMs = 50;  // sleep after each cycle's work
-inline constexpr int kSoundHoldCycles = 20;
 
 // The outside world as the program sees it.
 struct Seams {
