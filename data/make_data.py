@@ -238,7 +238,7 @@ def rtf_document(title, blocks):
         elif kind == "p":
             body.append(rtf_inline(block[1]) + "\\par\r\n")
         elif kind == "li":
-            body.append(rtf_escape("\u2022") + "\\tab " + rtf_inline(block[1]) + "\\par\r\n")
+            body.append(rtf_escape("\u2022 ") + rtf_inline(block[1]) + "\\par\r\n")
         elif kind == "hk":
             body.append("{\\b\\cf3 " + rtf_escape(block[1]) + "}\\line "
                         + rtf_inline(block[2]) + "\\par\r\n")
