@@ -39,9 +39,8 @@ long CountCycles(testing::Rig& rig, int cycles) {
 TEST(CycleAllocations, NoneInSoundOrSilenceInAnyMode) {
     testing::TempFolder dir;
     dir.Write("effect.sdu", "\r\nRun\r\n100000000000000000\r\n010000000000000000\r\n");
-    dir.Write("setting.dat", "VID = 1\r\nPID = 2\r\n");
+    dir.Write("setting.dat", "VID = $1234\r\nPID = 42\r\n");
     testing::Rig rig;
-    rig.device.SetIdentity(1, 2, 1);
     rig.Make(dir.path);
     rig.engine->StartUp(false);
     for (int mode : {0, 2, 3, 4, 5}) {

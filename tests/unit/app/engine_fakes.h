@@ -200,7 +200,8 @@ public:
 // Everything an engine needs, built afresh per test.
 struct Rig {
     ToneAudio audio;
-    SimulatedController device;
+    // The controller every test finds with VID = $1234 and PID = 42 in setting.dat.
+    SimulatedController device{HidDeviceInfo{"/dev/hidraw-sim", 0x1234, 42, 1}};
     RecordingPorts ports;
     MemoryLockKeys lock_keys;
     ScriptedKeys keys;

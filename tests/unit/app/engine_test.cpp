@@ -89,21 +89,20 @@ TEST(Engine, EachCycleSendsThreeReportsOrSixWhenSettingsAreDue) {
     TempFolder dir;
     dir.Write("setting.dat", "VID = $1234\r\nPID = 42\r\n");
     Rig rig;
-    rig.device.SetIdentity(0x1234, 42, 1);
     rig.Make(dir.path);
     rig.engine->StartUp(false);
     EXPECT_EQ(rig.engine->Board().Text(ids::kUsbStatusText), "USBON");
     rig.device.ClearReports();
     rig.Cycles(1);
-    EXPECT_EQ(rig.device.Reports().size(), 6u);  // settings due after start-up
+    EXPECT_EQ(rig.device.State().reports.size(), 6u);  // settings due after start-up
     rig.device.ClearReports();
     rig.Cycles(1);
-    EXPECT_EQ(rig.device.Reports().size(), 3u);
+    EXPECT_EQ(rig.device.State().reports.size(), 3u);
     rig.engine->Board().SetValue(ids::kBrightnessBar, 15);
     rig.engine->OnControlEvent(ids::kBrightnessBar, ControlEvent::Changed);
     rig.device.ClearReports();
     rig.Cycles(1);
-    const auto reports = rig.device.Reports();
+    const auto reports = rig.device.State().reports;
     ASSERT_EQ(reports.size(), 6u);
     EXPECT_EQ(reports[3][1], 207);
     EXPECT_EQ(reports[4][1], 208 + (40 & 15));
@@ -112,19 +111,18 @@ TEST(Engine, EachCycleSendsThreeReportsOrSixWhenSettingsAreDue) {
 
 TEST(Engine, ExitWhileTheWorkerRunsLeavesAllOffAsTheLastReports) {
     TempFolder dir;
-    dir.Write("setting.dat", "VID = 1\r\nPID = 2\r\nLPT_LED = 1\r\n");
+    dir.Write("setting.dat", "VID = $1234\r\nPID = 42\r\nLPT_LED = 1\r\n");
     dir.Write("effect.sdu", "\r\nAll\r\n111111111111111111\r\n");
     Rig rig;
-    rig.device.SetIdentity(1, 2, 1);
     rig.Make(dir.path);
     rig.engine->StartUp(true);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     rig.engine->OnCloseRequest();
-    const size_t at_exit = rig.device.Reports().size();
+    const size_t at_exit = rig.device.State().reports.size();
     const size_t port_writes = rig.ports.Writes().size();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     rig.engine->StopWorker();
-    const auto reports = rig.device.Reports();
+    const auto reports = rig.device.State().reports;
     ASSERT_GE(reports.size(), 3u);
     EXPECT_EQ(reports.size(), at_exit);
     EXPECT_EQ(reports[reports.size() - 3][1], 0);
