@@ -12,7 +12,8 @@ packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plug
   libfftw3-dev libhidapi-dev libx11-dev libxtst-dev libpng-dev libjpeg-dev libgtest-dev
   libbenchmark-dev fonts-dejavu-core)
 if [ "${ORBILUX_TESTS:-0}" = 1 ]; then
-  packages+=(xvfb trayer xdotool x11-utils pulseaudio pulseaudio-utils imagemagick)
+  packages+=(xvfb trayer openbox wmctrl xdotool x11-utils x11-xserver-utils pulseaudio
+    pulseaudio-utils imagemagick python3 clang)
 fi
 
 missing=()
