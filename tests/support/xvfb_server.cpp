@@ -1,0 +1,109 @@
+#include "support/xvfb_server.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <thread>
+
+namespace orbilux {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int MillisecondsLeft(Clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+}  // namespace
+
+XvfbServer::~XvfbServer() {
+    Stop();
+}
+
+bool XvfbServer::Start(const std::string& screen, std::chrono::milliseconds timeout) {
+    Stop();
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        return false;
+    }
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return false;
+    }
+    if (pid == 0) {
+        // Child: keep only the write end open across exec, silence the server's chatter.
+        close(fds[0]);
+        const int write_fd = dup(fds[1]);
+        const int null = open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            dup2(null, STDIN_FILENO);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+        }
+        const std::string fd_text = std::to_string(write_fd);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd_text.c_str(), "-nolisten", "tcp", "-screen", "0",
+               screen.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    pid_ = pid;
+    const auto deadline = Clock::now() + timeout;
+
+    std::string text;
+    char c = 0;
+    while (text.find('\n') == std::string::npos) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, MillisecondsLeft(deadline)) <= 0 || read(fds[0], &c, 1) != 1) {
+            break;  // timeout, or the server died before reporting
+        }
+        text.push_back(c);
+    }
+    close(fds[0]);
+    if (text.empty() || text.back() != '\n') {
+        Stop();
+        return false;
+    }
+    display_ = std::atoi(text.c_str());
+
+    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(display_);
+    struct stat st {};
+    while (stat(socket.c_str(), &st) != 0) {
+        if (MillisecondsLeft(deadline) == 0) {
+            Stop();
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+void XvfbServer::Stop() {
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
+    pid_ = -1;
+    display_ = -1;
+}
+
+int XvfbServer::Run(const std::string& command) const {
+    if (!Running()) {
+        return -1;
+    }
+    const std::string line = "DISPLAY=" + DisplayName() + " " + command;
+    const int status = std::system(line.c_str());
+    return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace orbilux

@@ -1,0 +1,182 @@
+#include "outputs/keyboard_leds.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+namespace orbilux {
+namespace {
+
+// A keyboard in memory: three toggle states, keys that the user may hold down, and a log of the
+// synthesised toggles ("N", "C", "S") and state queries ("n", "c", "s").
+class FakeKeyboard final : public LockKeys {
+  public:
+    int State(LockKey key) override {
+        std::lock_guard lock(mutex_);
+        log_ += Letter(key);
+        return toggled_[Slot(key)];
+    }
+    void Toggle(LockKey key) override {
+        std::lock_guard lock(mutex_);
+        log_ += static_cast<char>(Letter(key) - 'a' + 'A');
+        toggled_[Slot(key)] ^= 1;
+    }
+    // The user presses a lock and keeps it down: the toggle flips once, at the press.
+    void UserPress(LockKey key) {
+        std::lock_guard lock(mutex_);
+        toggled_[Slot(key)] ^= 1;
+    }
+    void Set(int num, int caps, int scroll) {
+        std::lock_guard lock(mutex_);
+        toggled_ = {num, caps, scroll};
+    }
+    std::array<int, 3> Locks() const {
+        std::lock_guard lock(mutex_);
+        return toggled_;
+    }
+    // Only the synthesised toggles, in order.
+    std::string Toggles() const {
+        std::lock_guard lock(mutex_);
+        std::string out;
+        for (char c : log_) {
+            if (c >= 'A' && c <= 'Z') {
+                out += c;
+            }
+        }
+        return out;
+    }
+    std::string Log() const {
+        std::lock_guard lock(mutex_);
+        return log_;
+    }
+    void ClearLog() {
+        std::lock_guard lock(mutex_);
+        log_.clear();
+    }
+
+  private:
+    static size_t Slot(LockKey key) { return static_cast<size_t>(key); }
+    static char Letter(LockKey key) {
+        return key == LockKey::Num ? 'n' : key == LockKey::Caps ? 'c' : 's';
+    }
+    mutable std::mutex mutex_;
+    std::array<int, 3> toggled_{};  // Num, Caps, Scroll
+    std::string log_;
+};
+
+TEST(KeyboardLeds, SetLockLampTogglesOnlyOnDifference) {
+    struct Case {
+        char letter;
+        int state;
+        std::array<int, 3> before, after;
+        const char* toggles;
+    };
+    const Case cases[] = {
+        {'n', 1, {0, 0, 0}, {1, 0, 0}, "N"}, {'N', 1, {0, 0, 0}, {1, 0, 0}, "N"},
+        {'c', 1, {0, 0, 0}, {0, 1, 0}, "C"}, {'C', 0, {0, 1, 0}, {0, 0, 0}, "C"},
+        {'s', 1, {0, 0, 0}, {0, 0, 1}, "S"}, {'S', 1, {0, 0, 1}, {0, 0, 1}, ""},
+        {'n', 0, {0, 1, 1}, {0, 1, 1}, ""},  {'x', 1, {0, 0, 0}, {0, 0, 0}, ""},
+    };
+    for (const Case& c : cases) {
+        FakeKeyboard keys;
+        keys.Set(c.before[0], c.before[1], c.before[2]);
+        KeyboardLeds leds(keys);
+        leds.SetLockLamp(c.letter, c.state);
+        EXPECT_EQ(keys.Locks(), c.after) << c.letter << c.state;
+        EXPECT_EQ(keys.Toggles(), c.toggles) << c.letter << c.state;
+    }
+}
+
+TEST(KeyboardLeds, DriveFollowsTheToneFlagsInOrder) {
+    FakeKeyboard keys;
+    KeyboardLeds leds(keys);
+    leds.DriveKeyboardLamps(true, 1, 1, 1);
+    EXPECT_EQ(keys.Log(), "nNcCsS");
+    EXPECT_EQ(keys.Locks(), (std::array<int, 3>{1, 1, 1}));
+    keys.ClearLog();
+    leds.DriveKeyboardLamps(true, 0, 1, 0);
+    EXPECT_EQ(keys.Toggles(), "NS");
+    keys.ClearLog();
+    leds.DriveKeyboardLamps(false, 1, 0, 1);
+    EXPECT_EQ(keys.Log(), "");  // output off: the lamps are not even read
+}
+
+TEST(KeyboardLeds, HeldLockDoesNotFlipEveryCycle) {
+    FakeKeyboard keys;
+    KeyboardLeds leds(keys);
+    keys.UserPress(LockKey::Caps);  // held down from here on
+    for (int cycle = 0; cycle < 20; ++cycle) {
+        leds.DriveKeyboardLamps(true, 0, 0, 0);
+    }
+    EXPECT_EQ(keys.Toggles(), "C");
+    EXPECT_EQ(keys.Locks(), (std::array<int, 3>{0, 0, 0}));
+}
+
+TEST(KeyboardLeds, SaveDriveRestore) {
+    FakeKeyboard keys;
+    keys.Set(1, 0, 1);
+    KeyboardLeds leds(keys);
+    leds.SaveLockStates();
+    EXPECT_EQ(keys.Log(), "cns");  // Caps, Num, Scroll
+    EXPECT_EQ(leds.SavedNum(), 1);
+    EXPECT_EQ(leds.SavedCaps(), 0);
+    EXPECT_EQ(leds.SavedScroll(), 1);
+
+    leds.DriveKeyboardLamps(true, 0, 1, 0);
+    keys.UserPress(LockKey::Scroll);  // the user changes a lock meanwhile
+    keys.ClearLog();
+    leds.RestoreLockStates();
+    EXPECT_EQ(keys.Locks(), (std::array<int, 3>{1, 0, 1}));
+    EXPECT_EQ(keys.Log(), "nNcCs");  // n, c, s; Scroll is already back by the user's press
+
+    // Switching the output on again saves the present states.
+    keys.Set(0, 1, 0);
+    leds.SaveLockStates();
+    leds.DriveKeyboardLamps(true, 1, 0, 1);
+    leds.RestoreLockStates();
+    EXPECT_EQ(keys.Locks(), (std::array<int, 3>{0, 1, 0}));
+}
+
+TEST(KeyboardLeds, NoDriveAfterTheFinalRestoreBegins) {
+    FakeKeyboard keys;
+    KeyboardLeds leds(keys);
+    leds.SaveLockStates();
+    leds.BeginFinalRestore();
+    leds.DriveKeyboardLamps(true, 1, 1, 1);
+    EXPECT_EQ(keys.Toggles(), "");
+    keys.UserPress(LockKey::Num);
+    leds.RestoreLockStates();
+    EXPECT_EQ(keys.Locks(), (std::array<int, 3>{0, 0, 0}));
+}
+
+TEST(KeyboardLeds, FinalRestoreIsTheLastChangeWhileTheWorkerDrives) {
+    FakeKeyboard keys;
+    KeyboardLeds leds(keys);
+    leds.SaveLockStates();
+    std::atomic<bool> stop{false};
+    std::atomic<int> cycles{0};
+    std::thread worker([&] {
+        for (int i = 0; !stop.load(); ++i) {
+            leds.DriveKeyboardLamps(true, i & 1, (i >> 1) & 1, 1);
+            cycles.fetch_add(1);
+        }
+    });
+    while (cycles.load() < 50) {
+        std::this_thread::yield();
+    }
+    leds.BeginFinalRestore();
+    leds.RestoreLockStates();
+    const std::string after_restore = keys.Toggles();
+    const int seen = cycles.load();
+    while (cycles.load() < seen + 50) {
+        std::this_thread::yield();
+    }
+    stop = true;
+    worker.join();
+    EXPECT_EQ(keys.Toggles(), after_restore);
+    EXPECT_EQ(keys.Locks(), (std::array<int, 3>{0, 0, 0}));
+}
+
+}  // namespace
+}  // namespace orbilux

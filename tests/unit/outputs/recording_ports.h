@@ -1,0 +1,18 @@
+// IoPorts that records every write, as a parallel port with a logic probe on each register.
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include "outputs/io_ports.h"
+
+namespace orbilux {
+
+class RecordingPorts final : public IoPorts {
+  public:
+    using Write_ = std::pair<int, int>;  // port, value
+    void Write(uint16_t port, uint8_t value) override { writes.emplace_back(port, value); }
+    std::vector<Write_> writes;
+};
+
+}  // namespace orbilux
