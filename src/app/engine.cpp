@@ -300,7 +300,8 @@ void Engine::ChangePreset(PrefFile& pref) {
 }
 
 void Engine::LoadEffect(const std::string& name, Lock& lock, bool on_worker) {
-    // Read and parse apart; only the swap happens in one step under the mutex.
+    // Parsed into a list of its own, then put in place in one step: a player step never sees
+    // half a list.
     std::optional<LoadedEffect> loaded = LoadEffectFrames(EffectFile(), name);
     if (!loaded) {
         frames_ = FrameList{};
