@@ -40,9 +40,13 @@ Engine::Engine(Seams seams, std::string program_folder)
       usb_(seams_.hid),
       keyboard_(seams_.lock_keys) {}
 
-Engine::~Engine() { StopWorker(); }
+Engine::~Engine() {
+    StopWorker();
+}
 
-std::string Engine::EffectFile() const { return BareFileName(values_.effect_file_name); }
+std::string Engine::EffectFile() const {
+    return BareFileName(values_.effect_file_name);
+}
 
 MenuTexts Engine::CurrentMenuTexts() const {
     std::lock_guard lock(mutex_);
@@ -268,7 +272,9 @@ void Engine::SetThresholds(int value) {
     }
 }
 
-void Engine::ClearIndicators() { canvas_.ClearIndicators(analyzer_.bands.data()); }
+void Engine::ClearIndicators() {
+    canvas_.ClearIndicators(analyzer_.bands.data());
+}
 
 void Engine::ChangeMode(PrefFile& pref) {
     bank_.Set(0, 0);

@@ -69,7 +69,7 @@ struct Seams {
 };
 
 class Engine final : public UiEvents {
-public:
+  public:
     Engine(Seams seams, std::string program_folder);
     ~Engine() override;
     Engine(const Engine&) = delete;
@@ -121,7 +121,7 @@ public:
     int DeviceSettingsFlag() const { return device_settings_flag_.load(); }
     UsbLink& Usb() { return usb_; }
 
-private:
+  private:
     using Lock = std::unique_lock<std::mutex>;
 
     // Shared procedures; the caller holds the engine mutex in `lock`.
@@ -152,8 +152,8 @@ private:
 
     mutable std::mutex mutex_;  // the engine mutex
 
-    ControlBoard board_;       // own lock
-    IndicatorCanvas canvas_;   // drawing: engine mutex; shown pictures: own lock
+    ControlBoard board_;      // own lock
+    IndicatorCanvas canvas_;  // drawing: engine mutex; shown pictures: own lock
     ChannelBank bank_;
     BandAnalyzer analyzer_;
     ModeState modes_;
@@ -161,11 +161,11 @@ private:
     LangTable lang_;
     FrameList frames_;
     PlayerCounters player_;
-    Spectrum spectrum_;                        // worker only
-    std::vector<float> spectrum_buffer_;       // worker only; 2049 floats, zeroed once
-    int gain_ = 0;                             // LevelBar as read at the end of the last cycle
-    int language_index_ = -1;                  // LanguageList selection last applied (UI thread)
-    UsbLink usb_;                              // own lock for the handle
+    Spectrum spectrum_;                   // worker only
+    std::vector<float> spectrum_buffer_;  // worker only; 2049 floats, zeroed once
+    int gain_ = 0;                        // LevelBar as read at the end of the last cycle
+    int language_index_ = -1;             // LanguageList selection last applied (UI thread)
+    UsbLink usb_;                         // own lock for the handle
     KeyboardLeds keyboard_;
 
     PrefFile ui_pref_;      // the user-interface thread's preference file

@@ -28,7 +28,7 @@ using namespace orbilux;
 // The engine is made before the Qt layer that serves its window and dialog seams (the Qt layer
 // needs the engine's board), so these stand in until the target exists. UI thread only.
 class WindowsProxy final : public WindowHost {
-public:
+  public:
     WindowHost* target = nullptr;
     void ShowMain() override { target->ShowMain(); }
     void HideMain() override { target->HideMain(); }
@@ -46,7 +46,7 @@ public:
 };
 
 class DialogsProxy final : public Dialogs {
-public:
+  public:
     Dialogs* target = nullptr;
     std::optional<unsigned> PickColor(unsigned start) override { return target->PickColor(start); }
     std::optional<std::string> OpenFile(const std::string& title,
@@ -64,7 +64,7 @@ public:
 // The recording starts at its place in the start-up order, once the source name is known; until
 // then, and without a server, nothing can be read. Set on the UI thread before the worker starts.
 class RecordingProxy final : public AudioInput {
-public:
+  public:
     std::atomic<AudioInput*> target{nullptr};
     bool LatestSamples(int16_t* dst, size_t count) override {
         AudioInput* t = target.load();

@@ -22,13 +22,24 @@ void* operator new(std::size_t n) {
     }
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace orbilux {
 namespace {
 
 long CountCycles(testing::Rig& rig, int cycles) {
+    // The fakes keep what they received; emptying them keeps their capacity, so only the
+    // program's own allocations are counted.
+    rig.device.ClearReports();
+    {
+        std::lock_guard lock(rig.ports.m);
+        rig.ports.writes.clear();
+    }
     g_allocations = 0;
     g_counting = true;
     rig.Cycles(cycles);
@@ -43,7 +54,9 @@ TEST(CycleAllocations, NoneInSoundOrSilenceInAnyMode) {
     testing::Rig rig;
     rig.Make(dir.path);
     rig.engine->StartUp(false);
-    for (int mode : {0, 2, 3, 4, 5}) {
+    rig.audio.amplitude = 10000;
+    rig.Cycles(200);  // the fakes' records grow to their size once
+    for (int mode : {0, 1, 2, 3, 4, 5}) {
         rig.engine->WithLock([mode](Engine& e) {
             e.Values().cmu_mode = mode;
             return 0;

@@ -24,14 +24,15 @@ namespace orbilux::testing {
 
 // A sine (or silence, or nothing at all) as the most recent samples.
 class ToneAudio final : public AudioInput {
-public:
+  public:
     bool LatestSamples(int16_t* dst, size_t count) override {
         if (!available) {
             return false;
         }
         for (size_t i = 0; i < count; ++i) {
             const double t = static_cast<double>(phase_ + i) / kSampleRate;
-            dst[i] = static_cast<int16_t>(std::lround(amplitude * std::sin(2 * M_PI * frequency * t)));
+            dst[i] =
+                static_cast<int16_t>(std::lround(amplitude * std::sin(2 * M_PI * frequency * t)));
         }
         phase_ += 1102;  // about 50 ms later next time
         return true;
@@ -40,12 +41,12 @@ public:
     double frequency = 440.0;
     double amplitude = 0.0;  // 0 = silence; 32767 * 10^(dB/20) * sqrt(2) for an RMS level
 
-private:
+  private:
     size_t phase_ = 0;
 };
 
 class RecordingPorts final : public IoPorts {
-public:
+  public:
     void Write(uint16_t port, uint8_t value) override {
         std::lock_guard lock(m);
         writes.emplace_back(port, value);
@@ -59,7 +60,7 @@ public:
 };
 
 class MemoryLockKeys final : public LockKeys {
-public:
+  public:
     int State(LockKey k) override {
         std::lock_guard lock(m);
         return state[static_cast<int>(k)];
@@ -75,7 +76,7 @@ public:
 };
 
 class ScriptedKeys final : public KeyState {
-public:
+  public:
     bool IsDown(HotKey k) override { return down[static_cast<int>(k)].load(); }
     void Press(std::initializer_list<HotKey> keys) {
         for (HotKey k : keys) {
@@ -91,7 +92,7 @@ public:
 };
 
 class FakeWindows final : public WindowHost {
-public:
+  public:
     void ShowMain() override { visible = true; }
     void HideMain() override { visible = false; }
     bool MainVisible() const override { return visible; }
@@ -120,7 +121,7 @@ public:
 };
 
 class FakeDialogs final : public Dialogs {
-public:
+  public:
     std::optional<unsigned> PickColor(unsigned) override { return color; }
     std::optional<std::string> OpenFile(const std::string&, const std::string& f) override {
         last_filter = f;
@@ -152,14 +153,14 @@ public:
 };
 
 class FakeAutostart final : public Autostart {
-public:
+  public:
     void Set(bool on) override { calls.push_back(on); }
     std::vector<bool> calls;
 };
 
 // Whole numbers from a script, then zeros.
 class ScriptedRandom final : public RandomSource {
-public:
+  public:
     int Next(int n) override {
         if (script.empty()) {
             return 0;
@@ -173,7 +174,7 @@ public:
 
 // A fresh working folder that doubles as the program folder; removed afterwards.
 class TempFolder {
-public:
+  public:
     TempFolder() {
         char tmpl[] = "/tmp/orbilux-engine-XXXXXX";
         path = mkdtemp(tmpl);
@@ -192,7 +193,9 @@ public:
         std::ifstream in(path + "/" + name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    bool Exists(const std::string& name) const { return std::filesystem::exists(path + "/" + name); }
+    bool Exists(const std::string& name) const {
+        return std::filesystem::exists(path + "/" + name);
+    }
     std::string path;
     std::filesystem::path old;
 };
@@ -213,9 +216,19 @@ struct Rig {
     std::unique_ptr<Engine> engine;
 
     void Make(const std::string& folder) {
-        Seams s{audio, device, ports, lock_keys, keys, windows, dialogs, autostart, random,
+        Seams s{audio,
+                device,
+                ports,
+                lock_keys,
+                keys,
+                windows,
+                dialogs,
+                autostart,
+                random,
                 [](std::function<void()> fn) { std::thread(std::move(fn)).detach(); },
-                nullptr, nullptr, [this] { ++quits; }};
+                nullptr,
+                nullptr,
+                [this] { ++quits; }};
         engine = std::make_unique<Engine>(s, folder);
     }
     void Cycles(int n) {

@@ -200,7 +200,7 @@ TEST(Engine, HotKeysStepModeAndEffectOncePerCycle) {
     rig.Make(dir.path);
     rig.engine->StartUp(false);
     Engine& e = *rig.engine;
-    ASSERT_EQ(e.Board().ItemCount(ids::kEffectList), 4);  // One, Two, Random and the empty tail
+    ASSERT_EQ(e.Board().ItemCount(ids::kEffectList), 3);  // One, Two, Random
     rig.keys.Press({HotKey::Shift, HotKey::Alt, HotKey::F7});
     rig.Cycles(3);
     EXPECT_EQ(e.Board().Value(ids::kModeList), 3);
@@ -252,8 +252,9 @@ TEST(Engine, KeyboardLampsFollowTonesAndAreRestoredAtExit) {
     Rig rig;
     rig.lock_keys.state = {0, 1, 0};  // Caps Lock on at start
     rig.Make(dir.path);
-    rig.audio.amplitude = kLoud;
     rig.engine->StartUp(false);
+    rig.Cycles(1);  // silence: the peak holds fall to -1
+    rig.audio.amplitude = kLoud;
     rig.Cycles(1);  // the first sound cycle after silence sets all three beat flags
     EXPECT_EQ(rig.lock_keys.state, (std::array<int, 3>{1, 1, 1}));
     rig.Cycles(5);
@@ -299,8 +300,9 @@ TEST(Engine, WindowHandlers) {
     dir.Write("LedColor.dat", "");
     e.OnControlEvent(ids::IndicatorId(3), ControlEvent::RightClick);
     EXPECT_EQ(dir.Read("LedColor.dat"), "3 = 65280\r\n");
+    rig.windows.position = Point{70, 80};
     e.OnCloseRequest();
-    EXPECT_NE(dir.Read("setting.dat").find("X_form = 40"), std::string::npos);
+    EXPECT_NE(dir.Read("setting.dat").find("X_form = 70\r\nY_form = 80\r\n"), std::string::npos);
     EXPECT_EQ(rig.quits, 1);
 }
 
