@@ -1,0 +1,19 @@
+// The seam through which the analysis hears the sound input: the most recent mono samples.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace orbilux {
+
+inline constexpr int kSampleRate = 22050;  // Hz, mono, signed 16-bit samples
+
+class AudioInput {
+  public:
+    virtual ~AudioInput() = default;
+    // Copies the most recent `count` samples (oldest first) into dst. False when no sound can be
+    // read (no server, stream not ready); dst is then untouched. Never blocks.
+    [[nodiscard]] virtual bool LatestSamples(int16_t* dst, size_t count) = 0;
+};
+
+}  // namespace orbilux

@@ -1,0 +1,83 @@
+#include "analysis/spectrum.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+
+namespace orbilux {
+namespace {
+
+// FFTW's planner is process-wide state and not thread-safe; only fftwf_execute is. Every plan
+// made or destroyed here goes through this lock.
+std::mutex& PlannerMutex() {
+    static std::mutex m;
+    return m;
+}
+
+constexpr float kSampleScale = 1.0f / 32768.0f;               // full scale = 1.0
+constexpr float kMagnitudeScale = 1.0f / Spectrum::kFftSize;  // see the header
+
+}  // namespace
+
+Spectrum::Spectrum() {
+    in_ = fftwf_alloc_real(kFftSize);
+    out_ = fftwf_alloc_complex(kFftSize / 2 + 1);
+    if (in_ == nullptr || out_ == nullptr) {
+        fftwf_free(in_);
+        fftwf_free(out_);
+        throw std::bad_alloc();
+    }
+    {
+        // FFTW_ESTIMATE: a plan in microseconds with no test runs and no wisdom file to keep;
+        // a measured plan would gain little on one 4096-point transform per 50 ms cycle, but
+        // would cost start-up time and give run-to-run different plans.
+        std::lock_guard lock(PlannerMutex());
+        plan_ = fftwf_plan_dft_r2c_1d(kFftSize, in_, out_, FFTW_ESTIMATE);
+    }
+    if (plan_ == nullptr) {
+        fftwf_free(in_);
+        fftwf_free(out_);
+        throw std::bad_alloc();
+    }
+    // Periodic Hann window: its coefficients sum to exactly N / 2.
+    const double pi = std::acos(-1.0);
+    for (int n = 0; n < kFftSize; ++n) {
+        window_[static_cast<size_t>(n)] =
+            static_cast<float>(0.5 - 0.5 * std::cos(2.0 * pi * n / kFftSize));
+    }
+}
+
+Spectrum::~Spectrum() {
+    {
+        std::lock_guard lock(PlannerMutex());
+        fftwf_destroy_plan(plan_);
+    }
+    fftwf_free(in_);
+    fftwf_free(out_);
+}
+
+int32_t Spectrum::Read(AudioInput& input, float* spectrum) {
+    if (!input.LatestSamples(samples_.data(), samples_.size())) {
+        return kNoLevel;
+    }
+    int32_t level = 0;
+    for (size_t i = samples_.size() - kLevelSamples; i < samples_.size(); ++i) {
+        const int32_t a = std::abs(static_cast<int32_t>(samples_[i]));
+        if (a > level) {
+            level = a;
+        }
+    }
+    for (size_t i = 0; i < samples_.size(); ++i) {
+        in_[i] = static_cast<float>(samples_[i]) * kSampleScale * window_[i];
+    }
+    fftwf_execute(plan_);
+    for (int k = 0; k < kBinCount; ++k) {
+        const float re = out_[k][0];
+        const float im = out_[k][1];
+        spectrum[k] = std::sqrt(re * re + im * im) * kMagnitudeScale;
+    }
+    return level;
+}
+
+}  // namespace orbilux

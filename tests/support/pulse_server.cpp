@@ -1,0 +1,206 @@
+#include "support/pulse_server.h"
+
+#include <fcntl.h>
+#include <pulse/simple.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace orbilux::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool SocketAccepts(const std::string& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return false;
+    }
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof(addr.sun_path) - 1);
+    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+    close(fd);
+    return ok;
+}
+
+}  // namespace
+
+PulseServer::PulseServer() {
+    std::string templ = (std::filesystem::temp_directory_path() / "orbilux-pulse-XXXXXX").string();
+    if (mkdtemp(templ.data()) == nullptr) {
+        throw std::runtime_error("cannot make a folder for the sound server");
+    }
+    dir_ = templ;
+    std::filesystem::create_directories(dir_ + "/runtime");
+}
+
+PulseServer::~PulseServer() {
+    Stop();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+}
+
+bool PulseServer::Start() {
+    if (pid_ > 0) {
+        return true;
+    }
+    // Everything the child needs is built before fork: after it only async-signal-safe calls.
+    const std::string null_sink = "module-null-sink sink_name=null";
+    // Anonymous access: the tests' clients do not share this server's cookie.
+    const std::string native =
+        "module-native-protocol-unix auth-anonymous=1 socket=" + SocketPath();
+    const std::string log = dir_ + "/server.log";
+    std::vector<std::string> args = {"pulseaudio",
+                                     "-n",
+                                     "--daemonize=no",
+                                     "--use-pid-file=no",
+                                     "--exit-idle-time=-1",
+                                     "--disable-shm=yes",
+                                     "--log-target=stderr",
+                                     "-L",
+                                     null_sink,
+                                     "-L",
+                                     native};
+    std::vector<std::string> env = {"HOME=" + dir_, "XDG_RUNTIME_DIR=" + dir_ + "/runtime",
+                                    "PULSE_RUNTIME_PATH=" + dir_ + "/runtime",
+                                    "XDG_CONFIG_HOME=" + dir_ + "/config", "PATH=/usr/bin:/bin"};
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : env) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+
+    const pid_t pid = fork();
+    if (pid < 0) {
+        return false;
+    }
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlive a crashed test
+        const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            dup2(fd, 1);
+            dup2(fd, 2);
+        }
+        execve("/usr/bin/pulseaudio", argv.data(), envp.data());
+        _exit(127);
+    }
+    pid_ = pid;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (SocketAccepts(SocketPath())) {
+            return true;
+        }
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return false;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    Stop();
+    return false;
+}
+
+void PulseServer::Stop() {
+    if (pid_ <= 0) {
+        return;
+    }
+    kill(pid_, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    pid_ = -1;
+}
+
+std::string PulseServer::LogText() const {
+    std::ifstream in(dir_ + "/server.log");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::unique_ptr<PulseServer::Playback> PulseServer::Play(std::vector<int16_t> samples) const {
+    auto playback = std::make_unique<Playback>(ServerAddress(), std::move(samples));
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!playback->Playing()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return nullptr;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return playback;
+}
+
+PulseServer::Playback::Playback(std::string server_address, std::vector<int16_t> samples)
+    : thread_(&Playback::Run, this, std::move(server_address), std::move(samples)) {}
+
+PulseServer::Playback::~Playback() {
+    Stop();
+}
+
+void PulseServer::Playback::Stop() {
+    stop_ = true;
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+    playing_ = false;
+}
+
+void PulseServer::Playback::Run(std::string server_address, std::vector<int16_t> samples) {
+    if (samples.empty()) {
+        return;
+    }
+    const pa_sample_spec spec{PA_SAMPLE_S16NE, 22050, 1};
+    // A short queue (50 ms) so that a stop is heard within a cycle or two.
+    pa_buffer_attr attr{};
+    attr.maxlength = static_cast<uint32_t>(-1);
+    attr.tlength = 1102 * sizeof(int16_t);
+    attr.prebuf = static_cast<uint32_t>(-1);
+    attr.minreq = static_cast<uint32_t>(-1);
+    attr.fragsize = static_cast<uint32_t>(-1);
+    int error = 0;
+    pa_simple* s = pa_simple_new(server_address.c_str(), "orbilux-test", PA_STREAM_PLAYBACK, "null",
+                                 "test sound", &spec, nullptr, &attr, &error);
+    if (s == nullptr) {
+        return;
+    }
+    playing_ = true;
+    constexpr size_t kChunk = 441;  // 20 ms per write
+    size_t pos = 0;
+    while (!stop_) {
+        const size_t n = std::min(kChunk, samples.size() - pos);
+        if (pa_simple_write(s, samples.data() + pos, n * sizeof(int16_t), &error) < 0) {
+            break;  // the server went away
+        }
+        pos = (pos + n) % samples.size();
+    }
+    pa_simple_flush(s, &error);
+    pa_simple_free(s);
+    playing_ = false;
+}
+
+}  // namespace orbilux::test

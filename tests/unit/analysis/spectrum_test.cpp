@@ -1,0 +1,92 @@
+#include "analysis/spectrum.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "support/signals.h"
+#include "unit/analysis/fake_audio_input.h"
+
+namespace orbilux {
+namespace {
+
+TEST(Spectrum, UnreadableInputLeavesTheBufferAlone) {
+    Spectrum spectrum;
+    test::FakeAudioInput input(std::vector<int16_t>(8192, 1000));
+    input.readable = false;
+    std::vector<float> buf(2049, 7.0f);
+    EXPECT_EQ(spectrum.Read(input, buf.data()), -1);
+    for (float v : buf) {
+        ASSERT_EQ(v, 7.0f);
+    }
+}
+
+TEST(Spectrum, LevelIsThePeakOfTheLast20Ms) {
+    struct Case {
+        int16_t value;
+        size_t age;  // samples before the newest
+        int32_t level;
+    };
+    const Case cases[] = {
+        {1000, 0, 1000},     {1000, 440, 1000},  {1000, 441, 0},
+        {-1000, 10, 1000},   {-32768, 3, 32768},  // full scale reads 32768, not -32768
+        {32767, 100, 32767},
+    };
+    for (const Case& c : cases) {
+        Spectrum spectrum;
+        test::FakeAudioInput input(std::vector<int16_t>(4096, 0));
+        input.samples[4095 - c.age] = c.value;
+        std::vector<float> buf(2048);
+        EXPECT_EQ(spectrum.Read(input, buf.data()), c.level) << c.value << " " << c.age;
+    }
+}
+
+TEST(Spectrum, FullScaleSineOnABinReadsAQuarterInItsBin) {
+    Spectrum spectrum;
+    const int bin = 300;
+    const double hz = bin * 22050.0 / 4096.0;
+    // Amplitude 1.0 (full scale): a sine whose RMS is -3.01 dBFS.
+    test::FakeAudioInput input(test::Sine(hz, -3.0103, 4096));
+    input.end = 0;
+    std::vector<float> buf(2048);
+    ASSERT_GE(spectrum.Read(input, buf.data()), 32700);
+    EXPECT_NEAR(buf[bin], 0.25f, 0.001f);
+    EXPECT_NEAR(buf[bin - 1], 0.125f, 0.001f);
+    EXPECT_NEAR(buf[bin + 1], 0.125f, 0.001f);
+    float rest = 0.0f;
+    for (int k = 0; k < 2048; ++k) {
+        if (std::abs(k - bin) > 1) {
+            rest += buf[static_cast<size_t>(k)];
+        }
+    }
+    EXPECT_LT(rest, 0.01f);
+}
+
+TEST(Spectrum, MagnitudesScaleWithAmplitudeAndSeeTheNewestSamples) {
+    // One second of silence followed by a tone: the read follows the newest samples.
+    std::vector<int16_t> sound(22050, 0);
+    const std::vector<int16_t> tone = test::Sine(1000.0, -23.0, 22050);
+    sound.insert(sound.end(), tone.begin(), tone.end());
+    test::FakeAudioInput input(sound);
+    Spectrum spectrum;
+    std::vector<float> buf(2048);
+    input.end = 22050;
+    EXPECT_EQ(spectrum.Read(input, buf.data()), 0);
+    for (float v : buf) {
+        ASSERT_EQ(v, 0.0f);
+    }
+    input.end = 22050 + 8192;
+    const int32_t level = spectrum.Read(input, buf.data());
+    EXPECT_NEAR(level, 32768 * std::sqrt(2.0) * std::pow(10.0, -23.0 / 20.0), 40);
+    const int peak = static_cast<int>(std::lround(1000.0 * 4096.0 / 22050.0));  // 186
+    float lobe = 0.0f;
+    for (int k = peak - 3; k <= peak + 3; ++k) {
+        lobe += buf[static_cast<size_t>(k)];
+    }
+    // A tone's bins sum to about half its amplitude (0.1 here).
+    EXPECT_NEAR(lobe, 0.05f, 0.003f);
+}
+
+}  // namespace
+}  // namespace orbilux
