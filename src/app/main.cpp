@@ -132,6 +132,7 @@ int main(int argc, char** argv) {
                                 [&] { return engine->CurrentMenuTexts(); });
     windows.target = ui.get();
     dialogs.target = ui.get();
+    ui->ShowTrayIcon();
 
     std::unique_ptr<QSocketNotifier> signal_notifier;
     if (signal_fd >= 0) {
