@@ -1,0 +1,98 @@
+// Arbitrary bytes as a language file, applied to a fresh main window with every control.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "settings/lang_table.h"
+#include "ui/control_ids.h"
+#include "ui/main_window_layout.h"
+
+namespace {
+
+// A private scratch folder: on tmpfs when there is one, so that the fsync of every write-back
+// costs nothing.
+std::string g_folder;  // removed again at exit, with the one file the target writes there
+
+void RemoveScratchFolder() {
+    unlink((g_folder + "/fuzz.lng").c_str());
+    rmdir(g_folder.c_str());
+}
+
+std::string MakeScratchFolder() {
+    std::string pattern =
+        access("/dev/shm", W_OK) == 0 ? "/dev/shm/orbilux-fuzz-XXXXXX" : "/tmp/orbilux-fuzz-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        std::abort();
+    }
+    g_folder = pattern;
+    std::atexit(RemoveScratchFolder);
+    return pattern;
+}
+
+void WriteFileBytes(const std::string& path, const uint8_t* data, size_t size) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) {
+        std::abort();
+    }
+    if (size > 0 && std::fwrite(data, 1, size, f) != size) {
+        std::abort();
+    }
+    std::fclose(f);
+}
+
+std::string ReadFileBytes(const std::string& path) {
+    std::string out;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        std::abort();
+    }
+    char buf[4096];
+    size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        out.append(buf, n);
+    }
+    std::fclose(f);
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string folder = MakeScratchFolder();
+    // Language files are opened by bare name in the working folder; the fuzzer's own corpus and
+    // artefact paths stay relative to where it was started, so go back afterwards.
+    const int start_folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (start_folder < 0 || chdir(folder.c_str()) != 0) {
+        std::abort();
+    }
+    const std::string name = "fuzz.lng";
+    WriteFileBytes(name, data, size);
+
+    orbilux::ControlBoard board;
+    orbilux::CreateMainWindowControls(board);
+    board.SetValue(orbilux::ids::kModeList, 3);
+    board.SetValue(orbilux::ids::RouteListId(7), 12);
+    orbilux::LangTable table;
+    orbilux::PrefFile file;
+    orbilux::LoadLanguage(file, name, board, table);
+
+    // A language file is only read, and a load changes texts, never selections or items.
+    const std::string after = ReadFileBytes(name);
+    if (after != std::string(reinterpret_cast<const char*>(data), size) ||
+        board.Value(orbilux::ids::kModeList) != 3 ||
+        board.Value(orbilux::ids::RouteListId(7)) != 12 ||
+        board.ItemCount(orbilux::ids::kModeList) != 6 ||
+        board.ItemText(orbilux::ids::kModeList, 0) != table.Text("ac15") ||
+        board.Tooltip(orbilux::ids::ThresholdBarId(1)) != "13 " + table.Text("ac8")) {
+        std::abort();
+    }
+    if (fchdir(start_folder) != 0) {
+        std::abort();
+    }
+    close(start_folder);
+    return 0;
+}
