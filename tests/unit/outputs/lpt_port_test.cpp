@@ -10,7 +10,7 @@
 namespace orbilux {
 namespace {
 
-using Writes = std::vector<RecordingPorts::Write_>;
+using Writes = std::vector<RecordingPorts::Entry>;
 
 TEST(LptPort, RegisterBytesFromTheChannels) {
     struct Case {

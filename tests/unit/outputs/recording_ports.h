@@ -10,9 +10,9 @@ namespace orbilux {
 
 class RecordingPorts final : public IoPorts {
   public:
-    using Write_ = std::pair<int, int>;  // port, value
+    using Entry = std::pair<int, int>;  // port, value
     void Write(uint16_t port, uint8_t value) override { writes.emplace_back(port, value); }
-    std::vector<Write_> writes;
+    std::vector<Entry> writes;
 };
 
 }  // namespace orbilux
