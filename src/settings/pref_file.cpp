@@ -76,15 +76,23 @@ std::string Utf8ToBytes(std::string_view s) {
             ++i;
             continue;
         }
+        // Sequence length, payload bits of the lead byte, and the smallest code point the
+        // length may carry (anything smaller is an overlong form).
         size_t len = 0;
         uint32_t cp = 0;
         uint32_t min_cp = 0;
         if (b >= 0xC2 && b <= 0xDF) {
-            len = 2, cp = b & 0x1Fu, min_cp = 0x80;
+            len = 2;
+            cp = b & 0x1Fu;
+            min_cp = 0x80;
         } else if (b >= 0xE0 && b <= 0xEF) {
-            len = 3, cp = b & 0x0Fu, min_cp = 0x800;
+            len = 3;
+            cp = b & 0x0Fu;
+            min_cp = 0x800;
         } else if (b >= 0xF0 && b <= 0xF4) {
-            len = 4, cp = b & 0x07u, min_cp = 0x10000;
+            len = 4;
+            cp = b & 0x07u;
+            min_cp = 0x10000;
         }
         bool valid = len != 0 && i + len <= s.size();
         for (size_t k = 1; valid && k < len; ++k) {
@@ -222,10 +230,12 @@ bool ReplaceFile(const std::string& target, int like, std::string_view bytes) {
     }
     struct stat st {};
     if (like >= 0 && fstat(like, &st) == 0) {
-        // Best effort: a change of owner is only possible for root.
-        if (fchown(tfd, st.st_uid, st.st_gid) != 0) {
-        }
-        fchmod(tfd, st.st_mode & 07777);
+        // Best effort: only root can hand the file back to its owner, and the mode is applied
+        // after it so that set-id bits are not lost; a failure leaves our own defaults.
+        const bool owner_kept = fchown(tfd, st.st_uid, st.st_gid) == 0;
+        const bool mode_kept = fchmod(tfd, st.st_mode & 07777) == 0;
+        static_cast<void>(owner_kept);
+        static_cast<void>(mode_kept);
     }
     bool ok = WriteAll(tfd, bytes);
     ok = ok && fsync(tfd) == 0;
