@@ -1,0 +1,77 @@
+// The Linux sound input: a libpulse record stream (PulseAudio or PipeWire) into a ring buffer.
+//
+// Threads: Start, Stop and the destructor are called from one owning thread (the user-interface
+// thread at start-up and exit). libpulse runs the stream on its own threaded main loop; every
+// `pa_*` member is touched only with the main-loop lock held (in its callbacks, or in Start/Stop
+// through pa_threaded_mainloop_lock). LatestSamples and Connected may be called from any thread
+// (the analysis worker); they take only `ring_mutex_`, which guards the ring buffer and the ready
+// flag and is held for a copy at a time, so the worker never waits on the sound server.
+#pragma once
+
+#include <pulse/pulseaudio.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "analysis/audio_input.h"
+
+namespace orbilux {
+
+class PulseAudioInput final : public AudioInput {
+  public:
+    static constexpr size_t kRingSamples = 8192;       // the last 371 ms; the FFT needs 4096
+    static constexpr uint32_t kFragmentSamples = 441;  // 20 ms: how soon new sound arrives
+    static constexpr int kRetryMs = 1000;              // wait before reconnecting after a failure
+
+    // source_name: a source of the sound server, empty for the default source (for example
+    // "@DEFAULT_MONITOR@" to hear what the computer plays). server_address: empty for libpulse's
+    // usual choice (PULSE_SERVER, then the session's server), or for example "unix:/run/x/native".
+    explicit PulseAudioInput(std::string source_name, std::string server_address = {});
+    ~PulseAudioInput() override;
+    PulseAudioInput(const PulseAudioInput&) = delete;
+    PulseAudioInput& operator=(const PulseAudioInput&) = delete;
+
+    // Starts recording in the background and returns at once; with no server it keeps retrying
+    // every kRetryMs until one answers. Idempotent, as is Stop.
+    void Start();
+    void Stop();
+
+    [[nodiscard]] bool LatestSamples(int16_t* dst, size_t count) override;
+    // True while the record stream is running.
+    bool Connected() const;
+
+  private:
+    static void OnContextState(pa_context* context, void* self);
+    static void OnStreamState(pa_stream* stream, void* self);
+    static void OnStreamRead(pa_stream* stream, size_t bytes, void* self);
+    static void OnRetry(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv,
+                        void* self);
+
+    // All with the main-loop lock held.
+    void ConnectLocked();
+    void CreateStreamLocked();
+    void DropConnectionLocked();
+    void ScheduleRetryLocked();
+
+    void SetReady(bool ready);
+    void Push(const int16_t* samples, size_t count);  // samples == nullptr: a hole, zeros
+
+    const std::string source_name_;
+    const std::string server_address_;
+
+    pa_threaded_mainloop* loop_ = nullptr;  // owner thread, in Start/Stop
+    pa_context* context_ = nullptr;         // main-loop lock
+    pa_stream* stream_ = nullptr;           // main-loop lock
+    pa_time_event* retry_ = nullptr;        // main-loop lock
+    bool stopping_ = false;                 // main-loop lock
+
+    mutable std::mutex ring_mutex_;
+    std::array<int16_t, kRingSamples> ring_{};  // ring_mutex_
+    size_t write_pos_ = 0;                      // ring_mutex_; next sample to write
+    bool ready_ = false;                        // ring_mutex_; the stream is recording
+};
+
+}  // namespace orbilux

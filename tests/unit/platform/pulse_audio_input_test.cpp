@@ -1,0 +1,145 @@
+// The PulseAudio input against a real, private PulseAudio server with a null sink.
+#include "platform/linux/pulse_audio_input.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "analysis/spectrum.h"
+#include "support/pulse_server.h"
+#include "support/signals.h"
+
+namespace orbilux {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+// What one analysis read sees.
+struct Reading {
+    int32_t level = -1;
+    int peak_bin = -1;
+};
+
+Reading Read(PulseAudioInput& input) {
+    static Spectrum spectrum;
+    std::vector<float> buf(Spectrum::kBinCount, 0.0f);
+    Reading r;
+    r.level = spectrum.Read(input, buf.data());
+    if (r.level >= 0) {
+        r.peak_bin = static_cast<int>(std::max_element(buf.begin() + 1, buf.end()) - buf.begin());
+    }
+    return r;
+}
+
+constexpr double kToneHz = 1000.0;     // bin 185.8
+constexpr int32_t kToneLevel = 14000;  // -10 dBFS RMS: amplitude 0.447, peaks about 14650
+
+std::vector<int16_t> Tone() {
+    return test::Sine(kToneHz, -10.0, 22050);  // one second, 1000 whole periods: loops cleanly
+}
+
+bool HearsTone(PulseAudioInput& input) {
+    const Reading r = Read(input);
+    return r.level > kToneLevel && (r.peak_bin == 185 || r.peak_bin == 186);
+}
+
+bool HearsSilence(PulseAudioInput& input) {
+    const Reading r = Read(input);
+    return r.level >= 0 && r.level < 50;
+}
+
+TEST(PulseAudioInput, CapturesAToneAndSilence) {
+    test::PulseServer server;
+    ASSERT_TRUE(server.Start()) << server.LogText();
+    PulseAudioInput input("null.monitor", server.ServerAddress());
+    input.Start();
+    ASSERT_TRUE(WaitFor([&] { return input.Connected(); }, 5s));
+    EXPECT_TRUE(WaitFor([&] { return HearsSilence(input); }, 1s));
+
+    auto playback = server.Play(Tone());
+    ASSERT_NE(playback, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return HearsTone(input); }, 2s)) << Read(input).level;
+    // The ring holds the last 4096 samples in order: a steady tone stays steady.
+    for (int i = 0; i < 5; ++i) {
+        std::this_thread::sleep_for(50ms);
+        EXPECT_TRUE(HearsTone(input));
+    }
+    playback->Stop();
+    EXPECT_TRUE(WaitFor([&] { return HearsSilence(input); }, 2s)) << Read(input).level;
+    input.Stop();
+    input.Stop();  // idempotent
+    EXPECT_FALSE(input.Connected());
+    int16_t dst[16];
+    EXPECT_FALSE(input.LatestSamples(dst, 16));
+}
+
+TEST(PulseAudioInput, WaitsForAServerThatStartsLater) {
+    test::PulseServer server;  // not started yet
+    PulseAudioInput input("null.monitor", server.ServerAddress());
+    input.Start();
+    std::this_thread::sleep_for(300ms);
+    int16_t dst[4096];
+    std::fill(std::begin(dst), std::end(dst), int16_t{77});
+    EXPECT_FALSE(input.LatestSamples(dst, 4096));
+    EXPECT_EQ(dst[0], 77);  // untouched
+    EXPECT_EQ(Read(input).level, -1);
+    EXPECT_FALSE(input.Connected());
+
+    ASSERT_TRUE(server.Start()) << server.LogText();
+    EXPECT_TRUE(WaitFor([&] { return input.Connected(); }, 4s));
+    auto playback = server.Play(Tone());
+    ASSERT_NE(playback, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return HearsTone(input); }, 2s)) << Read(input).level;
+}
+
+TEST(PulseAudioInput, ReconnectsWhenTheServerComesBack) {
+    test::PulseServer server;
+    ASSERT_TRUE(server.Start()) << server.LogText();
+    PulseAudioInput input("null.monitor", server.ServerAddress());
+    input.Start();
+    ASSERT_TRUE(WaitFor([&] { return input.Connected(); }, 5s));
+    {
+        auto playback = server.Play(Tone());
+        ASSERT_NE(playback, nullptr);
+        EXPECT_TRUE(WaitFor([&] { return HearsTone(input); }, 2s));
+        server.Stop();
+        EXPECT_TRUE(WaitFor([&] { return !input.Connected(); }, 2s));
+    }
+    EXPECT_EQ(Read(input).level, -1);
+
+    ASSERT_TRUE(server.Start()) << server.LogText();
+    EXPECT_TRUE(WaitFor([&] { return input.Connected(); }, 4s));
+    // A new connection starts from silence, not from the sound heard before the break.
+    EXPECT_LT(Read(input).level, kToneLevel);
+    auto playback = server.Play(Tone());
+    ASSERT_NE(playback, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return HearsTone(input); }, 2s)) << Read(input).level;
+}
+
+TEST(PulseAudioInput, MissingSourceIsRetriedQuietly) {
+    test::PulseServer server;
+    ASSERT_TRUE(server.Start()) << server.LogText();
+    PulseAudioInput input("no-such-source", server.ServerAddress());
+    input.Start();
+    std::this_thread::sleep_for(1500ms);  // at least one retry
+    EXPECT_FALSE(input.Connected());
+    EXPECT_EQ(Read(input).level, -1);
+}
+
+}  // namespace
+}  // namespace orbilux
