@@ -1,0 +1,290 @@
+"""A desktop of its own for one end-to-end test: Xvfb, a window manager, a tray host, a private
+PulseAudio server with a null sink, and a folder holding a copy of the program with the data files
+the test asks for. Everything started here is stopped again by close()."""
+
+import math
+import os
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import tempfile
+import time
+
+PROGRAM_DIR = os.environ.get("ORBILUX_PROGRAM_DIR", "")
+SAMPLE_RATE = 22050
+
+
+def wait_for(predicate, timeout=10.0, step=0.05):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(step)
+    return predicate()
+
+
+def free_display():
+    for n in range(300, 900):
+        if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
+            return n
+    raise RuntimeError("no free X display number")
+
+
+class Desktop:
+    def __init__(self, name, data_files=(), files=None, pulse=True, tray=True):
+        self.procs = []
+        self.folder = tempfile.mkdtemp(prefix=f"orbilux-e2e-{name}-")
+        self.env = dict(os.environ)
+        for key in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER"):
+            self.env.pop(key, None)
+        for sub in ("home", "runtime", "config", "pulse"):
+            os.makedirs(os.path.join(self.folder, sub), mode=0o700)
+        self.env.update({
+            "HOME": os.path.join(self.folder, "home"),
+            "XDG_RUNTIME_DIR": os.path.join(self.folder, "runtime"),
+            "XDG_CONFIG_HOME": os.path.join(self.folder, "config"),
+            "QT_QPA_PLATFORM": "xcb",
+        })
+        self.work = os.path.join(self.folder, "program")
+        os.makedirs(self.work)
+        shutil.copy2(os.path.join(PROGRAM_DIR, "orbilux"), self.work)
+        for f in data_files:
+            shutil.copy2(os.path.join(PROGRAM_DIR, f), self.work)
+        for f, content in (files or {}).items():
+            self.write(f, content)
+        self.display = None
+        self.program = None
+        try:
+            self._start_x(tray)
+            if pulse:
+                self._start_pulse()
+        except Exception:
+            self.close()
+            raise
+
+    # -- files of the program folder --------------------------------------------------------
+    def path(self, name):
+        return os.path.join(self.work, name)
+
+    def write(self, name, content):
+        data = content.encode("cp1251") if isinstance(content, str) else content
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def exists(self, name):
+        return os.path.exists(self.path(name))
+
+    # -- processes ---------------------------------------------------------------------------
+    def _spawn(self, args, **kw):
+        p = subprocess.Popen(args, env=self.env, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                             start_new_session=True, **kw)
+        self.procs.append(p)
+        return p
+
+    def _start_x(self, tray):
+        n = free_display()
+        self.display = f":{n}"
+        self.env["DISPLAY"] = self.display
+        self._spawn(["Xvfb", self.display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"])
+        if not wait_for(lambda: os.path.exists(f"/tmp/.X11-unix/X{n}"), 10):
+            raise RuntimeError("Xvfb did not start")
+        wait_for(lambda: self.run(["xset", "q"], check=False).returncode == 0, 10)
+        self._spawn(["openbox", "--sm-disable"])
+        wait_for(lambda: self.run(["wmctrl", "-m"], check=False).returncode == 0, 10)
+        if tray:
+            self._spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
+                         "--width", "120", "--height", "24", "--transparent", "false"])
+            wait_for(lambda: self.window_ids("panel") or self.window_ids("trayer"), 5)
+
+    def _start_pulse(self):
+        runtime = os.path.join(self.folder, "pulse")
+        self.pulse_socket = os.path.join(runtime, "native")
+        env = dict(self.env)
+        env["PULSE_RUNTIME_PATH"] = runtime
+        env["PULSE_STATE_PATH"] = runtime
+        p = subprocess.Popen(
+            ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes",
+             "--use-pid-file=no", "--system=no", "-L", "module-null-sink sink_name=null",
+             "-L", f"module-native-protocol-unix socket={self.pulse_socket} auth-anonymous=1"],
+            env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL, start_new_session=True)
+        self.procs.append(p)
+        self.pulse_proc = p
+        self.env["PULSE_SERVER"] = f"unix:{self.pulse_socket}"
+
+        def ready():
+            return self.run(["pactl", "info"], check=False).returncode == 0
+        if not wait_for(ready, 15):
+            raise RuntimeError("PulseAudio did not start")
+
+    def run(self, args, check=True, timeout=20):
+        return subprocess.run(args, env=self.env, stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, check=check, timeout=timeout)
+
+    def start_program(self, wait_tray=True):
+        p = subprocess.Popen([os.path.join(self.work, "orbilux")], cwd=self.work, env=self.env,
+                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                             stderr=subprocess.STDOUT, start_new_session=True)
+        self.procs.append(p)
+        self.program = p
+        if wait_tray:
+            if not wait_for(self.tray_icon, 15):
+                raise AssertionError("no tray icon appeared")
+        return p
+
+    def play(self, seconds, frequency=440.0, dbfs=-12.0):
+        """Plays a sine into the null sink in the background; returns the process."""
+        amp = 32767 * math.sqrt(2) * 10 ** (dbfs / 20)
+        n = int(seconds * SAMPLE_RATE)
+        data = b"".join(struct.pack("<h", int(amp * math.sin(2 * math.pi * frequency * i /
+                                                             SAMPLE_RATE))) for i in range(n))
+        p = subprocess.Popen(["pacat", "--playback", "-d", "null", "--rate", str(SAMPLE_RATE),
+                              "--channels", "1", "--format", "s16le", "--latency-msec", "50"],
+                             env=self.env, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL, start_new_session=True)
+        self.procs.append(p)
+        p.stdin.write(data)
+        p.stdin.close()
+        return p
+
+    def stop_pulse(self):
+        self.pulse_proc.terminate()
+        self.pulse_proc.wait(10)
+
+    # -- the X desktop -----------------------------------------------------------------------
+    def window_ids(self, name, visible_only=False):
+        args = ["xdotool", "search"]
+        if visible_only:
+            args.append("--onlyvisible")
+        args += ["--name", f"^{name}$"]
+        r = self.run(args, check=False)
+        return [int(w) for w in r.stdout.split()]
+
+    def main_window(self):
+        ids = self.window_ids("Orbilux", visible_only=True)
+        return ids[0] if ids else None
+
+    def tray_icon(self):
+        """The program's icon docked in trayer: a child window of the tray host."""
+        for panel in self.window_ids("panel") + self.window_ids("trayer"):
+            r = self.run(["xwininfo", "-children", "-id", str(panel)], check=False)
+            for line in r.stdout.splitlines():
+                line = line.strip()
+                if line.startswith("0x") and ("orbilux" in line.lower() or "Orbilux" in line):
+                    return int(line.split()[0], 16)
+        return None
+
+    def tray_children(self):
+        count = 0
+        for panel in self.window_ids("panel") + self.window_ids("trayer"):
+            r = self.run(["xwininfo", "-tree", "-id", str(panel)], check=False)
+            count += sum(1 for l in r.stdout.splitlines() if "orbilux" in l.lower())
+        return count
+
+    def geometry(self, wid):
+        r = self.run(["xwininfo", "-id", str(wid)])
+        g = {}
+        for line in r.stdout.splitlines():
+            line = line.strip()
+            for key, name in (("Absolute upper-left X:", "x"), ("Absolute upper-left Y:", "y"),
+                              ("Width:", "w"), ("Height:", "h")):
+                if line.startswith(key):
+                    g[name] = int(line.split(":")[1])
+        return g
+
+    def click(self, wid, x, y, button=1):
+        g = self.geometry(wid)
+        self.run(["xdotool", "mousemove", "--sync", str(g["x"] + x), str(g["y"] + y)])
+        self.run(["xdotool", "click", str(button)])
+
+    def click_tray(self, button=1):
+        icon = self.tray_icon()
+        g = self.geometry(icon)
+        self.run(["xdotool", "mousemove", "--sync", str(g["x"] + g["w"] // 2),
+                  str(g["y"] + g["h"] // 2)])
+        self.run(["xdotool", "click", str(button)])
+
+    def pixel(self, wid, x, y):
+        """(r, g, b) of the window's pixel at client coordinates x, y."""
+        r = self.run(["import", "-window", str(wid), "-crop", f"1x1+{x}+{y}", "-depth", "8",
+                      "txt:-"])
+        for line in r.stdout.splitlines():
+            if line.startswith("0,0:"):
+                inside = line.split("(")[1].split(")")[0]
+                parts = [float(v) for v in inside.split(",")[:3]]
+                return tuple(int(round(v)) for v in parts)
+        raise AssertionError("no pixel read: " + r.stdout)
+
+    def screenshot(self, wid, path):
+        self.run(["import", "-window", str(wid), path])
+
+    def lock_state(self):
+        r = self.run(["xset", "q"])
+        out = r.stdout
+        def state(name):
+            i = out.find(name)
+            return out[i + len(name):].split()[1] == "on" if i >= 0 else None
+        return {"caps": state("Caps Lock:"), "num": state("Num Lock:"),
+                "scroll": state("Scroll Lock:")}
+
+    def menu(self, *keys):
+        """Opens the tray menu with a right click and walks it with the keyboard."""
+        self.click_tray(3)
+        if not wait_for(self._menu_window, 5):
+            raise AssertionError("no popup menu")
+        time.sleep(0.2)
+        for k in keys:
+            self.run(["xdotool", "key", k])
+            time.sleep(0.1)
+
+    # Walks of the menu: item 1, 2, the help submenu (3, 4, 5), 6, separator, 10.
+    MENU_SHOW = ("Down", "Return")
+    MENU_HIDE = ("Down", "Down", "Return")
+    MENU_SETTINGS = ("Down", "Down", "Down", "Right", "Return")
+    MENU_WIRING = ("Down", "Down", "Down", "Right", "Down", "Return")
+    MENU_HISTORY = ("Down", "Down", "Down", "Right", "Down", "Down", "Return")
+    MENU_ABOUT = ("Up", "Up", "Return")
+    MENU_EXIT = ("Up", "Return")
+
+    def exit_program(self, timeout=10):
+        """Chooses Exit in the tray menu; returns the exit code."""
+        self.menu(*self.MENU_EXIT)
+        return self.program.wait(timeout)
+
+    def _menu_window(self):
+        r = self.run(["xdotool", "search", "--onlyvisible", "--class", "orbilux"], check=False)
+        main = self.main_window()
+        for w in (int(x) for x in r.stdout.split()):
+            if w == main:
+                continue
+            g = self.geometry(w)
+            if 40 < g.get("h", 0) < 400 and g.get("w", 0) > 40:
+                return w
+        return None
+
+    def close(self):
+        for p in reversed(self.procs):
+            if p.poll() is None:
+                try:
+                    os.killpg(p.pid, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
+        for p in reversed(self.procs):
+            try:
+                p.wait(5)
+            except subprocess.TimeoutExpired:
+                try:
+                    os.killpg(p.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+                p.wait(5)
+        if os.environ.get("ORBILUX_KEEP_E2E") != "1":
+            shutil.rmtree(self.folder, ignore_errors=True)

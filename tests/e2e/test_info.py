@@ -1,0 +1,60 @@
+"""The information windows open from the tray menu with their titles, texts and pictures."""
+
+import os
+import time
+import unittest
+
+from common import settings
+from harness import Desktop, wait_for
+
+
+class InfoTest(unittest.TestCase):
+    def setUp(self):
+        self.desk = Desktop(self.id().split(".")[-1], pulse=False,
+                            data_files=("English.lng", "English_avtori.rtf", "English_spravka.rtf",
+                                        "English_histori.rtf"),
+                            files={"setting.dat": settings(Language="English")})
+        self.addCleanup(self.desk.close)
+        self.desk.start_program()
+
+    def open(self, walk, title):
+        self.desk.menu(*walk)
+        ids = wait_for(lambda: self.desk.window_ids(title, visible_only=True), 5)
+        self.assertTrue(ids, f"no window titled {title}")
+        return ids[0]
+
+    def distinct_colours(self, wid, x, y, w, h):
+        out = self.desk.run(["import", "-window", str(wid), "-crop", f"{w}x{h}+{x}+{y}",
+                             "-format", "%k", "info:"]).stdout
+        return int(out.strip() or 0)
+
+    def test_text_windows_show_logo_and_text_and_close_with_ok(self):
+        for walk, title in ((Desktop.MENU_ABOUT, "Authors"), (Desktop.MENU_SETTINGS, "Settings"),
+                            (Desktop.MENU_HISTORY, "History")):
+            wid = self.open(walk, title)
+            g = self.desk.geometry(wid)
+            self.assertEqual((g["w"], g["h"]), (500, 347), title)
+            self.assertGreater(self.distinct_colours(wid, 6, 6, 160, 305), 20, "logo")
+            self.assertGreater(self.distinct_colours(wid, 180, 10, 300, 200), 2, "text")
+            self.desk.screenshot(wid, os.path.join(self.desk.folder, f"{title}.png"))
+            self.desk.click(wid, 46 + 40, 317 + 12)
+            self.assertTrue(wait_for(lambda: not self.desk.window_ids(title, True), 3), title)
+        self.assertEqual(self.desk.exit_program(), 0)
+
+    def test_opening_twice_keeps_one_window_and_wiring_shows_its_picture(self):
+        self.open(Desktop.MENU_ABOUT, "Authors")
+        self.open(Desktop.MENU_ABOUT, "Authors")
+        time.sleep(0.3)
+        self.assertEqual(len(self.desk.window_ids("Authors", visible_only=True)), 1)
+        wid = self.open(Desktop.MENU_WIRING, "LPT light-music wiring")
+        g = self.desk.geometry(wid)
+        self.assertEqual((g["w"], g["h"]), (332, 644))
+        self.assertGreater(self.distinct_colours(wid, 6, 6, 320, 602), 8)
+        self.desk.click(wid, 246 + 40, 614 + 12)
+        self.assertTrue(wait_for(lambda: not self.desk.window_ids("LPT light-music wiring",
+                                                                  True), 3))
+        self.assertEqual(self.desk.exit_program(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,88 @@
+"""Languages, effects and presets chosen in the running program's lists."""
+
+import os
+import time
+import unittest
+
+from common import EFFECTS, LED_COLORS, lamp_xy, lit, settings
+from harness import Desktop, wait_for
+
+EXPAND_BUTTON = (119 + 28, 260 + 10)
+MODE_LIST = (3 + 40, 238 + 10)
+EFFECT_LIST = (83 + 46, 238 + 10)
+PRESET_LIST = (181 + 37, 238 + 10)
+LANGUAGE_LIST = (260 + 37, 238 + 10)
+
+
+class SettingsTest(unittest.TestCase):
+    def make(self, data_files=(), **files):
+        self.desk = Desktop(self.id().split(".")[-1], data_files=data_files, files=files,
+                            pulse=False)
+        self.addCleanup(self.desk.close)
+        self.desk.start_program()
+        self.desk.click_tray(1)
+        self.wid = wait_for(self.desk.main_window, 5)
+        self.assertIsNotNone(self.wid)
+
+    def choose(self, place, index_now, index_wanted):
+        """Opens a list with a click and moves the selection with the keyboard."""
+        self.desk.click(self.wid, *place)
+        time.sleep(0.3)
+        key = "Down" if index_wanted > index_now else "Up"
+        for _ in range(abs(index_wanted - index_now)):
+            self.desk.run(["xdotool", "key", key])
+        self.desk.run(["xdotool", "key", "Return"])
+        time.sleep(0.4)
+
+    def expand(self):
+        self.desk.click(self.wid, *EXPAND_BUTTON)
+        self.assertTrue(wait_for(lambda: self.desk.geometry(self.wid)["w"] == 340, 3))
+
+    def crop(self, x, y, w, h):
+        return self.desk.run(["import", "-window", str(self.wid), "-crop", f"{w}x{h}+{x}+{y}",
+                              "rgb:-"]).stdout
+
+    def test_choosing_english_renames_the_modes_and_rewrites_settings(self):
+        self.make(data_files=("Russian.lng", "English.lng"),
+                  **{"setting.dat": settings(Language="Russian")})
+        self.expand()
+        languages = [f[:-4] for f in os.listdir(self.desk.work) if f.endswith(".lng")]
+        mode_before = self.crop(3, 238, 80, 20)
+        self.choose(LANGUAGE_LIST, languages.index("Russian"), languages.index("English"))
+        self.assertTrue(wait_for(lambda: "Language = English\r\n" in
+                                 self.desk.read("setting.dat").decode("cp1251"), 3))
+        self.assertTrue(wait_for(lambda: self.crop(3, 238, 80, 20) != mode_before, 3),
+                        "the mode list still shows the Russian name")
+        self.assertEqual(self.desk.exit_program(), 0)
+
+    def test_choosing_an_effect_lights_its_pattern_while_quiet(self):
+        self.make(**{"setting.dat": settings(Language="English"), "LedColor.dat": LED_COLORS,
+                     "effect.sdu": EFFECTS})
+        time.sleep(0.3)
+        self.assertFalse(lit(self.desk.pixel(self.wid, *lamp_xy(1))))
+        self.choose(EFFECT_LIST, 0, 1)
+        self.assertTrue(wait_for(lambda: all(lit(self.desk.pixel(self.wid, *lamp_xy(c)))
+                                             for c in (1, 9, 18)), 3))
+        self.assertEqual(self.desk.exit_program(), 0)
+
+    def test_preset_change_writes_the_old_preset_before_reading_the_new(self):
+        self.make(**{"A.patt": "Level = 10\r\n", "B.patt": "Level = 50\r\nStep = 7\r\n",
+                     "setting.dat": settings(Preset="A")})
+        self.expand()
+        presets = [f[:-5] for f in os.listdir(self.desk.work) if f.endswith(".patt")]
+        b_before = self.desk.read("B.patt")
+        self.choose(PRESET_LIST, presets.index("A"), presets.index("B"))
+        a = self.desk.read("A.patt").decode()
+        self.assertIn("Bright = 11\r\n", a)
+        self.assertIn("Level = 10\r\n", a)
+        self.assertIn("EFFECT DELAY = ", a)
+        self.assertEqual(self.desk.read("B.patt"), b_before)
+        self.assertEqual(self.desk.exit_program(), 0)
+        b = self.desk.read("B.patt").decode()
+        self.assertIn("Level = 50\r\n", b)
+        self.assertIn("Step = 7\r\n", b)
+        self.assertIn("Preset = B\r\n", self.desk.read("setting.dat").decode())
+
+
+if __name__ == "__main__":
+    unittest.main()

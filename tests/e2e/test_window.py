@@ -1,0 +1,125 @@
+"""The program in a real X session: tray icon, window, second copy, exits and what they save."""
+
+import os
+import signal
+import subprocess
+import time
+import unittest
+
+from harness import Desktop, wait_for
+
+# Outer-frame-free client coordinates of a few controls of the main window.
+EXPAND_BUTTON = (119 + 28, 260 + 10)
+AUTOSTART_ADD = (181 + 12, 5 + 12)
+AUTOSTART_REMOVE = (211 + 12, 5 + 12)
+
+
+class WindowTest(unittest.TestCase):
+    def setUp(self):
+        self.desk = Desktop(self.id().split(".")[-1], pulse=False)
+        self.addCleanup(self.desk.close)
+
+    def show_window(self):
+        self.desk.click_tray(1)
+        wid = wait_for(self.desk.main_window, 5)
+        self.assertIsNotNone(wid, "the window did not appear")
+        return wid
+
+    def test_starts_hidden_shows_from_the_icon_and_expands(self):
+        self.desk.start_program()
+        time.sleep(0.5)
+        self.assertIsNone(self.desk.main_window(), "the window must start hidden")
+        wid = self.show_window()
+        g = self.desk.geometry(wid)
+        self.assertEqual((g["w"], g["h"]), (180, 285))
+        self.desk.click(wid, *EXPAND_BUTTON)
+        self.assertTrue(wait_for(lambda: self.desk.geometry(wid)["w"] == 340, 3))
+        self.desk.screenshot(wid, os.path.join(self.desk.folder, "wide.png"))
+        self.desk.click(wid, *EXPAND_BUTTON)
+        self.assertTrue(wait_for(lambda: self.desk.geometry(wid)["w"] == 180, 3))
+        self.assertEqual(self.desk.exit_program(), 0)
+
+    def test_second_copy_ends_at_once_without_an_icon(self):
+        self.desk.start_program()
+        icons = self.desk.tray_children()
+        start = time.monotonic()
+        second = subprocess.run([self.desk.path("orbilux")], cwd=self.desk.work, env=self.desk.env,
+                                timeout=10, capture_output=True)
+        self.assertEqual(second.returncode, 0)
+        self.assertLess(time.monotonic() - start, 1.0)
+        time.sleep(0.3)
+        self.assertEqual(self.desk.tray_children(), icons)
+        self.assertIsNone(self.desk.main_window())
+        self.assertEqual(self.desk.exit_program(), 0)
+
+    def test_minimise_hides_and_the_icon_brings_it_back(self):
+        self.desk.start_program()
+        wid = self.show_window()
+        self.desk.run(["xdotool", "windowminimize", "--sync", str(wid)], check=False)
+        self.assertTrue(wait_for(lambda: self.desk.main_window() is None, 5))
+        wid = self.show_window()
+        g = self.desk.geometry(wid)
+        self.assertEqual((g["w"], g["h"]), (180, 285))
+        self.desk.exit_program()
+
+    def test_first_menu_exit_with_no_files_writes_settings_and_empty_preset(self):
+        self.desk.start_program()
+        time.sleep(0.5)  # a few cycles read the level and ARU sliders
+        self.assertEqual(self.desk.exit_program(), 0)
+        expected = "".join(f"OUT{i} = -1\r\n" for i in range(1, 19))
+        expected += "KEY_LED = 0\r\nLPT_LED = 0\r\nPreset = \r\nLanguage = \r\nInvert = 0\r\n"
+        self.assertEqual(self.desk.read("setting.dat").decode("cp1251"), expected)
+        self.assertEqual(self.desk.read(".patt"),
+                         b"Bright = 11\r\nStep = 40\r\nLevel = 35\r\nARU = 35\r\n"
+                         b"EFFECT CMU = 0\r\nEFFECT SDU = 0\r\nEFFECT FILE = effect.sdu\r\n"
+                         b"EFFECT DELAY = 0\r\n")
+
+    def test_closing_the_window_stores_its_position_the_menu_exit_does_not(self):
+        self.desk.write("setting.dat", "X_form = 100\r\nY_form = 120\r\n")
+        self.desk.start_program()
+        wid = self.show_window()
+        self.desk.run(["xdotool", "windowmove", "--sync", str(wid), "300", "200"], check=False)
+        time.sleep(0.5)
+        moved = self.desk.read("setting.dat").decode()
+        self.assertNotIn("X_form = 100\r\n", moved)
+        self.desk.run(["wmctrl", "-c", "Orbilux"])
+        self.assertEqual(self.desk.program.wait(10), 0)
+        closed = self.desk.read("setting.dat").decode()
+        self.assertIn("Preset = \r\n", closed)
+        x_closed = [l for l in closed.split("\r\n") if l.startswith("X_form")]
+        self.assertEqual(len(x_closed), 1)
+
+        # The menu exit leaves the position as the move handler wrote it.
+        self.desk.write("setting.dat", "X_form = 77\r\nY_form = 66\r\n")
+        self.desk.start_program()
+        self.assertEqual(self.desk.exit_program(), 0)
+        text = self.desk.read("setting.dat").decode()
+        self.assertIn("X_form = 77\r\nY_form = 66\r\n", text)
+
+    def test_sigterm_saves_and_exits_zero(self):
+        self.desk.start_program()
+        time.sleep(0.5)
+        self.desk.program.send_signal(signal.SIGTERM)
+        self.assertEqual(self.desk.program.wait(10), 0)
+        self.assertTrue(self.desk.exists("setting.dat"))
+        self.assertTrue(self.desk.exists(".patt"))
+
+    def test_autostart_buttons_add_and_remove_the_desktop_entry(self):
+        self.desk.start_program()
+        wid = self.show_window()
+        self.desk.click(wid, *EXPAND_BUTTON)
+        self.assertTrue(wait_for(lambda: self.desk.geometry(wid)["w"] == 340, 3))
+        entry = os.path.join(self.desk.env["XDG_CONFIG_HOME"], "autostart", "Orbilux.desktop")
+        self.desk.click(wid, *AUTOSTART_ADD)
+        self.assertTrue(wait_for(lambda: os.path.exists(entry), 3))
+        with open(entry) as f:
+            text = f.read()
+        self.assertIn(f'Exec="{self.desk.path("orbilux")}"', text.replace("\\\\", "\\"))
+        self.assertIn(f"Path={self.desk.work}", text)
+        self.desk.click(wid, *AUTOSTART_REMOVE)
+        self.assertTrue(wait_for(lambda: not os.path.exists(entry), 3))
+        self.desk.exit_program()
+
+
+if __name__ == "__main__":
+    unittest.main()
