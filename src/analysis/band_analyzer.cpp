@@ -6,14 +6,31 @@ namespace orbilux {
 
 static_assert(BandFirstBin(4) == 16 && BandFirstBin(6) == 32 && BandFirstBin(17) == 1536);
 static_assert(BandFirstBin(kBandCount) == 2048, "the bands cover the 2048 bins exactly");
+constexpr bool PairsEquallyWide() {
+    for (int b = 0; b < kBandCount; b += 2) {
+        if (BandFirstBin(b + 1) - BandFirstBin(b) != BandFirstBin(b + 2) - BandFirstBin(b + 1)) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(PairsEquallyWide());
 
 void BandAnalyzer::ComputeBands(const float* spectrum) {
     bands.fill(0.0f);
-    for (int b = 0; b < kBandCount; ++b) {
-        float& sum = bands[static_cast<size_t>(b)];
-        for (int k = BandFirstBin(b); k < BandFirstBin(b + 1); ++k) {
-            sum += spectrum[k];
+    // Bands 2p and 2p + 1 are equally wide: summing them side by side gives two independent
+    // additions per step, while each band still adds its bins one by one from the lowest.
+    for (int b = 0; b < kBandCount; b += 2) {
+        const int first = BandFirstBin(b);
+        const int width = BandFirstBin(b + 1) - first;
+        float lower = 0.0f;
+        float upper = 0.0f;
+        for (int j = 0; j < width; ++j) {
+            lower += spectrum[first + j];
+            upper += spectrum[first + width + j];
         }
+        bands[static_cast<size_t>(b)] = lower;
+        bands[static_cast<size_t>(b + 1)] = upper;
     }
     float& s = bands[kLoudnessEntry];
     for (int b = 1; b <= 7; ++b) {
