@@ -587,7 +587,10 @@ class Reader {
             span_open_ = false;
         }
         run_known_ = false;
-        out_ += "<p style=\"margin-top:0px; margin-bottom:0px;\"";
+        // Qt reads <p><br></p> as two lines unless the paragraph is marked empty.
+        out_ += para_.empty()
+                    ? "<p style=\"-qt-paragraph-type:empty; margin-top:0px; margin-bottom:0px;\""
+                    : "<p style=\"margin-top:0px; margin-bottom:0px;\"";
         switch (para_align_) {
             case Align::Center:
                 out_ += " align=\"center\"";

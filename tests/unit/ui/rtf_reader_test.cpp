@@ -15,9 +15,12 @@ std::string Body(const std::string& html) {
     EXPECT_GE(html.size(), head.size() + tail.size());
     EXPECT_EQ(html.substr(html.size() - tail.size()), tail) << html;
     std::string body = html.substr(head.size(), html.size() - head.size() - tail.size());
-    const std::string style = " style=\"margin-top:0px; margin-bottom:0px;\"";
-    for (size_t at = body.find(style); at != std::string::npos; at = body.find(style, at)) {
-        body.erase(at, style.size());
+    for (const std::string style : {" style=\"margin-top:0px; margin-bottom:0px;\"",
+                                    " style=\"-qt-paragraph-type:empty; margin-top:0px; "
+                                    "margin-bottom:0px;\""}) {
+        for (size_t at = body.find(style); at != std::string::npos; at = body.find(style, at)) {
+            body.erase(at, style.size());
+        }
     }
     return body;
 }

@@ -1,0 +1,703 @@
+// The Qt layer against a real X server (Xvfb) with a real tray host (trayer).
+#include "ui/qt/qt_ui.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSlider>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "qt_session.h"
+#include "settings/builtin_texts.h"
+#include "ui/control_ids.h"
+#include "ui/main_window_layout.h"
+#include "ui/qt/qt_text.h"
+#include "ui/rtf_reader.h"
+
+namespace orbilux {
+namespace {
+
+struct Event {
+    enum Kind { Control, Tray, Menu, Timer, Minimize, Move, Close } kind;
+    int id = 0;
+    ControlEvent control = ControlEvent::Changed;
+    TrayPress press = TrayPress::Left;
+    int x = 0;
+    int y = 0;
+};
+
+class RecordingEvents final : public UiEvents {
+  public:
+    void OnControlEvent(int id, ControlEvent type) override {
+        events.push_back({Event::Control, id, type});
+    }
+    void OnTrayPress(TrayPress press) override {
+        Event e{Event::Tray};
+        e.press = press;
+        events.push_back(e);
+    }
+    void OnMenuItem(int item_id) override { events.push_back({Event::Menu, item_id}); }
+    void OnTimer(int timer_id) override { events.push_back({Event::Timer, timer_id}); }
+    void OnMinimize() override { events.push_back({Event::Minimize}); }
+    void OnMove(int left, int top) override {
+        Event e{Event::Move};
+        e.x = left;
+        e.y = top;
+        events.push_back(e);
+    }
+    void OnCloseRequest() override { events.push_back({Event::Close}); }
+
+    int Count(Event::Kind kind, int id = -1) const {
+        int n = 0;
+        for (const Event& e : events) {
+            n += e.kind == kind && (id < 0 || e.id == id) ? 1 : 0;
+        }
+        return n;
+    }
+    bool HasControl(int id, ControlEvent type) const {
+        for (const Event& e : events) {
+            if (e.kind == Event::Control && e.id == id && e.control == type) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::vector<Event> events;
+};
+
+bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+void Settle() {
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+MenuTexts BuiltinMenuTexts() {
+    return MenuTexts{std::string(BuiltinText("ac")),  std::string(BuiltinText("ac1")),
+                     std::string(BuiltinText("ac2")), std::string(BuiltinText("ac3")),
+                     std::string(BuiltinText("ac4")), std::string(BuiltinText("ac5")),
+                     std::string(BuiltinText("ac6")), std::string(BuiltinText("ac7"))};
+}
+
+class QtUiTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ui_ = std::make_unique<QtUi>(board_, canvas_, events_, BuiltinMenuTexts);
+        CreateMainWindowControls(board_);
+        Settle();
+    }
+    void TearDown() override { ui_.reset(); }
+
+    template <typename W = QWidget>
+    W* Widget(int id) {
+        return ui_->MainWindow()->findChild<W*>(QStringLiteral("control-%1").arg(id));
+    }
+
+    void ShowAndWait() {
+        ui_->ShowMain();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(ui_->MainWindow()));
+        Settle();
+        events_.events.clear();
+    }
+
+    ControlBoard board_;
+    IndicatorCanvas canvas_;
+    RecordingEvents events_;
+    std::unique_ptr<QtUi> ui_;
+};
+
+TEST_F(QtUiTest, EveryControlGetsOneWidgetOfItsKindAtItsPlace) {
+    QWidget* main = ui_->MainWindow();
+    EXPECT_FALSE(main->isVisible());  // created hidden
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("Orbilux"));
+    EXPECT_EQ(main->size(), QSize(180, 285));
+
+    int widgets = 0;
+    for (int id : board_.Ids()) {
+        const auto matches = main->findChildren<QWidget*>(QStringLiteral("control-%1").arg(id));
+        ASSERT_EQ(matches.size(), 1) << "control " << id;
+        QWidget* w = matches.front();
+        const ControlSpec spec = board_.Spec(id);
+        EXPECT_EQ(w->geometry(), QRect(spec.rect.x, spec.rect.y, spec.rect.w, spec.rect.h))
+            << "control " << id;
+        bool right_kind = false;
+        switch (spec.kind) {
+            case ControlKind::VScrollBar:
+            case ControlKind::HScrollBar: {
+                auto* bar = qobject_cast<QScrollBar*>(w);
+                right_kind =
+                    bar != nullptr &&
+                    bar->orientation() ==
+                        (spec.kind == ControlKind::VScrollBar ? Qt::Vertical : Qt::Horizontal);
+                break;
+            }
+            case ControlKind::TrackBar: {
+                auto* slider = qobject_cast<QSlider*>(w);
+                right_kind = slider != nullptr && slider->tickPosition() != QSlider::NoTicks;
+                break;
+            }
+            case ControlKind::ToggleButton:
+                right_kind =
+                    qobject_cast<QPushButton*>(w) && qobject_cast<QPushButton*>(w)->isCheckable();
+                break;
+            case ControlKind::PushButton:
+                right_kind =
+                    qobject_cast<QPushButton*>(w) && !qobject_cast<QPushButton*>(w)->isCheckable();
+                break;
+            case ControlKind::PictureButton:
+                right_kind = qobject_cast<QPushButton*>(w) &&
+                             !qobject_cast<QPushButton*>(w)->icon().isNull();
+                break;
+            case ControlKind::DropDownList:
+                right_kind =
+                    qobject_cast<QComboBox*>(w) && !qobject_cast<QComboBox*>(w)->isEditable();
+                break;
+            case ControlKind::StaticText:
+                right_kind = qobject_cast<QLabel*>(w) != nullptr;
+                break;
+            case ControlKind::Picture:
+                right_kind = w->size() == QSize(8, 80) && qobject_cast<QLabel*>(w) == nullptr;
+                break;
+        }
+        EXPECT_TRUE(right_kind) << "control " << id;
+        ++widgets;
+    }
+    EXPECT_EQ(widgets, static_cast<int>(board_.Ids().size()));
+    EXPECT_TRUE(events_.events.empty()) << "building the window raised events";
+
+    // Creation texts and states.
+    EXPECT_EQ(Widget<QLabel>(ids::kUsbStatusText)->text(), QStringLiteral("USBOFF"));
+    EXPECT_EQ(Widget<QLabel>(ids::kUsbStatusText)->palette().color(QPalette::WindowText),
+              QColor(255, 0, 0));
+    EXPECT_EQ(Widget<QLabel>(ids::kVersionText)->palette().color(QPalette::WindowText),
+              QColor(0, 0, 255));
+    EXPECT_EQ(Widget<QPushButton>(ids::kExpandButton)->text(), QStringLiteral("<     >"));
+    EXPECT_EQ(Widget<QScrollBar>(ids::ThresholdBarId(1))->toolTip(), QStringLiteral("13 Гц"));
+    EXPECT_EQ(Widget<QComboBox>(ids::RouteListId(1))->count(), 19);
+    EXPECT_EQ(Widget<QComboBox>(ids::RouteListId(1))->currentIndex(), -1);
+}
+
+TEST_F(QtUiTest, ScrollBarsReachOnlyTheValuesOfThePageRule) {
+    struct Range {
+        int id;
+        int lowest;
+        int highest;
+        int page;
+    };
+    const Range ranges[] = {
+        {ids::ThresholdBarId(5), 0, 39, 1}, {ids::kBrightnessBar, 0, 15, 3},
+        {ids::kStepBar, 0, 255, 10},        {ids::kLevelBar, 0, 60, 10},
+        {ids::kAruBar, 1, 60, 10},
+    };
+    for (const Range& r : ranges) {
+        auto* bar = Widget<QScrollBar>(r.id);
+        ASSERT_NE(bar, nullptr) << r.id;
+        EXPECT_EQ(bar->minimum(), r.lowest) << r.id;
+        EXPECT_EQ(bar->maximum(), r.highest) << r.id;
+        EXPECT_EQ(bar->pageStep(), r.page) << r.id;
+        // The user drives it to both ends: the board follows, with one event per change.
+        events_.events.clear();
+        QTest::keyClick(bar, Qt::Key_End);
+        EXPECT_EQ(board_.Value(r.id), r.highest) << r.id;
+        QTest::keyClick(bar, Qt::Key_Home);
+        EXPECT_EQ(board_.Value(r.id), r.lowest) << r.id;
+        EXPECT_EQ(events_.Count(Event::Control, r.id), 2) << r.id;
+        EXPECT_TRUE(events_.HasControl(r.id, ControlEvent::Changed));
+    }
+    auto* speed = Widget<QSlider>(ids::kEffectSpeedBar);
+    EXPECT_EQ(speed->minimum(), 0);
+    EXPECT_EQ(speed->maximum(), 5);
+    QTest::keyClick(speed, Qt::Key_End);
+    EXPECT_EQ(board_.Value(ids::kEffectSpeedBar), 5);
+    EXPECT_TRUE(events_.HasControl(ids::kEffectSpeedBar, ControlEvent::Changed));
+}
+
+TEST_F(QtUiTest, ProgramChangesReachTheWidgetsWithoutEvents) {
+    for (int i = 0; i < 6; ++i) {
+        board_.SetItemText(ids::kModeList, i,
+                           std::string(BuiltinText("ac" + std::to_string(15 + i))));
+    }
+    board_.SetValue(ids::kModeList, 4);
+    board_.SetValue(ids::ThresholdBarId(5), 40);
+    board_.SetValue(ids::kKeyboardToggle, 1);
+    board_.SetCaption(ids::kKeyboardToggle, std::string(BuiltinText("ac38")));
+    board_.SetCaption(ids::kUsbStatusText, std::string(texts::kUsbOn));
+    board_.SetTextColor(ids::kUsbStatusText, Rgb(0, 128, 0));
+    board_.SetTooltip(ids::kModeList, std::string(BuiltinText("ac14")));
+    board_.AddItem(ids::kPresetList, "Default");
+    board_.AddItem(ids::kPresetList, "Party & <Co>");
+    board_.SetValue(ids::kPresetList, 1);
+    // The worker changes thresholds from its own thread.
+    std::thread worker([this] {
+        for (int n = 1; n <= 18; ++n) {
+            board_.SetValue(ids::ThresholdBarId(n), n);
+        }
+    });
+    worker.join();
+    Settle();
+
+    auto* mode = Widget<QComboBox>(ids::kModeList);
+    EXPECT_EQ(mode->currentIndex(), 4);
+    EXPECT_EQ(mode->currentText(), QStringLiteral("Уровень 1"));
+    EXPECT_EQ(mode->itemText(0), QStringLiteral("Нету"));
+    EXPECT_EQ(mode->toolTip(), QStringLiteral("Режим"));
+    for (int n = 1; n <= 18; ++n) {
+        EXPECT_EQ(Widget<QScrollBar>(ids::ThresholdBarId(n))->value(), n);
+    }
+    EXPECT_TRUE(Widget<QPushButton>(ids::kKeyboardToggle)->isChecked());
+    EXPECT_EQ(Widget<QPushButton>(ids::kKeyboardToggle)->text(), QStringLiteral("Клава"));
+    EXPECT_EQ(Widget<QLabel>(ids::kUsbStatusText)->text(), QStringLiteral("USBON"));
+    EXPECT_EQ(Widget<QLabel>(ids::kUsbStatusText)->palette().color(QPalette::WindowText),
+              QColor(0, 128, 0));
+    EXPECT_EQ(Widget<QComboBox>(ids::kPresetList)->currentText(), QStringLiteral("Party & <Co>"));
+
+    // Emptying a list takes its selection too.
+    board_.ClearItems(ids::kPresetList);
+    Settle();
+    EXPECT_EQ(Widget<QComboBox>(ids::kPresetList)->count(), 0);
+    EXPECT_EQ(Widget<QComboBox>(ids::kPresetList)->currentIndex(), -1);
+    EXPECT_TRUE(events_.events.empty()) << "a change by the program raised an event";
+}
+
+TEST_F(QtUiTest, UserActionsWriteTheBoardAndReportTheirEvents) {
+    ShowAndWait();
+    QTest::mouseClick(Widget(ids::kExpandButton), Qt::LeftButton);
+    EXPECT_TRUE(events_.HasControl(ids::kExpandButton, ControlEvent::Clicked));
+
+    QTest::mouseClick(Widget(ids::kInvertToggle), Qt::LeftButton);
+    EXPECT_EQ(board_.Value(ids::kInvertToggle), 1);
+    QTest::mouseClick(Widget(ids::kInvertToggle), Qt::LeftButton);
+    EXPECT_EQ(board_.Value(ids::kInvertToggle), 0);
+    EXPECT_EQ(events_.Count(Event::Control, ids::kInvertToggle), 2);
+
+    QTest::mouseClick(Widget(ids::kAutostartAddButton), Qt::LeftButton);
+    EXPECT_TRUE(events_.HasControl(ids::kAutostartAddButton, ControlEvent::Clicked));
+
+    board_.SetValue(ids::kModeList, 2);
+    Settle();
+    events_.events.clear();
+    QTest::keyClick(Widget(ids::kModeList), Qt::Key_Down);
+    EXPECT_EQ(board_.Value(ids::kModeList), 3);
+    EXPECT_TRUE(events_.HasControl(ids::kModeList, ControlEvent::Changed));
+
+    // Opening the list and closing it without a new choice still tells the program.
+    auto* routes = Widget<QComboBox>(ids::RouteListId(2));
+    routes->showPopup();
+    Settle();
+    routes->hidePopup();
+    ASSERT_TRUE(
+        WaitFor([&] { return events_.HasControl(ids::RouteListId(2), ControlEvent::ListClosed); }));
+
+    QTest::mouseClick(Widget(ids::IndicatorId(7)), Qt::RightButton);
+    EXPECT_TRUE(events_.HasControl(ids::IndicatorId(7), ControlEvent::RightClick));
+    events_.events.clear();
+    QTest::mouseClick(Widget(ids::IndicatorId(7)), Qt::LeftButton);
+    EXPECT_EQ(events_.Count(Event::Control), 0);
+}
+
+TEST_F(QtUiTest, IndicatorsShowTheirPictures) {
+    ShowAndWait();
+    canvas_.colors.lamps[3] = Rgb(10, 20, 250);
+    canvas_.DrawLamp(3, 1);
+    float levels[19] = {};
+    levels[2] = 30.0f;
+    canvas_.current_band = 2;
+    canvas_.DrawBandBar(levels);
+    ASSERT_TRUE(WaitFor([&] {
+        const QImage shot = Widget(ids::IndicatorId(3))->grab().toImage();
+        return shot.pixelColor(4, 10) == QColor(10, 20, 250);
+    }));
+    const QImage three = Widget(ids::IndicatorId(3))->grab().toImage();
+    EXPECT_EQ(three.pixelColor(4, 60), QColor(0, 255, 0));  // full bar
+    const QImage four = Widget(ids::IndicatorId(4))->grab().toImage();
+    EXPECT_NE(four.pixelColor(4, 10), QColor(10, 20, 250));  // only indicator 3 was shown
+}
+
+TEST_F(QtUiTest, WindowEventsAndWidthKeepTheOuterCorner) {
+    ui_->PlaceMain(Point{100, 50});
+    ShowAndWait();
+    EXPECT_TRUE(ui_->MainVisible());
+    const Point before = ui_->MainPosition();
+    EXPECT_EQ(events_.Count(Event::Move), 0) << "showing at the placed corner is no move";
+
+    ui_->SetMainClientWidth(kWideWidth);
+    Settle();
+    EXPECT_EQ(ui_->MainClientWidth(), 340);
+    EXPECT_EQ(ui_->MainWindow()->size(), QSize(340, 285));
+    EXPECT_EQ(ui_->MainPosition().x, before.x);
+    EXPECT_EQ(ui_->MainPosition().y, before.y);
+    EXPECT_TRUE(Widget(ids::kLanguageList)->isVisibleTo(ui_->MainWindow()));
+    ui_->SetMainClientWidth(kNarrowWidth);
+    Settle();
+    EXPECT_EQ(ui_->MainWindow()->size(), QSize(180, 285));
+    EXPECT_EQ(ui_->MainPosition().x, before.x);
+
+    ui_->MainWindow()->move(200, 120);
+    ASSERT_TRUE(WaitFor([&] { return events_.Count(Event::Move) > 0; }));
+    EXPECT_EQ(events_.events.back().x, ui_->MainPosition().x);
+    EXPECT_EQ(events_.events.back().y, ui_->MainPosition().y);
+
+    ui_->MainWindow()->close();
+    EXPECT_EQ(events_.Count(Event::Close), 1);
+    EXPECT_TRUE(ui_->MainVisible()) << "the program decides about a close request";
+
+    ui_->MainWindow()->showMinimized();
+    ASSERT_TRUE(WaitFor([&] { return events_.Count(Event::Minimize) == 1; }));
+    ui_->HideMain();
+    EXPECT_FALSE(ui_->MainVisible());
+    ui_->ShowMain();
+    EXPECT_TRUE(ui_->MainVisible());
+    EXPECT_FALSE(ui_->MainWindow()->isMinimized());
+}
+
+TEST_F(QtUiTest, TrayIconReportsPressesAndTheMenuItsItems) {
+    ASSERT_TRUE(WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000))
+        << "trayer did not come up";
+    EXPECT_TRUE(ui_->TrayAvailable());
+    ui_->ShowTrayIcon();
+    QSystemTrayIcon* tray = ui_->TrayIcon();
+    EXPECT_TRUE(tray->isVisible());
+    EXPECT_EQ(tray->toolTip(), QStringLiteral("Orbilux"));
+    ASSERT_TRUE(WaitFor([&] { return tray->geometry().width() > 0; }, 10000))
+        << "the icon was not embedded";
+    // Qt does not know where an embedded icon went; trayer's panel holds only this one.
+    auto click = [](int button) {
+        const std::string command = "DISPLAY=" + std::string(getenv("DISPLAY")) +
+                                    " xdotool search --sync --name '^panel$' mousemove --window"
+                                    " %1 12 12 click " +
+                                    std::to_string(button);
+        return system(command.c_str());
+    };
+    ASSERT_EQ(click(1), 0);
+    ASSERT_TRUE(WaitFor([&] { return events_.Count(Event::Tray) >= 1; }));
+    EXPECT_EQ(events_.events.back().press, TrayPress::Left);
+    ASSERT_EQ(click(3), 0);
+    ASSERT_TRUE(WaitFor([&] { return events_.Count(Event::Tray) >= 2; }));
+    EXPECT_EQ(events_.events.back().press, TrayPress::Right);
+    EXPECT_FALSE(ui_->Menu()->isVisible()) << "the program opens the menu, not Qt";
+
+    ui_->PopupMenu();
+    ASSERT_TRUE(WaitFor([&] { return ui_->Menu()->isVisible(); }));
+    QStringList texts;
+    for (QAction* a : ui_->Menu()->actions()) {
+        texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    }
+    EXPECT_EQ(texts,
+              (QStringList{"Развернуть", "Свернуть", "Справка", "О программе", "-", "Выход"}));
+    QMenu* help = ui_->Menu()->actions()[2]->menu();
+    ASSERT_NE(help, nullptr);
+    ASSERT_EQ(help->actions().size(), 3);
+    EXPECT_EQ(help->actions()[1]->text(), QStringLiteral("Схема LPT-светомузыки"));
+
+    QAction* exit_item = ui_->Menu()->actions().back();
+    QTest::mouseClick(ui_->Menu(), Qt::LeftButton, {},
+                      ui_->Menu()->actionGeometry(exit_item).center());
+    ASSERT_TRUE(WaitFor([&] { return events_.Count(Event::Menu, ids::kMenuExit) == 1; }));
+    help->actions()[2]->trigger();
+    EXPECT_EQ(events_.Count(Event::Menu, ids::kMenuHistory), 1);
+}
+
+TEST_F(QtUiTest, MenuTextsFollowTheLanguage) {
+    // A rebuilt menu takes the texts the program gives it then, '&' shown as itself.
+    QtUi ui(board_, canvas_, events_, [] {
+        MenuTexts t = BuiltinMenuTexts();
+        t.exit = "Quit & go";
+        t.help = "Help";
+        return t;
+    });
+    EXPECT_EQ(ui.Menu()->actions().back()->text(), QStringLiteral("Quit && go"));
+    EXPECT_EQ(ui.Menu()->actions()[2]->text(), QStringLiteral("Help"));
+    // The second object took the board's listener; give it back for TearDown's order.
+    board_.SetListener(nullptr);
+}
+
+TEST_F(QtUiTest, UsbPollTimerTicksEveryHalfSecond) {
+    ui_->StartUsbPollTimer();
+    ASSERT_TRUE(
+        WaitFor([&] { return events_.Count(Event::Timer, ids::kUsbPollTimer) >= 2; }, 3000));
+    ui_->StopUsbPollTimer();
+}
+
+class InfoWindowTest : public QtUiTest {
+  protected:
+    void SetUp() override {
+        QtUiTest::SetUp();
+        char tmpl[] = "/tmp/orbilux-info-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        folder_ = tmpl;
+        old_cwd_ = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(folder_)));
+    }
+    void TearDown() override {
+        QDir::setCurrent(old_cwd_);
+        std::filesystem::remove_all(folder_);
+        QtUiTest::TearDown();
+    }
+    int CountTopLevels(const QString& name) {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            n += w->objectName() == name ? 1 : 0;
+        }
+        return n;
+    }
+    std::string folder_;
+    QString old_cwd_;
+};
+
+TEST_F(InfoWindowTest, OneWindowOfAKindWithItsTextPictureAndOkButton) {
+    std::ofstream("Russian_spravka.rtf")
+        << "{\\rtf1\\ansi\\ansicpg1251{\\b \\'cd\\'e0\\'f1\\'f2\\'f0\\'ee\\'e9\\'ea\\'e8}\\par "
+           "line two}";
+    const std::string title(BuiltinText("ac52"));
+    ui_->OpenInfoWindow(ids::kHelpWindow, title, "Russian_spravka.rtf");
+    ui_->OpenInfoWindow(ids::kHelpWindow, title, "Russian_spravka.rtf");
+    Settle();
+    EXPECT_EQ(CountTopLevels("info-window-2"), 1);
+    QWidget* window = ui_->InfoWindowWidget(ids::kHelpWindow);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Настройки"));
+    EXPECT_EQ(window->size(), QSize(500, 347));
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_LE((window->geometry().center() - screen.center()).manhattanLength(), 4);
+
+    auto* view = window->findChild<QTextBrowser*>(QStringLiteral("control-72"));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->geometry(), QRect(172, 6, 322, 335));
+    EXPECT_TRUE(view->isReadOnly());
+    EXPECT_EQ(view->toPlainText(), QStringLiteral("Настройки\nline two"));
+    QTextCursor cursor(view->document());
+    cursor.movePosition(QTextCursor::NextCharacter);
+    EXPECT_EQ(cursor.charFormat().fontWeight(), QFont::Bold);
+
+    auto* picture = window->findChild<QLabel*>(QStringLiteral("info-picture"));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->pos(), QPoint(6, 6));
+    EXPECT_EQ(picture->pixmap().size(), QSize(160, 305));
+
+    auto* ok = window->findChild<QPushButton*>(QStringLiteral("control-73"));
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(ok->geometry(), QRect(46, 317, 80, 24));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_TRUE(events_.HasControl(ids::kHelpOk, ControlEvent::Clicked));
+    ui_->CloseInfoWindow(ids::kHelpWindow);
+    Settle();
+    EXPECT_EQ(CountTopLevels("info-window-2"), 0);
+    EXPECT_EQ(ui_->InfoWindowWidget(ids::kHelpWindow), nullptr);
+}
+
+TEST_F(InfoWindowTest, MissingTextAndTheWiringWindow) {
+    ui_->OpenInfoWindow(ids::kAuthorsWindow, "x", "Nowhere_avtori.rtf");
+    ui_->OpenInfoWindow(ids::kWiringWindow, std::string(BuiltinText("ac54")), "");
+    Settle();
+    QWidget* authors = ui_->InfoWindowWidget(ids::kAuthorsWindow);
+    ASSERT_NE(authors, nullptr);
+    EXPECT_TRUE(authors->findChild<QTextBrowser*>()->toPlainText().isEmpty());
+    // Each window keeps its own picture.
+    EXPECT_EQ(authors->findChild<QLabel*>("info-picture")->pixmap().size(), QSize(160, 305));
+
+    QWidget* wiring = ui_->InfoWindowWidget(ids::kWiringWindow);
+    ASSERT_NE(wiring, nullptr);
+    EXPECT_EQ(wiring->size(), QSize(332, 644));
+    EXPECT_EQ(wiring->findChild<QTextBrowser*>(), nullptr);
+    EXPECT_EQ(wiring->findChild<QLabel*>("info-picture")->pixmap().size(), QSize(320, 602));
+    EXPECT_EQ(wiring->findChild<QPushButton*>("control-85")->geometry(), QRect(246, 614, 80, 24));
+    // A close from the window manager does what OK does.
+    wiring->close();
+    EXPECT_TRUE(events_.HasControl(ids::kWiringOk, ControlEvent::Clicked));
+}
+
+TEST(RtfInQt, TheViewShowsWhatTheFileSays) {
+    struct Case {
+        const char* rtf;
+        QString plain;
+        int blocks;
+    };
+    const Case cases[] = {
+        {R"({\rtf1 a\par\par b})", QStringLiteral("a\n\nb"), 3},
+        {R"({\rtf1 a\line b\par c})", QStringLiteral("a\nb\nc"), 2},
+        {R"({\rtf1 a\tab b  c})", QStringLiteral("a\tb  c"), 1},
+        {R"({\rtf1 <&>\'e6})", QStringLiteral("<&>ж"), 1},
+    };
+    for (const Case& c : cases) {
+        QTextDocument doc;
+        doc.setHtml(QString::fromStdString(RtfToHtml(c.rtf)));
+        EXPECT_EQ(doc.toPlainText(), c.plain) << c.rtf;
+        EXPECT_EQ(doc.blockCount(), c.blocks) << c.rtf;
+    }
+    QTextDocument doc;
+    doc.setHtml(QString::fromStdString(
+        RtfToHtml(R"({\rtf1{\colortbl;\red200\green10\blue20;}x{\cf1\i\fs30 y}})")));
+    QTextCursor cursor(&doc);
+    cursor.setPosition(2);
+    EXPECT_EQ(cursor.charFormat().foreground().color(), QColor(200, 10, 20));
+    EXPECT_TRUE(cursor.charFormat().fontItalic());
+    EXPECT_EQ(cursor.charFormat().fontPointSize(), 15.0);
+    cursor.setPosition(1);
+    EXPECT_FALSE(cursor.charFormat().fontItalic());
+}
+
+TEST(QtFileFilter, PairsBecomeQtFilters) {
+    const std::string builtin =
+        "\xD4\xE0\xE9\xEB\xFB \xFD\xF4\xF4\xE5\xEA\xF2\xEE\xE2 (*.sdu)|*.sdu";
+    EXPECT_EQ(QtUi::QtFileFilter(builtin), QStringLiteral("Файлы эффектов (*.sdu) (*.sdu)"));
+    EXPECT_EQ(QtUi::QtFileFilter("A|*.a;*.b|B|*.c"), QStringLiteral("A (*.a *.b);;B (*.c)"));
+    EXPECT_EQ(QtUi::QtFileFilter("odd|*.x|tail"), QStringLiteral("odd (*.x)"));
+}
+
+TEST_F(QtUiTest, ErrorFromAnotherThreadWaitsForTheUser) {
+    std::atomic<bool> returned{false};
+    bool returned_while_open = true;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString text;
+    // The box runs its own event loop; this timer plays the user inside it.
+    QTimer user;
+    user.setInterval(20);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                icon = box->icon();
+                text = box->text();
+                returned_while_open = returned.load();
+                box->accept();
+                user.stop();
+            }
+        }
+    });
+    user.start();
+    std::thread worker([&] {
+        ui_->ShowError(std::string(BuiltinText("ac12")), "line one\r\nline two");
+        returned = true;
+    });
+    ASSERT_TRUE(WaitFor([&] { return returned.load(); }));
+    worker.join();
+    EXPECT_EQ(icon, QMessageBox::Critical);
+    EXPECT_EQ(text, QStringLiteral("line one\nline two"));
+    EXPECT_FALSE(returned_while_open) << "ShowError returned before the box was closed";
+}
+
+// Not a check: pictures of the windows for a person to look at.
+TEST_F(InfoWindowTest, Screenshots) {
+    const std::filesystem::path shots = "/tmp/orbilux-shots";
+    std::filesystem::create_directories(shots);
+    for (int i = 0; i < 6; ++i) {
+        board_.SetItemText(ids::kModeList, i,
+                           std::string(BuiltinText("ac" + std::to_string(15 + i))));
+    }
+    board_.SetValue(ids::kModeList, 4);
+    for (const char* p : {"Default", "Party", "Calm"}) {
+        board_.AddItem(ids::kPresetList, p);
+    }
+    board_.SetValue(ids::kPresetList, 0);
+    for (const char* l : {"Russian", "English"}) {
+        board_.AddItem(ids::kLanguageList, l);
+    }
+    board_.SetValue(ids::kLanguageList, 0);
+    board_.AddItem(ids::kEffectList, "\xC1\xE5\xE3\xF3\xF9\xE8\xE9 \xEE\xE3\xEE\xED\xFC");
+    board_.SetValue(ids::kEffectList, 0);
+    board_.SetCaption(ids::kKeyboardToggle, std::string(BuiltinText("ac38")));
+    board_.SetCaption(ids::kInvertToggle, std::string(BuiltinText("ac41")));
+    for (int pin = 1; pin <= 18; ++pin) {
+        board_.SetItemText(ids::RouteListId(pin), 0, std::string(BuiltinText("ac15")));
+        board_.SetValue(ids::RouteListId(pin), pin % 3 == 0 ? 0 : pin);
+    }
+    float levels[19] = {};
+    for (int n = 1; n <= 18; ++n) {
+        canvas_.DrawLamp(n, n % 2);
+        levels[n - 1] = static_cast<float>((n * 7) % 31);
+        canvas_.current_band = n - 1;
+        canvas_.DrawBandBar(levels);
+        board_.SetValue(ids::ThresholdBarId(n), 5 + (n * 3) % 30);
+    }
+    ShowAndWait();
+    ui_->RefreshIndicators();
+    Settle();
+    ASSERT_TRUE(ui_->MainWindow()->grab().save(
+        QString::fromStdString((shots / "main-narrow.png").string())));
+    ui_->SetMainClientWidth(kWideWidth);
+    Settle();
+    ASSERT_TRUE(
+        ui_->MainWindow()->grab().save(QString::fromStdString((shots / "main-wide.png").string())));
+
+    const char* data = getenv("ORBILUX_DATA_DIR");
+    const std::string dir = data != nullptr ? data : "";
+    const struct {
+        int id;
+        const char* key;
+        const char* file;
+        const char* shot;
+    } windows[] = {
+        {ids::kAuthorsWindow, "ac51", "Russian_avtori.rtf", "info-authors.png"},
+        {ids::kHelpWindow, "ac52", "Russian_spravka.rtf", "info-help.png"},
+        {ids::kHistoryWindow, "ac53", "English_histori.rtf", "info-history.png"},
+        {ids::kWiringWindow, "ac54", "", "info-wiring.png"},
+    };
+    for (const auto& w : windows) {
+        if (w.file[0] != '\0' && !dir.empty()) {
+            std::filesystem::copy_file(dir + "/" + w.file, w.file,
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
+        ui_->OpenInfoWindow(w.id, std::string(BuiltinText(w.key)), w.file);
+        Settle();
+        QWidget* window = ui_->InfoWindowWidget(w.id);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(window->grab().save(QString::fromStdString((shots / w.shot).string())));
+    }
+}
+
+}  // namespace
+}  // namespace orbilux
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (::testing::GTEST_FLAG(list_tests)) {
+        return RUN_ALL_TESTS();  // listing needs no X server
+    }
+    orbilux::QtTestSession session;
+    if (!session.Start()) {
+        fprintf(stderr, "could not start Xvfb and trayer\n");
+        return 1;
+    }
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    return result;
+}
