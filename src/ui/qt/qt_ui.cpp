@@ -17,6 +17,7 @@
 #include <QSystemTrayIcon>
 #include <QThread>
 #include <QTimer>
+#include <condition_variable>
 #include <fstream>
 #include <iterator>
 
@@ -507,14 +508,28 @@ std::optional<std::string> QtUi::OpenFile(const std::string& title, const std::s
 }
 
 void QtUi::ShowError(const std::string& title, const std::string& text) {
-    auto show = [&title, &text] {
-        QMessageBox::critical(nullptr, FromCp1251(title), MessageText(text));
-    };
     if (QThread::currentThread() == thread()) {
-        show();
-    } else {
-        QMetaObject::invokeMethod(this, show, Qt::BlockingQueuedConnection);
+        QMessageBox::critical(nullptr, FromCp1251(title), MessageText(text));
+        return;
     }
+    // Handed to the UI thread, and this thread waits for the box to close. The hand-back uses
+    // standard primitives rather than a blocking queued call, so thread checkers see it.
+    std::mutex m;
+    std::condition_variable closed;
+    bool done = false;
+    const QString q_title = FromCp1251(title);
+    const QString q_text = MessageText(text);
+    QMetaObject::invokeMethod(
+        this,
+        [&] {
+            QMessageBox::critical(nullptr, q_title, q_text);
+            std::lock_guard lock(m);
+            done = true;
+            closed.notify_one();  // under the lock: the waiter may free `closed` right after
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(m);
+    closed.wait(lock, [&] { return done; });
 }
 
 void QtUi::ShowWarning(const std::string& title, const std::string& text) {

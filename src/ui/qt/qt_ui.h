@@ -91,8 +91,9 @@ class QtUi final : public QObject, public WindowHost, public Dialogs {
     // Qt's dialog does not change the working folder, so bare names still resolve there.
     std::optional<std::string> OpenFile(const std::string& title,
                                         const std::string& filter) override;
-    // From another thread this blocks until the user closes the box on the UI thread: the
-    // caller must hold no engine lock, or the UI thread could wait on it and never show it.
+    // From another thread this blocks until the user closes the box on the UI thread, whose
+    // event loop must be running. The caller must hold no engine lock, or the UI thread could
+    // wait on it and never show the box.
     void ShowError(const std::string& title, const std::string& text) override;
     void ShowWarning(const std::string& title, const std::string& text) override;
 
