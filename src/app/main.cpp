@@ -126,7 +126,9 @@ int main(int argc, char** argv) {
                     audio.target = recording.get();
                 },
                 [&] { ui->StartUsbPollTimer(); },
-                [] { QCoreApplication::quit(); }};
+                // exit(), not quit(): quit() first asks the windows to close, and the main
+                // window leaves that decision to the program.
+                [] { QCoreApplication::exit(0); }};
     engine = std::make_unique<Engine>(seams, ProgramFolder());
     ui = std::make_unique<QtUi>(engine->Board(), engine->Canvas(), *engine,
                                 [&] { return engine->CurrentMenuTexts(); });

@@ -34,7 +34,7 @@ def free_display():
 
 
 class Desktop:
-    def __init__(self, name, data_files=(), files=None, pulse=True, tray=True):
+    def __init__(self, name, data_files=("effect.sdu",), files=None, pulse=True, tray=True):
         self.procs = []
         self.folder = tempfile.mkdtemp(prefix=f"orbilux-e2e-{name}-")
         self.env = dict(os.environ)
@@ -102,7 +102,7 @@ class Desktop:
         if tray:
             self._spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
                          "--width", "120", "--height", "24", "--transparent", "false"])
-            wait_for(lambda: self.window_ids("panel") or self.window_ids("trayer"), 5)
+            wait_for(lambda: self.window_ids("panel"), 5)
 
     def _start_pulse(self):
         runtime = os.path.join(self.folder, "pulse")
@@ -130,8 +130,9 @@ class Desktop:
                               capture_output=True, text=True, check=check, timeout=timeout)
 
     def start_program(self, wait_tray=True):
+        self.log = open(os.path.join(self.folder, "program.log"), "ab")
         p = subprocess.Popen([os.path.join(self.work, "orbilux")], cwd=self.work, env=self.env,
-                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                             stdin=subprocess.DEVNULL, stdout=self.log,
                              stderr=subprocess.STDOUT, start_new_session=True)
         self.procs.append(p)
         self.program = p
@@ -168,26 +169,36 @@ class Desktop:
         r = self.run(args, check=False)
         return [int(w) for w in r.stdout.split()]
 
+    def close_message_box(self, title):
+        """Presses OK in the message box titled `title`; False when none appeared."""
+        ids = wait_for(lambda: self.window_ids(title, visible_only=True), 10)
+        if not ids:
+            return False
+        self.run(["xdotool", "windowactivate", "--sync", str(ids[0])], check=False)
+        self.run(["xdotool", "key", "--window", str(ids[0]), "Return"])
+        return wait_for(lambda: not self.window_ids(title, visible_only=True), 5)
+
     def main_window(self):
         ids = self.window_ids("Orbilux", visible_only=True)
         return ids[0] if ids else None
 
-    def tray_icon(self):
-        """The program's icon docked in trayer: a child window of the tray host."""
-        for panel in self.window_ids("panel") + self.window_ids("trayer"):
-            r = self.run(["xwininfo", "-children", "-id", str(panel)], check=False)
+    def _tray_windows(self):
+        found = []
+        for panel in self.window_ids("panel"):
+            r = self.run(["xwininfo", "-tree", "-id", str(panel)], check=False)
             for line in r.stdout.splitlines():
                 line = line.strip()
-                if line.startswith("0x") and ("orbilux" in line.lower() or "Orbilux" in line):
-                    return int(line.split()[0], 16)
-        return None
+                if line.startswith("0x") and '"orbilux"' in line:
+                    found.append(int(line.split()[0], 16))
+        return found
+
+    def tray_icon(self):
+        """The program's icon docked in trayer: a window inside the tray host's panel."""
+        found = self._tray_windows()
+        return found[0] if found else None
 
     def tray_children(self):
-        count = 0
-        for panel in self.window_ids("panel") + self.window_ids("trayer"):
-            r = self.run(["xwininfo", "-tree", "-id", str(panel)], check=False)
-            count += sum(1 for l in r.stdout.splitlines() if "orbilux" in l.lower())
-        return count
+        return len(self._tray_windows())
 
     def geometry(self, wid):
         r = self.run(["xwininfo", "-id", str(wid)])

@@ -15,8 +15,8 @@ AUTOSTART_REMOVE = (211 + 12, 5 + 12)
 
 
 class WindowTest(unittest.TestCase):
-    def setUp(self):
-        self.desk = Desktop(self.id().split(".")[-1], pulse=False)
+    def setUp(self, **kw):
+        self.desk = Desktop(self.id().split(".")[-1], pulse=False, **kw)
         self.addCleanup(self.desk.close)
 
     def show_window(self):
@@ -63,7 +63,11 @@ class WindowTest(unittest.TestCase):
         self.desk.exit_program()
 
     def test_first_menu_exit_with_no_files_writes_settings_and_empty_preset(self):
+        self.desk.close()
+        self.setUp(data_files=())
         self.desk.start_program()
+        # Without an effects file the start-up says so once.
+        self.assertTrue(self.desk.close_message_box("\u041e\u0448\u0438\u0431\u043a\u0430!"))
         time.sleep(0.5)  # a few cycles read the level and ARU sliders
         self.assertEqual(self.desk.exit_program(), 0)
         expected = "".join(f"OUT{i} = -1\r\n" for i in range(1, 19))
