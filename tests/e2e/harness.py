@@ -130,6 +130,8 @@ class Desktop:
                               capture_output=True, text=True, check=check, timeout=timeout)
 
     def start_program(self, wait_tray=True):
+        if getattr(self, "log", None):
+            self.log.close()
         self.log = open(os.path.join(self.folder, "program.log"), "ab")
         p = subprocess.Popen([os.path.join(self.work, "orbilux")], cwd=self.work, env=self.env,
                              stdin=subprocess.DEVNULL, stdout=self.log,
@@ -175,7 +177,9 @@ class Desktop:
         if not ids:
             return False
         self.run(["xdotool", "windowactivate", "--sync", str(ids[0])], check=False)
-        self.run(["xdotool", "key", "--window", str(ids[0]), "Return"])
+        self.run(["xdotool", "windowfocus", "--sync", str(ids[0])], check=False)
+        time.sleep(0.2)
+        self.run(["xdotool", "key", "Return"])
         return wait_for(lambda: not self.window_ids(title, visible_only=True), 5)
 
     def main_window(self):
@@ -297,5 +301,7 @@ class Desktop:
                 except ProcessLookupError:
                     pass
                 p.wait(5)
+        if getattr(self, "log", None):
+            self.log.close()
         if os.environ.get("ORBILUX_KEEP_E2E") != "1":
             shutil.rmtree(self.folder, ignore_errors=True)
