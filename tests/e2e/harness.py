@@ -246,7 +246,7 @@ class Desktop:
         out = r.stdout
         def state(name):
             i = out.find(name)
-            return out[i + len(name):].split()[1] == "on" if i >= 0 else None
+            return out[i + len(name):].split()[0] == "on" if i >= 0 else None
         return {"caps": state("Caps Lock:"), "num": state("Num Lock:"),
                 "scroll": state("Scroll Lock:")}
 

@@ -11,7 +11,8 @@ from harness import Desktop, wait_for
 class InfoTest(unittest.TestCase):
     def setUp(self):
         self.desk = Desktop(self.id().split(".")[-1], pulse=False,
-                            data_files=("English.lng", "English_avtori.rtf", "English_spravka.rtf",
+                            data_files=("effect.sdu", "English.lng", "English_avtori.rtf",
+                                        "English_spravka.rtf",
                                         "English_histori.rtf"),
                             files={"setting.dat": settings(Language="English")})
         self.addCleanup(self.desk.close)

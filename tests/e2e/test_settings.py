@@ -1,6 +1,7 @@
 """Languages, effects and presets chosen in the running program's lists."""
 
 import os
+import subprocess
 import time
 import unittest
 
@@ -15,7 +16,7 @@ LANGUAGE_LIST = (260 + 37, 238 + 10)
 
 
 class SettingsTest(unittest.TestCase):
-    def make(self, data_files=(), **files):
+    def make(self, data_files=("effect.sdu",), **files):
         self.desk = Desktop(self.id().split(".")[-1], data_files=data_files, files=files,
                             pulse=False)
         self.addCleanup(self.desk.close)
@@ -39,12 +40,14 @@ class SettingsTest(unittest.TestCase):
         self.assertTrue(wait_for(lambda: self.desk.geometry(self.wid)["w"] == 340, 3))
 
     def crop(self, x, y, w, h):
-        return self.desk.run(["import", "-window", str(self.wid), "-crop", f"{w}x{h}+{x}+{y}",
-                              "rgb:-"]).stdout
+        return subprocess.run(["import", "-window", str(self.wid), "-crop", f"{w}x{h}+{x}+{y}",
+                               "rgb:-"], env=self.desk.env, capture_output=True,
+                              check=True).stdout
 
     def test_choosing_english_renames_the_modes_and_rewrites_settings(self):
-        self.make(data_files=("Russian.lng", "English.lng"),
-                  **{"setting.dat": settings(Language="Russian")})
+        self.make(data_files=("effect.sdu", "Russian.lng", "English.lng"),
+                  **{"setting.dat": settings(Language="Russian", Preset="t"),
+                     "t.patt": settings(**{"EFFECT CMU": 1})})
         self.expand()
         languages = [f[:-4] for f in os.listdir(self.desk.work) if f.endswith(".lng")]
         mode_before = self.crop(3, 238, 80, 20)
@@ -72,10 +75,10 @@ class SettingsTest(unittest.TestCase):
         presets = [f[:-5] for f in os.listdir(self.desk.work) if f.endswith(".patt")]
         b_before = self.desk.read("B.patt")
         self.choose(PRESET_LIST, presets.index("A"), presets.index("B"))
-        a = self.desk.read("A.patt").decode()
-        self.assertIn("Bright = 11\r\n", a)
-        self.assertIn("Level = 10\r\n", a)
-        self.assertIn("EFFECT DELAY = ", a)
+        # A's file now holds every preset key as the bars stood (its missing keys read as 0).
+        self.assertEqual(self.desk.read("A.patt"),
+                         b"Level = 10\r\nBright = 0\r\nStep = 0\r\nARU = 1\r\nEFFECT CMU = 0\r\n"
+                         b"EFFECT SDU = 0\r\nEFFECT FILE = effect.sdu\r\nEFFECT DELAY = 2\r\n")
         self.assertEqual(self.desk.read("B.patt"), b_before)
         self.assertEqual(self.desk.exit_program(), 0)
         b = self.desk.read("B.patt").decode()
