@@ -477,6 +477,12 @@ std::string PrefFile::Serialise() const {
         }
         out += kLineEnd;
     }
+    // An 8-bit file whose first key begins with the bytes of the UTF-8 mark would read back as a
+    // UTF-8 file, and its first line as something else. One leading space, which reading skips,
+    // keeps it an 8-bit file with the same entries.
+    if (!utf8_ && out.compare(0, kUtf8Mark.size(), kUtf8Mark) == 0) {
+        out.insert(out.begin(), ' ');
+    }
     return out;
 }
 

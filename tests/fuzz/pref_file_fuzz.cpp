@@ -85,8 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)file.SelectGroup("MainWin");
         (void)file.GetText("ac7", "");
     }
-    // The first rewrite may still change how the file reads (an indented first key that begins
-    // with the UTF-8 mark loses its indent); from the second on the text must stay the same.
+    // The first rewrite normalises the layout; from the second on the text must stay the same.
     RewriteWithKey(path);
     const std::string second = ReadFileBytes(path);
     RewriteWithKey(path);
