@@ -11,8 +11,11 @@
 #include "analysis/band_analyzer.h"
 #include "analysis/colour_modes.h"
 #include "analysis/spectrum.h"
+#include "app/engine.h"
 #include "support/signals.h"
+#include "ui/control_ids.h"
 #include "ui/main_window_layout.h"
+#include "unit/app/engine_fakes.h"
 
 namespace orbilux {
 namespace {
@@ -117,6 +120,34 @@ void BM_SpectrumRead(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SpectrumRead);
+
+// The whole cycle as the worker runs it: analysis, Manual mode, effect choice, keyboard lamps,
+// device reports to the simulated controller and the port writes, with the engine mutex taken.
+void BM_RunCycle(benchmark::State& state) {
+    testing::TempFolder dir;
+    dir.Write("setting.dat", "VID = $1234\r\nPID = 42\r\nKEY_LED = 1\r\nLPT_LED = 1\r\n");
+    dir.Write("m.patt", "EFFECT CMU = 1\r\nLevel = 35\r\nARU = 10\r\n");
+    dir.Write("effect.sdu", "\r\nRun\r\n100000000000000000\r\n010000000000000000\r\n");
+    testing::Rig rig;
+    LoopInput input(MusicLike());
+    Seams seams{input,       rig.device,  rig.ports,     rig.lock_keys, rig.keys,
+                rig.windows, rig.dialogs, rig.autostart, rig.random,    nullptr,
+                nullptr,     nullptr,     nullptr};
+    Engine engine(seams, dir.path);
+    engine.StartUp(false);
+    engine.Board().SetValue(ids::kModeList, kModeManual);
+    engine.OnControlEvent(ids::kModeList, ControlEvent::Changed);
+    for (int i = 0; i < 50; ++i) {
+        engine.RunCycle();
+    }
+    for (auto _ : state) {
+        engine.RunCycle();
+        if (state.iterations() % 4096 == 0) {
+            rig.device.ClearReports();
+        }
+    }
+}
+BENCHMARK(BM_RunCycle);
 
 }  // namespace
 }  // namespace orbilux

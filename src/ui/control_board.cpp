@@ -16,17 +16,17 @@ bool IsBar(ControlKind k) {
 bool ControlBoard::Create(const ControlSpec& spec) {
     {
         std::lock_guard lock(mutex_);
-        if (controls_.count(spec.id) != 0) {
+        if (spec.id < 0 || spec.id >= kMaxControlId || controls_[static_cast<size_t>(spec.id)]) {
             return false;
         }
-        Control c;
-        c.spec = spec;
+        auto c = std::make_unique<Control>();
+        c->spec = spec;
         if (spec.kind == ControlKind::DropDownList) {
-            c.value = -1;
+            c->value = -1;
         } else if (IsBar(spec.kind)) {
-            c.value = spec.minimum;
+            c->value = spec.minimum;
         }
-        controls_.emplace(spec.id, std::move(c));
+        controls_[static_cast<size_t>(spec.id)] = std::move(c);
         order_.push_back(spec.id);
     }
     Notify(spec.id, kChangeCreated);
@@ -244,13 +244,17 @@ void ControlBoard::ClearItems(int id) {
 }
 
 ControlBoard::Control* ControlBoard::FindLocked(int id) {
-    auto it = controls_.find(id);
-    return it == controls_.end() ? nullptr : &it->second;
+    if (id < 0 || id >= kMaxControlId) {
+        return nullptr;
+    }
+    return controls_[static_cast<size_t>(id)].get();
 }
 
 const ControlBoard::Control* ControlBoard::FindLocked(int id) const {
-    auto it = controls_.find(id);
-    return it == controls_.end() ? nullptr : &it->second;
+    if (id < 0 || id >= kMaxControlId) {
+        return nullptr;
+    }
+    return controls_[static_cast<size_t>(id)].get();
 }
 
 void ControlBoard::Notify(int id, uint32_t changes) const {

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -108,10 +108,15 @@ class ControlBoard {
     const Control* FindLocked(int id) const;
     void Notify(int id, uint32_t changes) const;
 
+    // Ids are small (below kMaxControlId), and the worker reads dozens of controls per cycle:
+    // a slot per id makes each lookup one index.
+    static constexpr int kMaxControlId = 512;
+
     mutable std::mutex mutex_;
-    std::map<int, Control> controls_;  // guarded by mutex_
-    std::vector<int> order_;           // guarded by mutex_
-    Listener listener_;                // written before threads start, then only read
+    std::vector<std::unique_ptr<Control>> controls_ =
+        std::vector<std::unique_ptr<Control>>(kMaxControlId);  // guarded by mutex_
+    std::vector<int> order_;                                   // guarded by mutex_
+    Listener listener_;  // written before threads start, then only read
 };
 
 }  // namespace orbilux

@@ -4,6 +4,18 @@
 
 namespace orbilux {
 
+namespace {
+
+void Expand(const IndicatorRows& rows, IndicatorPicture* out) {
+    for (int row = 0; row < kIndicatorHeight; ++row) {
+        for (int x = 0; x < kIndicatorWidth; ++x) {
+            (*out)[static_cast<size_t>(row * kIndicatorWidth + x)] = rows[static_cast<size_t>(row)];
+        }
+    }
+}
+
+}  // namespace
+
 IndicatorCanvas::IndicatorCanvas() = default;
 
 void IndicatorCanvas::FillRows(int first, int last, uint32_t color) {
@@ -14,9 +26,7 @@ void IndicatorCanvas::FillRows(int first, int last, uint32_t color) {
         last = kIndicatorHeight - 1;
     }
     for (int row = first; row <= last; ++row) {
-        for (int x = 0; x < kIndicatorWidth; ++x) {
-            canvas_[static_cast<size_t>(row * kIndicatorWidth + x)] = color;
-        }
+        canvas_[static_cast<size_t>(row)] = color;
     }
 }
 
@@ -79,14 +89,16 @@ bool IndicatorCanvas::CopyIfChanged(int n, uint64_t* version, IndicatorPicture* 
     if (versions_[i] == *version) {
         return false;
     }
-    *out = shown_[i];
+    Expand(shown_[i], out);
     *version = versions_[i];
     return true;
 }
 
 IndicatorPicture IndicatorCanvas::Shown(int n) const {
+    IndicatorPicture out;
     std::lock_guard lock(pictures_mutex_);
-    return shown_[static_cast<size_t>(n - 1)];
+    Expand(shown_[static_cast<size_t>(n - 1)], &out);
+    return out;
 }
 
 }  // namespace orbilux

@@ -37,6 +37,9 @@ struct IndicatorColors {
 };
 
 using IndicatorPicture = std::array<uint32_t, kIndicatorWidth * kIndicatorHeight>;  // row-major
+// Every drawing spans the full width, so a picture is held as one colour per row; it becomes an
+// IndicatorPicture only when it is copied out for painting.
+using IndicatorRows = std::array<uint32_t, kIndicatorHeight>;
 
 class IndicatorCanvas {
   public:
@@ -53,7 +56,7 @@ class IndicatorCanvas {
     // For every band: make it current, zero its level and draw its bar.
     void ClearIndicators(float* band_levels);
 
-    const IndicatorPicture& Canvas() const { return canvas_; }  // engine mutex
+    const IndicatorRows& Canvas() const { return canvas_; }  // engine mutex
 
     // Copies indicator n's picture (1..18) when it changed since `*version`; then updates it.
     bool CopyIfChanged(int n, uint64_t* version, IndicatorPicture* out) const;
@@ -63,11 +66,11 @@ class IndicatorCanvas {
     void FillRows(int first, int last, uint32_t color);
     void Show(int n);
 
-    IndicatorPicture canvas_{};  // engine mutex
+    IndicatorRows canvas_{};  // engine mutex
 
     mutable std::mutex pictures_mutex_;
-    std::array<IndicatorPicture, kIndicatorCount> shown_{};  // guarded by pictures_mutex_
-    std::array<uint64_t, kIndicatorCount> versions_{};       // guarded by pictures_mutex_
+    std::array<IndicatorRows, kIndicatorCount> shown_{};  // guarded by pictures_mutex_
+    std::array<uint64_t, kIndicatorCount> versions_{};    // guarded by pictures_mutex_
 };
 
 }  // namespace orbilux
