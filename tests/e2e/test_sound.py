@@ -9,6 +9,8 @@ from harness import Desktop, wait_for
 # A sine at 1000 Hz lies in band 10 (bins 128..191), that is channel 11.
 TONE_HZ = 1000.0
 TONE_CHANNEL = 11
+EXPAND_BUTTON = (119 + 28, 260 + 10)
+KEYBOARD_TOGGLE = (278 + 28, 260 + 10)
 
 
 class SoundTest(unittest.TestCase):
@@ -53,6 +55,19 @@ class SoundTest(unittest.TestCase):
             time.sleep(0.02)
         self.assertIn(True, {n for n, _ in seen}, "Num Lock never changed")
         self.assertIn(True, {c for _, c in seen}, "Caps Lock never changed")
+        # Switching the output off puts the locks back while the music goes on.
+        self.desk.click(self.wid, *EXPAND_BUTTON)
+        self.assertTrue(wait_for(lambda: self.desk.geometry(self.wid)["w"] == 340, 3))
+        self.desk.click(self.wid, *KEYBOARD_TOGGLE)
+        time.sleep(0.3)
+        for _ in range(10):
+            s = self.desk.lock_state()
+            self.assertEqual((s["num"], s["caps"]), (before["num"], before["caps"]))
+            time.sleep(0.05)
+        # On again, then the exit restores them too.
+        self.desk.click(self.wid, *KEYBOARD_TOGGLE)
+        self.desk.play(3.0, 200.0, dbfs=-10)
+        time.sleep(1.0)
         self.assertEqual(self.desk.exit_program(), 0)
         after = self.desk.lock_state()
         self.assertEqual((after["num"], after["caps"]), (before["num"], before["caps"]))

@@ -37,6 +37,10 @@ class WindowTest(unittest.TestCase):
         self.desk.screenshot(wid, os.path.join(self.desk.folder, "wide.png"))
         self.desk.click(wid, *EXPAND_BUTTON)
         self.assertTrue(wait_for(lambda: self.desk.geometry(wid)["w"] == 180, 3))
+        self.desk.menu(*Desktop.MENU_HIDE)
+        self.assertTrue(wait_for(lambda: self.desk.main_window() is None, 3))
+        self.desk.menu(*Desktop.MENU_SHOW)
+        self.assertIsNotNone(wait_for(self.desk.main_window, 3))
         self.assertEqual(self.desk.exit_program(), 0)
 
     def test_second_copy_ends_at_once_without_an_icon(self):
