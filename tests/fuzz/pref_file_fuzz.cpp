@@ -7,55 +7,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "scratch_files.h"
 #include "settings/pref_file.h"
 
 namespace {
 
-// A private scratch folder: on tmpfs when there is one, so that the fsync of every write-back
-// costs nothing.
-std::string g_folder;  // removed again at exit, with the one file the target writes there
-
-void RemoveScratchFolder() {
-    unlink((g_folder + "/fuzz.dat").c_str());
-    rmdir(g_folder.c_str());
-}
-
-std::string MakeScratchFolder() {
-    std::string pattern =
-        access("/dev/shm", W_OK) == 0 ? "/dev/shm/orbilux-fuzz-XXXXXX" : "/tmp/orbilux-fuzz-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-        std::abort();
-    }
-    g_folder = pattern;
-    std::atexit(RemoveScratchFolder);
-    return pattern;
-}
-
-void WriteFileBytes(const std::string& path, const uint8_t* data, size_t size) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        std::abort();
-    }
-    if (size > 0 && std::fwrite(data, 1, size, f) != size) {
-        std::abort();
-    }
-    std::fclose(f);
-}
-
-std::string ReadFileBytes(const std::string& path) {
-    std::string out;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        std::abort();
-    }
-    char buf[4096];
-    size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        out.append(buf, n);
-    }
-    std::fclose(f);
-    return out;
-}
+using fuzz::ReadFileBytes;
+using fuzz::WriteFileBytes;
 
 constexpr const char* kKey = "FuzzKey";
 constexpr const char* kValue = "fuzz value";
@@ -72,7 +30,7 @@ void RewriteWithKey(const std::string& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = MakeScratchFolder() + "/fuzz.dat";
+    static const std::string path = fuzz::ScratchPath("fuzz.dat");
     WriteFileBytes(path, data, size);
 
     RewriteWithKey(path);
