@@ -143,7 +143,8 @@ QtUi::QtUi(ControlBoard& board, IndicatorCanvas& canvas, UiEvents& events,
             RefreshIndicators();
         }
     });
-    indicator_timer_->start();
+    // The timer runs only while the window is shown: a hidden program should not wake 30 times
+    // a second for pictures nobody sees.
 
     board_.SetListener([this](int id, uint32_t changes) { OnBoardChange(id, changes); });
     // Controls made before this object existed still get their widgets.
@@ -405,9 +406,11 @@ void QtUi::ShowMain() {
     main_->raise();
     main_->activateWindow();
     RefreshIndicators();
+    indicator_timer_->start();
 }
 
 void QtUi::HideMain() {
+    indicator_timer_->stop();
     main_->hide();
 }
 
