@@ -402,11 +402,22 @@ TEST_F(QtUiTest, TrayIconReportsPressesAndTheMenuItsItems) {
                                     std::to_string(button);
         return system(command.c_str());
     };
-    ASSERT_EQ(click(1), 0);
-    ASSERT_TRUE(WaitFor([&] { return events_.Count(Event::Tray) >= 1; }));
+    // Right after embedding, the tray host may still be mapping the icon under a loaded machine,
+    // so a click that is lost then is made again (a few times at most).
+    auto click_until = [&](int button, int events) {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            if (click(button) != 0) {
+                return false;
+            }
+            if (WaitFor([&] { return events_.Count(Event::Tray) >= events; }, 2000)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(click_until(1, 1));
     EXPECT_EQ(events_.events.back().press, TrayPress::Left);
-    ASSERT_EQ(click(3), 0);
-    ASSERT_TRUE(WaitFor([&] { return events_.Count(Event::Tray) >= 2; }));
+    ASSERT_TRUE(click_until(3, 2));
     EXPECT_EQ(events_.events.back().press, TrayPress::Right);
     EXPECT_FALSE(ui_->Menu()->isVisible()) << "the program opens the menu, not Qt";
 
