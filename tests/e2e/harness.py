@@ -250,10 +250,26 @@ class Desktop:
         return {"caps": state("Caps Lock:"), "num": state("Num Lock:"),
                 "scroll": state("Scroll Lock:")}
 
+    def _tray_until(self, button, done, attempts=3):
+        # Right after docking, the tray host may still be placing the icon; a click lost then is
+        # made again.
+        for _ in range(attempts):
+            self.click_tray(button)
+            found = wait_for(done, 3)
+            if found:
+                return found
+        return None
+
+    def show_main(self):
+        """Left click on the tray icon; the main window's id once it is shown."""
+        wid = self._tray_until(1, self.main_window)
+        if wid is None:
+            raise AssertionError("the window did not appear")
+        return wid
+
     def menu(self, *keys):
         """Opens the tray menu with a right click and walks it with the keyboard."""
-        self.click_tray(3)
-        if not wait_for(self._menu_window, 5):
+        if not self._tray_until(3, self._menu_window):
             raise AssertionError("no popup menu")
         time.sleep(0.2)
         for k in keys:

@@ -21,9 +21,7 @@ class SettingsTest(unittest.TestCase):
                             pulse=False)
         self.addCleanup(self.desk.close)
         self.desk.start_program()
-        self.desk.click_tray(1)
-        self.wid = wait_for(self.desk.main_window, 5)
-        self.assertIsNotNone(self.wid)
+        self.wid = self.desk.show_main()
 
     def choose(self, place, index_now, index_wanted):
         """Opens a list with a click and moves the selection with the keyboard."""

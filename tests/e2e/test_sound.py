@@ -24,9 +24,7 @@ class SoundTest(unittest.TestCase):
         self.desk = Desktop(self.id().split(".")[-1], files=files)
         self.addCleanup(self.desk.close)
         self.desk.start_program()
-        self.desk.click_tray(1)
-        self.wid = wait_for(self.desk.main_window, 5)
-        self.assertIsNotNone(self.wid)
+        self.wid = self.desk.show_main()
 
     def lamp(self, channel):
         return self.desk.pixel(self.wid, *lamp_xy(channel))

@@ -20,10 +20,7 @@ class WindowTest(unittest.TestCase):
         self.addCleanup(self.desk.close)
 
     def show_window(self):
-        self.desk.click_tray(1)
-        wid = wait_for(self.desk.main_window, 5)
-        self.assertIsNotNone(wid, "the window did not appear")
-        return wid
+        return self.desk.show_main()
 
     def test_starts_hidden_shows_from_the_icon_and_expands(self):
         self.desk.start_program()
