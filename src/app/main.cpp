@@ -106,15 +106,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<QtUi> ui;
     std::unique_ptr<Engine> engine;
 
-    Seams seams{audio,
-                hid,
-                ports,
-                lock_keys,
-                keys,
-                windows,
-                dialogs,
-                autostart,
-                random,
+    Seams seams{audio, hid, ports, lock_keys, keys, windows, dialogs, autostart, random,
                 [](std::function<void()> fn) {
                     QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
                 },

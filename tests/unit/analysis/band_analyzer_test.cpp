@@ -71,10 +71,14 @@ TEST(BandAnalyzer, SilenceGate) {
         bool silent;
     };
     const Case cases[] = {
-        {100, 0.0f, true},  {100, 0.0999f, true}, {100, 0.1f, false},
-        {4, 0.1f, false},   {3, 50.0f, true},  // energy below 20 Hz only: band 0 is not in the
-                                               // loudness
-        {0, 1000.0f, true}, {2047, 0.2f, false},
+        {100, 0.0f, true},
+        {100, 0.0999f, true},
+        {100, 0.1f, false},
+        {4, 0.1f, false},
+        {3, 50.0f, true},  // energy below 20 Hz only: band 0 is not in the
+                           // loudness
+        {0, 1000.0f, true},
+        {2047, 0.2f, false},
     };
     for (const Case& c : cases) {
         std::vector<float> s = Silence();
