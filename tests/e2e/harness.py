@@ -26,13 +26,6 @@ def wait_for(predicate, timeout=10.0, step=0.05):
     return predicate()
 
 
-def free_display():
-    for n in range(300, 900):
-        if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
-            return n
-    raise RuntimeError("no free X display number")
-
-
 class Desktop:
     def __init__(self, name, data_files=("effect.sdu",), files=None, pulse=True, tray=True):
         self.procs = []
@@ -90,19 +83,35 @@ class Desktop:
         return p
 
     def _start_x(self, tray):
-        n = free_display()
+        # Xvfb picks a free display number itself and writes it to the pipe once it is ready, so
+        # suites running side by side never race for the same number.
+        read_end, write_end = os.pipe()
+        self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+                     "-nolisten", "tcp"], pass_fds=(write_end,))
+        os.close(write_end)
+        number = b""
+        end = time.monotonic() + 15
+        while not number.endswith(b"\n") and time.monotonic() < end:
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_end)
+        if not number.strip():
+            raise RuntimeError("Xvfb did not start")
+        n = int(number)
         self.display = f":{n}"
         self.env["DISPLAY"] = self.display
-        self._spawn(["Xvfb", self.display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"])
-        if not wait_for(lambda: os.path.exists(f"/tmp/.X11-unix/X{n}"), 10):
-            raise RuntimeError("Xvfb did not start")
+        wait_for(lambda: os.path.exists(f"/tmp/.X11-unix/X{n}"), 10)
         wait_for(lambda: self.run(["xset", "q"], check=False).returncode == 0, 10)
         self._spawn(["openbox", "--sm-disable"])
         wait_for(lambda: self.run(["wmctrl", "-m"], check=False).returncode == 0, 10)
         if tray:
             self._spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
                          "--width", "120", "--height", "24", "--transparent", "false"])
-            wait_for(lambda: self.window_ids("panel"), 5)
+            # The panel is mapped once trayer has taken the tray selection.
+            if not wait_for(lambda: self.window_ids("panel", visible_only=True), 10):
+                raise RuntimeError("trayer did not start")
 
     def _start_pulse(self):
         runtime = os.path.join(self.folder, "pulse")
