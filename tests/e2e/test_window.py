@@ -87,7 +87,9 @@ class WindowTest(unittest.TestCase):
         time.sleep(0.5)
         moved = self.desk.read("setting.dat").decode()
         self.assertNotIn("X_form = 100\r\n", moved)
-        self.desk.run(["wmctrl", "-c", "Orbilux"])
+        # The window manager's close (WM_DELETE_WINDOW), once it lists the window.
+        self.assertTrue(wait_for(lambda: self.desk.run(["wmctrl", "-c", "Orbilux"],
+                                                       check=False).returncode == 0, 10))
         self.assertEqual(self.desk.program.wait(10), 0)
         closed = self.desk.read("setting.dat").decode()
         self.assertIn("Preset = \r\n", closed)
