@@ -26,6 +26,22 @@ def wait_for(predicate, timeout=10.0, step=0.05):
     return predicate()
 
 
+# Display numbers: each test process counts up from a start of its own, so suites running side by
+# side, and tests that follow each other within a suite, never reuse a number whose server may
+# still be going away.
+_display_counter = []
+
+
+def next_display():
+    if not _display_counter:
+        _display_counter.append(100 + (os.getpid() % 1500) * 20)
+    while True:
+        n = _display_counter[0]
+        _display_counter[0] += 1
+        if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
+            return n
+
+
 class Desktop:
     def __init__(self, name, data_files=("effect.sdu",), files=None, pulse=True, tray=True):
         self.procs = []
@@ -76,41 +92,48 @@ class Desktop:
 
     # -- processes ---------------------------------------------------------------------------
     def _spawn(self, args, **kw):
+        log = open(os.path.join(self.folder, os.path.basename(args[0]) + ".log"), "ab")
         p = subprocess.Popen(args, env=self.env, stdin=subprocess.DEVNULL,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                             stdout=log, stderr=subprocess.STDOUT,
                              start_new_session=True, **kw)
+        log.close()
         self.procs.append(p)
         return p
 
     def _start_x(self, tray):
-        # Xvfb picks a free display number itself and writes it to the pipe once it is ready, so
-        # suites running side by side never race for the same number.
-        read_end, write_end = os.pipe()
-        self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
-                     "-nolisten", "tcp"], pass_fds=(write_end,))
-        os.close(write_end)
-        number = b""
-        end = time.monotonic() + 15
-        while not number.endswith(b"\n") and time.monotonic() < end:
-            chunk = os.read(read_end, 16)
-            if not chunk:
+        for _ in range(5):
+            n = next_display()
+            # -noreset: a server resets when its last client leaves, and refuses connections
+            # meanwhile; the readiness probe below is such a client.
+            xvfb = self._spawn(["Xvfb", f":{n}", "-noreset", "-screen", "0", "1024x768x24",
+                                "-nolisten", "tcp"])
+            self.display = f":{n}"
+            self.env["DISPLAY"] = self.display
+            if wait_for(lambda: xvfb.poll() is not None or
+                        self.run(["xset", "q"], check=False).returncode == 0, 15) and \
+                    xvfb.poll() is None:
                 break
-            number += chunk
-        os.close(read_end)
-        if not number.strip():
+            # Another server took that number first: try the next one.
+            xvfb.kill()
+            xvfb.wait(5)
+        else:
             raise RuntimeError("Xvfb did not start")
-        n = int(number)
-        self.display = f":{n}"
-        self.env["DISPLAY"] = self.display
-        wait_for(lambda: os.path.exists(f"/tmp/.X11-unix/X{n}"), 10)
-        wait_for(lambda: self.run(["xset", "q"], check=False).returncode == 0, 10)
         self._spawn(["openbox", "--sm-disable"])
-        wait_for(lambda: self.run(["wmctrl", "-m"], check=False).returncode == 0, 10)
+        if not wait_for(lambda: self.run(["wmctrl", "-m"], check=False).returncode == 0, 10):
+            raise RuntimeError("openbox did not start")
         if tray:
-            self._spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
-                         "--width", "120", "--height", "24", "--transparent", "false"])
-            # The panel is mapped once trayer has taken the tray selection.
-            if not wait_for(lambda: self.window_ids("panel", visible_only=True), 10):
+            # The panel is mapped once trayer has taken the tray selection. On a loaded machine a
+            # trayer started right after the window manager now and then never maps it; a fresh
+            # one does.
+            for _ in range(3):
+                trayer = self._spawn(["trayer", "--edge", "top", "--align", "right",
+                                      "--widthtype", "pixel", "--width", "120", "--height", "24",
+                                      "--transparent", "false"])
+                if wait_for(lambda: self.window_ids("panel", visible_only=True), 5):
+                    break
+                trayer.kill()
+                trayer.wait(5)
+            else:
                 raise RuntimeError("trayer did not start")
 
     def _start_pulse(self):

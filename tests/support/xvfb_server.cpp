@@ -51,8 +51,10 @@ bool XvfbServer::Start(const std::string& screen, std::chrono::milliseconds time
             dup2(null, STDERR_FILENO);
         }
         const std::string fd_text = std::to_string(write_fd);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd_text.c_str(), "-nolisten", "tcp", "-screen", "0",
-               screen.c_str(), static_cast<char*>(nullptr));
+        // -noreset: a server resets when its last client leaves and refuses connections
+        // meanwhile, which a test's short-lived clients (xdotool, probes) would run into.
+        execlp("Xvfb", "Xvfb", "-displayfd", fd_text.c_str(), "-noreset", "-nolisten", "tcp",
+               "-screen", "0", screen.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
