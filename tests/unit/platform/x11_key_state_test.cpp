@@ -5,27 +5,15 @@
 
 #include <cstdlib>
 
-#include "support/xvfb_server.h"
+#include "support/xvfb_suite.h"
 
 namespace orbilux {
 namespace {
 
-class X11KeyStateTest : public ::testing::Test {
+class X11KeyStateTest : public XvfbSuite {
   protected:
-    static void SetUpTestSuite() {
-        server_ = new XvfbServer;
-        ASSERT_TRUE(server_->Start()) << "Xvfb did not start";
-        setenv("DISPLAY", server_->DisplayName().c_str(), 1);
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
     void TearDown() override { server_->Run("xdotool keyup shift alt F6 F7 F8"); }
-    static XvfbServer* server_;
 };
-
-XvfbServer* X11KeyStateTest::server_ = nullptr;
 
 TEST_F(X11KeyStateTest, ShiftAltF7IsSeen) {
     X11KeyState keys;

@@ -6,26 +6,12 @@
 #include <cstdlib>
 
 #include "outputs/keyboard_leds.h"
-#include "support/xvfb_server.h"
+#include "support/xvfb_suite.h"
 
 namespace orbilux {
 namespace {
 
-class X11LockKeysTest : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        server_ = new XvfbServer;
-        ASSERT_TRUE(server_->Start()) << "Xvfb did not start";
-        setenv("DISPLAY", server_->DisplayName().c_str(), 1);
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-    static XvfbServer* server_;
-};
-
-XvfbServer* X11LockKeysTest::server_ = nullptr;
+class X11LockKeysTest : public XvfbSuite {};
 
 TEST_F(X11LockKeysTest, CapsAndNumToggleAndReadBack) {
     X11LockKeys keys;  // from DISPLAY
