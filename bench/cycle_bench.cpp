@@ -12,9 +12,9 @@
 #include "analysis/colour_modes.h"
 #include "analysis/spectrum.h"
 #include "app/engine.h"
+#include "model/control_ids.h"
+#include "model/main_window_layout.h"
 #include "support/signals.h"
-#include "ui/control_ids.h"
-#include "ui/main_window_layout.h"
 #include "unit/app/engine_fakes.h"
 
 namespace orbilux {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/control_ids.h"
+#include "model/control_ids.h"
 
 namespace orbilux {
 namespace {

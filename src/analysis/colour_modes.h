@@ -5,10 +5,10 @@
 #include <cstdint>
 
 #include "analysis/band_analyzer.h"
-#include "analysis/random_source.h"
+#include "model/control_board.h"
+#include "model/indicator_canvas.h"
 #include "outputs/channel_bank.h"
-#include "ui/control_board.h"
-#include "ui/indicator_canvas.h"
+#include "seams/random_source.h"
 
 namespace orbilux {
 

@@ -27,7 +27,7 @@
 #include <array>
 #include <cstdint>
 
-#include "analysis/audio_input.h"
+#include "seams/audio_input.h"
 
 namespace orbilux {
 

@@ -4,13 +4,14 @@
 #include <chrono>
 #include <limits>
 
+#include "app/hot_keys.h"
 #include "effects/effects_file.h"
+#include "model/control_ids.h"
+#include "model/main_window_layout.h"
 #include "outputs/device_reports.h"
 #include "outputs/lpt_port.h"
 #include "settings/file_names.h"
 #include "settings/settings_store.h"
-#include "ui/control_ids.h"
-#include "ui/main_window_layout.h"
 
 namespace orbilux {
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/engine.h"
+#include "model/control_ids.h"
 #include "platform/linux/hidapi_bus.h"
 #include "platform/linux/ppdev_ports.h"
 #include "platform/linux/program_folder.h"
@@ -18,8 +19,7 @@
 #include "platform/linux/x11_key_state.h"
 #include "platform/linux/x11_lock_keys.h"
 #include "platform/linux/xdg_autostart.h"
-#include "ui/control_ids.h"
-#include "ui/qt/qt_ui.h"
+#include "qt/qt_ui.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // random effect every 70 cycles while the last item of the EffectList is chosen.
 #pragma once
 
-#include "analysis/random_source.h"
 #include "effects/frame_list.h"
 #include "outputs/channel_bank.h"
+#include "seams/random_source.h"
 
 namespace orbilux {
 

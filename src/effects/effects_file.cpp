@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <string_view>
 
+#include "model/control_ids.h"
 #include "settings/number_from_text.h"
-#include "ui/control_ids.h"
 
 namespace orbilux {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "effects/frame_list.h"
-#include "ui/control_board.h"
+#include "model/control_board.h"
 
 namespace orbilux {
 

@@ -1,6 +1,6 @@
 #include "outputs/channel_bank.h"
 
-#include "ui/control_ids.h"
+#include "model/control_ids.h"
 
 namespace orbilux {
 

@@ -8,8 +8,8 @@
 #include <array>
 #include <cstdint>
 
-#include "ui/control_board.h"
-#include "ui/indicator_canvas.h"
+#include "model/control_board.h"
+#include "model/indicator_canvas.h"
 
 namespace orbilux {
 

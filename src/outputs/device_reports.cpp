@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "model/control_ids.h"
 #include "outputs/usb_link.h"
-#include "ui/control_ids.h"
 
 namespace orbilux {
 

@@ -7,8 +7,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "model/control_board.h"
 #include "outputs/channel_bank.h"
-#include "ui/control_board.h"
 
 namespace orbilux {
 

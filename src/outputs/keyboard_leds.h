@@ -14,7 +14,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "outputs/lock_keys.h"
+#include "seams/lock_keys.h"
 
 namespace orbilux {
 

@@ -4,7 +4,7 @@
 // shutdown; the caller serialises the two (engine mutex plus ShutdownFlag) so LptAllOff is last.
 #pragma once
 
-#include "outputs/io_ports.h"
+#include "seams/io_ports.h"
 
 namespace orbilux {
 

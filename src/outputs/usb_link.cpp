@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "settings/builtin_texts.h"
-#include "ui/control_ids.h"
+#include "model/control_ids.h"
+#include "text/builtin_texts.h"
 
 namespace orbilux {
 

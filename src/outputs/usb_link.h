@@ -15,8 +15,8 @@
 #include <optional>
 #include <string>
 
-#include "outputs/hid_bus.h"
-#include "ui/control_board.h"
+#include "model/control_board.h"
+#include "seams/hid_bus.h"
 
 namespace orbilux {
 

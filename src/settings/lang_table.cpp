@@ -3,10 +3,10 @@
 #include <array>
 #include <vector>
 
-#include "settings/builtin_texts.h"
+#include "model/control_ids.h"
+#include "model/main_window_layout.h"
 #include "settings/file_names.h"
-#include "ui/control_ids.h"
-#include "ui/main_window_layout.h"
+#include "text/builtin_texts.h"
 
 namespace orbilux {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "model/control_board.h"
 #include "settings/pref_file.h"
-#include "ui/control_board.h"
 
 namespace orbilux {
 

@@ -8,10 +8,10 @@
 #include <limits>
 #include <string_view>
 
-#include "settings/builtin_texts.h"
+#include "model/control_ids.h"
 #include "settings/file_names.h"
 #include "settings/number_from_text.h"
-#include "ui/control_ids.h"
+#include "text/builtin_texts.h"
 
 namespace orbilux {
 

@@ -10,11 +10,11 @@
 #include <optional>
 #include <string>
 
+#include "model/control_board.h"
+#include "model/geometry.h"
+#include "model/indicator_canvas.h"
 #include "settings/pref_file.h"
 #include "settings/settings_values.h"
-#include "ui/control_board.h"
-#include "ui/indicator_canvas.h"
-#include "ui/window_host.h"
 
 namespace orbilux {
 

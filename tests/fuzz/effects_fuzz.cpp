@@ -8,8 +8,8 @@
 #include <string>
 
 #include "effects/effects_file.h"
-#include "ui/control_ids.h"
-#include "ui/main_window_layout.h"
+#include "model/control_ids.h"
+#include "model/main_window_layout.h"
 
 namespace {
 

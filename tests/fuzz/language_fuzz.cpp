@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "model/control_ids.h"
+#include "model/main_window_layout.h"
 #include "scratch_files.h"
 #include "settings/lang_table.h"
-#include "ui/control_ids.h"
-#include "ui/main_window_layout.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/rtf_reader.h"
+#include "text/rtf_reader.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "outputs/device_reports.h"
-#include "outputs/hid_bus.h"
+#include "seams/hid_bus.h"
 
 namespace orbilux {
 

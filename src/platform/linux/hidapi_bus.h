@@ -5,7 +5,7 @@
 // enumeration uses a udev context of its own per call, so these may overlap.
 #pragma once
 
-#include "outputs/hid_bus.h"
+#include "seams/hid_bus.h"
 
 namespace orbilux {
 

@@ -5,7 +5,7 @@
 // serialises them. The descriptor is set in the constructor and never changes.
 #pragma once
 
-#include "outputs/io_ports.h"
+#include "seams/io_ports.h"
 
 namespace orbilux {
 

@@ -16,7 +16,7 @@
 #include <mutex>
 #include <string>
 
-#include "analysis/audio_input.h"
+#include "seams/audio_input.h"
 
 namespace orbilux {
 

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-#include "outputs/key_state.h"
+#include "seams/key_state.h"
 
 struct _XDisplay;
 

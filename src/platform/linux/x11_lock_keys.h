@@ -10,7 +10,7 @@
 #include <array>
 #include <mutex>
 
-#include "outputs/lock_keys.h"
+#include "seams/lock_keys.h"
 
 struct _XDisplay;
 

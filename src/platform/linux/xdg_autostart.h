@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ui/autostart.h"
+#include "seams/autostart.h"
 
 namespace orbilux {
 

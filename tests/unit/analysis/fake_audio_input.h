@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "analysis/audio_input.h"
-#include "analysis/random_source.h"
+#include "seams/audio_input.h"
+#include "seams/random_source.h"
 
 namespace orbilux::test {
 

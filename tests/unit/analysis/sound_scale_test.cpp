@@ -11,9 +11,9 @@
 #include "analysis/band_analyzer.h"
 #include "analysis/colour_modes.h"
 #include "analysis/spectrum.h"
+#include "model/control_ids.h"
+#include "model/main_window_layout.h"
 #include "support/signals.h"
-#include "ui/control_ids.h"
-#include "ui/main_window_layout.h"
 #include "unit/analysis/fake_audio_input.h"
 
 namespace orbilux {

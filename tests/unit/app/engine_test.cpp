@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "engine_fakes.h"
-#include "ui/control_ids.h"
+#include "model/control_ids.h"
 
 namespace orbilux {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/control_ids.h"
-#include "ui/main_window_layout.h"
+#include "model/control_ids.h"
+#include "model/main_window_layout.h"
 #include "unit/effects/temp_folder.h"
 
 namespace orbilux {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "effects/effects_file.h"
-#include "ui/control_ids.h"
-#include "ui/main_window_layout.h"
+#include "model/control_ids.h"
+#include "model/main_window_layout.h"
 
 namespace orbilux {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/control_ids.h"
-#include "ui/main_window_layout.h"
+#include "model/control_ids.h"
+#include "model/main_window_layout.h"
 
 namespace orbilux {
 namespace {

@@ -4,11 +4,11 @@
 
 #include <random>
 
+#include "model/control_ids.h"
+#include "model/indicator_canvas.h"
+#include "model/main_window_layout.h"
 #include "outputs/usb_link.h"
 #include "support/simulated_controller.h"
-#include "ui/control_ids.h"
-#include "ui/indicator_canvas.h"
-#include "ui/main_window_layout.h"
 
 namespace orbilux {
 namespace {

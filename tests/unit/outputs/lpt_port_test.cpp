@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "model/control_ids.h"
+#include "model/main_window_layout.h"
 #include "outputs/channel_bank.h"
 #include "recording_ports.h"
-#include "ui/control_ids.h"
-#include "ui/main_window_layout.h"
 
 namespace orbilux {
 namespace {

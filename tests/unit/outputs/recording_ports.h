@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "outputs/io_ports.h"
+#include "seams/io_ports.h"
 
 namespace orbilux {
 

@@ -4,11 +4,11 @@
 
 #include <thread>
 
+#include "model/control_ids.h"
+#include "model/main_window_layout.h"
 #include "outputs/device_reports.h"
-#include "settings/builtin_texts.h"
 #include "support/simulated_controller.h"
-#include "ui/control_ids.h"
-#include "ui/main_window_layout.h"
+#include "text/builtin_texts.h"
 
 namespace orbilux {
 namespace {

@@ -1,5 +1,6 @@
 // X11KeyState against a private Xvfb server, keys pressed with xdotool.
 #include "platform/linux/x11_key_state.h"
+#include "app/hot_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The Qt layer against a real X server (Xvfb) with a real tray host (trayer).
-#include "ui/qt/qt_ui.h"
+#include "qt/qt_ui.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -28,12 +28,12 @@
 #include <thread>
 #include <vector>
 
+#include "model/control_ids.h"
+#include "model/main_window_layout.h"
+#include "qt/qt_text.h"
 #include "qt_session.h"
-#include "settings/builtin_texts.h"
-#include "ui/control_ids.h"
-#include "ui/main_window_layout.h"
-#include "ui/qt/qt_text.h"
-#include "ui/rtf_reader.h"
+#include "text/builtin_texts.h"
+#include "text/rtf_reader.h"
 
 namespace orbilux {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "settings/builtin_texts.h"
-#include "ui/control_ids.h"
-#include "ui/main_window_layout.h"
+#include "model/control_ids.h"
+#include "model/main_window_layout.h"
+#include "text/builtin_texts.h"
 #include "unit/settings/temp_folder.h"
 
 namespace orbilux {

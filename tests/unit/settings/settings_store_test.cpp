@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "model/control_ids.h"
+#include "model/main_window_layout.h"
 #include "settings/file_names.h"
-#include "ui/control_ids.h"
-#include "ui/main_window_layout.h"
 #include "unit/settings/temp_folder.h"
 
 namespace orbilux {

@@ -1,0 +1,95 @@
+#include "qt/info_window.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTextBrowser>
+
+#include "model/control_ids.h"
+#include "qt/pictures.h"
+
+namespace orbilux {
+
+namespace {
+
+// Client sizes and places, in pixels.
+constexpr int kTextWindowWidth = 500;
+constexpr int kTextWindowHeight = 347;
+constexpr int kWiringWindowWidth = 332;
+constexpr int kWiringWindowHeight = 644;
+
+}  // namespace
+
+int InfoWindow::OkButtonId(int window_id) {
+    switch (window_id) {
+        case ids::kAuthorsWindow:
+            return ids::kAuthorsOk;
+        case ids::kHelpWindow:
+            return ids::kHelpOk;
+        case ids::kHistoryWindow:
+            return ids::kHistoryOk;
+        default:
+            return ids::kWiringOk;
+    }
+}
+
+int InfoWindow::TextViewId(int window_id) {
+    switch (window_id) {
+        case ids::kAuthorsWindow:
+            return ids::kAuthorsText;
+        case ids::kHelpWindow:
+            return ids::kHelpText;
+        case ids::kHistoryWindow:
+            return ids::kHistoryText;
+        default:
+            return 0;
+    }
+}
+
+InfoWindow::InfoWindow(int window_id, const QString& title, const QString& html, UiEvents& events)
+    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      window_id_(window_id),
+      events_(events) {
+    setObjectName(QStringLiteral("info-window-%1").arg(window_id));
+    setWindowTitle(title);
+    const bool wiring = window_id == ids::kWiringWindow;
+    setFixedSize(wiring ? kWiringWindowWidth : kTextWindowWidth,
+                 wiring ? kWiringWindowHeight : kTextWindowHeight);
+
+    // Each window decodes its own picture.
+    const QImage image = wiring ? WiringPicture() : LogoPicture();
+    auto* picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("info-picture"));
+    picture->setPixmap(QPixmap::fromImage(image));
+    picture->setGeometry(6, 6, wiring ? 320 : 160, wiring ? 602 : 305);
+
+    if (!wiring) {
+        auto* view = new QTextBrowser(this);
+        view->setObjectName(QStringLiteral("control-%1").arg(TextViewId(window_id)));
+        view->setGeometry(172, 6, 322, 335);
+        view->setReadOnly(true);
+        view->setOpenLinks(false);
+        view->setLineWrapMode(QTextEdit::WidgetWidth);
+        view->setHtml(html);
+    }
+
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    const int ok_id = OkButtonId(window_id);
+    ok->setObjectName(QStringLiteral("control-%1").arg(ok_id));
+    if (wiring) {
+        ok->setGeometry(246, 614, 80, 24);
+    } else {
+        ok->setGeometry(46, 317, 80, 24);
+    }
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this,
+            [this, ok_id] { events_.OnControlEvent(ok_id, ControlEvent::Clicked); });
+}
+
+void InfoWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    events_.OnControlEvent(OkButtonId(window_id_), ControlEvent::Clicked);
+}
+
+}  // namespace orbilux

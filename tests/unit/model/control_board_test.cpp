@@ -1,0 +1,133 @@
+#include "model/control_board.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "model/control_ids.h"
+#include "model/main_window_layout.h"
+
+namespace orbilux {
+namespace {
+
+struct ClampCase {
+    int id;
+    int set;
+    int expected;
+};
+
+TEST(ControlBoard, BarsHoldMinimumToMaximumLessPage) {
+    ControlBoard board;
+    CreateMainWindowControls(board);
+    const ClampCase cases[] = {
+        {ids::ThresholdBarId(5), 40, 39}, {ids::ThresholdBarId(5), -3, 0},
+        {ids::kBrightnessBar, 16, 15},    {ids::kBrightnessBar, 15, 15},
+        {ids::kStepBar, 256, 255},        {ids::kStepBar, 255, 255},
+        {ids::kLevelBar, 61, 60},         {ids::kAruBar, 0, 1},
+        {ids::kAruBar, 61, 60},           {ids::kEffectSpeedBar, 9, 5},
+        {ids::kEffectSpeedBar, -1, 0},    {ids::kKeyboardToggle, 7, 1},
+        {ids::kKeyboardToggle, 0, 0},     {ids::RouteListId(1), 18, 18},
+        {ids::RouteListId(1), 19, -1},    {ids::RouteListId(1), -2, -1},
+        {ids::kModeList, 5, 5},           {ids::kModeList, 6, -1},
+    };
+    for (const ClampCase& c : cases) {
+        board.SetValue(c.id, c.set);
+        EXPECT_EQ(board.Value(c.id), c.expected) << "id " << c.id << " set " << c.set;
+    }
+    EXPECT_EQ(board.Lowest(ids::kAruBar), 1);
+    EXPECT_EQ(board.Highest(ids::kStepBar), 255);
+    EXPECT_EQ(board.Highest(ids::RouteListId(3)), 18);
+}
+
+TEST(ControlBoard, ListTextFollowsSelectionAndClearingDropsIt) {
+    ControlBoard board;
+    CreateEffectList(board);
+    EXPECT_EQ(board.Value(ids::kEffectList), -1);
+    EXPECT_EQ(board.Text(ids::kEffectList), "");
+    board.AddItem(ids::kEffectList, "a");
+    board.AddItem(ids::kEffectList, "b");
+    board.SetValue(ids::kEffectList, 1);
+    EXPECT_EQ(board.Text(ids::kEffectList), "b");
+    board.SetItemText(ids::kEffectList, 1, "c");
+    EXPECT_EQ(board.Text(ids::kEffectList), "c");
+    EXPECT_EQ(board.Value(ids::kEffectList), 1);
+    board.ClearItems(ids::kEffectList);
+    EXPECT_EQ(board.Value(ids::kEffectList), -1);
+    EXPECT_EQ(board.ItemCount(ids::kEffectList), 0);
+    EXPECT_EQ(board.ItemText(ids::kEffectList, 0), "");
+}
+
+TEST(ControlBoard, ListenerHearsChangesButNotRepeats) {
+    ControlBoard board;
+    std::vector<std::pair<int, uint32_t>> heard;
+    board.SetListener([&](int id, uint32_t what) { heard.emplace_back(id, what); });
+    ASSERT_TRUE(board.Create({ids::kLevelBar, ControlKind::HScrollBar, {}, 0, 70, 10}));
+    EXPECT_FALSE(board.Create({ids::kLevelBar, ControlKind::HScrollBar, {}, 0, 70, 10}));
+    heard.clear();
+    board.SetValue(ids::kLevelBar, 20);
+    board.SetValue(ids::kLevelBar, 20);
+    board.SetTooltip(ids::kLevelBar, "t");
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0], std::make_pair(ids::kLevelBar, uint32_t{kChangeValue}));
+    EXPECT_EQ(heard[1], std::make_pair(ids::kLevelBar, uint32_t{kChangeTooltip}));
+}
+
+TEST(ControlBoard, TwoThreadsMayWriteAndReadAtOnce) {
+    ControlBoard board;
+    CreateMainWindowControls(board);
+    std::thread writer([&] {
+        for (int i = 0; i < 20000; ++i) {
+            board.SetValue(ids::ThresholdBarId(1 + i % 18), i % 40);
+            board.SetItemText(ids::kModeList, i % 6, std::to_string(i));
+        }
+    });
+    int seen_max = 0;
+    for (int i = 0; i < 20000; ++i) {
+        seen_max = std::max(seen_max, board.Value(ids::ThresholdBarId(1 + i % 18)));
+        (void)board.Text(ids::kModeList);
+    }
+    writer.join();
+    EXPECT_LE(seen_max, 39);
+}
+
+TEST(MainWindowLayout, CreatesEveryControlWithItsStartState) {
+    ControlBoard board;
+    CreateMainWindowControls(board);
+    EXPECT_EQ(board.Value(ids::ThresholdBarId(1)), 15);
+    EXPECT_EQ(board.Tooltip(ids::ThresholdBarId(1)), "13 \xC3\xF6");
+    EXPECT_EQ(board.Tooltip(ids::ThresholdBarId(18)), "10250 \xC3\xF6");
+    EXPECT_EQ(board.ItemCount(ids::kModeList), 6);
+    EXPECT_EQ(board.ItemText(ids::kModeList, 0), "");
+    EXPECT_EQ(board.Value(ids::kBrightnessBar), 11);
+    EXPECT_EQ(board.Value(ids::kStepBar), 40);
+    EXPECT_EQ(board.Value(ids::kLevelBar), 35);
+    EXPECT_EQ(board.Value(ids::kAruBar), 35);
+    EXPECT_EQ(board.Value(ids::kEffectSpeedBar), 0);
+    EXPECT_EQ(board.Text(ids::kKeyboardToggle), "");
+    EXPECT_EQ(board.Text(ids::kInvertToggle), "");
+    EXPECT_EQ(board.Text(ids::kLptToggle), "LPT");
+    EXPECT_EQ(board.Text(ids::kUsbStatusText), "USBOFF");
+    EXPECT_EQ(board.TextColor(ids::kUsbStatusText), 255u);
+    EXPECT_EQ(board.Text(ids::kVersionText), "v.2.14");
+    EXPECT_EQ(board.TextColor(ids::kVersionText), 255u * 65536u);
+    EXPECT_EQ(board.Text(ids::kExpandButton), "<     >");
+    EXPECT_EQ(board.Tooltip(ids::kModeList), "");
+    EXPECT_EQ(board.Tooltip(ids::kEffectSpeedBar),
+              "\xD1\xEA\xEE\xF0\xEE\xF1\xF2\xFC \xFD\xF4\xF4\xE5\xEA\xF2\xEE\xE2");
+    for (int pin = 1; pin <= 18; ++pin) {
+        EXPECT_EQ(board.Value(ids::RouteListId(pin)), -1);
+        EXPECT_EQ(board.ItemCount(ids::RouteListId(pin)), 19);
+        EXPECT_EQ(board.ItemText(ids::RouteListId(pin), 18), "18");
+    }
+    const ControlSpec pc5 = board.Spec(63);
+    EXPECT_EQ(board.Text(63), "PC5");
+    EXPECT_EQ(pc5.rect.x, 261);
+    EXPECT_EQ(pc5.rect.y, 215);
+    const ControlSpec ind18 = board.Spec(ids::IndicatorId(18));
+    EXPECT_EQ(ind18.rect.x, 10 + 9 * 17);
+    EXPECT_EQ(board.Spec(ids::ThresholdBarId(18)).rect.x, ind18.rect.x);
+}
+
+}  // namespace
+}  // namespace orbilux
