@@ -13,7 +13,6 @@
 
 namespace orbilux {
 
-inline constexpr int kChannelCount = 18;
 inline constexpr int kLptDataReset = 0;
 inline constexpr int kLptControlReset = 11;  // bits 0, 1, 3 set: the four control pins low
 

@@ -290,7 +290,7 @@ void QtUi::CreateWidget(int id) {
             connect(indicator, &IndicatorWidget::rightClicked, this,
                     [this, id] { Report(id, ControlEvent::RightClick); });
             const int n = id - ids::kChannelIndicatorFirst;
-            if (n >= 0 && n < kIndicatorCount) {
+            if (n >= 0 && n < kChannelCount) {
                 indicators_[static_cast<size_t>(n)] = indicator;
                 indicator_versions_[static_cast<size_t>(n)] = 0;
             }
@@ -350,7 +350,7 @@ void QtUi::Report(int id, ControlEvent type) {
 
 void QtUi::RefreshIndicators() {
     IndicatorPicture picture;
-    for (int n = 1; n <= kIndicatorCount; ++n) {
+    for (int n = 1; n <= kChannelCount; ++n) {
         IndicatorWidget* w = indicators_[static_cast<size_t>(n - 1)];
         if (w != nullptr &&
             canvas_.CopyIfChanged(n, &indicator_versions_[static_cast<size_t>(n - 1)], &picture)) {

@@ -118,8 +118,8 @@ class QtUi final : public QObject, public WindowHost, public Dialogs {
 
     MainWindowWidget* main_ = nullptr;  // owned here; the widgets are its children
     std::map<int, QWidget*> widgets_;   // control id -> widget
-    std::array<IndicatorWidget*, kIndicatorCount> indicators_{};
-    std::array<uint64_t, kIndicatorCount> indicator_versions_{};
+    std::array<IndicatorWidget*, kChannelCount> indicators_{};
+    std::array<uint64_t, kChannelCount> indicator_versions_{};
 
     QSystemTrayIcon* tray_ = nullptr;
     QMenu* menu_ = nullptr;
