@@ -73,6 +73,8 @@ struct GroupBytes {
 GroupBytes ComposeGroupBytes(const std::array<int, kPinCount>& routes,
                              const std::array<int32_t, kChannelCount + 1>& bank);
 // Reads the 18 RouteLists from the board.
+GroupBytes ComposeGroupBytes(const ControlBoard& board,
+                             const std::array<int32_t, kChannelCount + 1>& bank);
 GroupBytes ComposeGroupBytes(const ControlBoard& board, const ChannelBank& bank);
 
 // Brightness 0..15 and step 0..255 (clamped into these ranges): 192 + b, 208 + (s AND 15),
@@ -86,6 +88,8 @@ void SendGroupBytes(UsbLink& link, const GroupBytes& bytes);
 // BrightnessBar and StepBar. The flag is cleared also when no device is open.
 void SendDeviceSettings(UsbLink& link, const ControlBoard& board,
                         std::atomic<int>& device_settings_flag);
+// Brightness, step low, step high: three reports.
+void SendSettingsBytes(UsbLink& link, int brightness, int step);
 // Shutdown: 0, 64, 128, whatever the channels and the invert setting say.
 void SendAllOff(UsbLink& link);
 

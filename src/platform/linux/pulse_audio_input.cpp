@@ -6,17 +6,18 @@
 
 namespace orbilux {
 
-PulseAudioInput::PulseAudioInput(std::string source_name, std::string server_address)
-    : source_name_(std::move(source_name)), server_address_(std::move(server_address)) {}
+PulseAudioInput::PulseAudioInput(std::string server_address)
+    : server_address_(std::move(server_address)) {}
 
 PulseAudioInput::~PulseAudioInput() {
     Stop();
 }
 
-void PulseAudioInput::Start() {
+void PulseAudioInput::Start(const std::string& source) {
     if (loop_ != nullptr) {
         return;
     }
+    source_name_ = source;
     loop_ = pa_threaded_mainloop_new();
     if (loop_ == nullptr) {
         return;  // out of memory: the input stays silent

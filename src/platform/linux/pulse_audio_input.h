@@ -26,17 +26,18 @@ class PulseAudioInput final : public AudioInput {
     static constexpr uint32_t kFragmentSamples = 441;  // 20 ms: how soon new sound arrives
     static constexpr int kRetryMs = 1000;              // wait before reconnecting after a failure
 
-    // source_name: a source of the sound server, empty for the default source (for example
-    // "@DEFAULT_MONITOR@" to hear what the computer plays). server_address: empty for libpulse's
-    // usual choice (PULSE_SERVER, then the session's server), or for example "unix:/run/x/native".
-    explicit PulseAudioInput(std::string source_name, std::string server_address = {});
+    // server_address: empty for libpulse's usual choice (PULSE_SERVER, then the session's
+    // server), or for example "unix:/run/x/native".
+    explicit PulseAudioInput(std::string server_address = {});
     ~PulseAudioInput() override;
     PulseAudioInput(const PulseAudioInput&) = delete;
     PulseAudioInput& operator=(const PulseAudioInput&) = delete;
 
-    // Starts recording in the background and returns at once; with no server it keeps retrying
-    // every kRetryMs until one answers. Idempotent, as is Stop.
-    void Start();
+    // Starts recording `source` in the background and returns at once: a source of the sound
+    // server, empty for the default source (for example "@DEFAULT_MONITOR@" to hear what the
+    // computer plays). With no server it keeps retrying every kRetryMs until one answers.
+    // Idempotent (a second call keeps the first source), as is Stop.
+    void Start(const std::string& source) override;
     void Stop();
 
     [[nodiscard]] bool LatestSamples(int16_t* dst, size_t count) override;
@@ -59,7 +60,7 @@ class PulseAudioInput final : public AudioInput {
     void SetReady(bool ready);
     void Push(const int16_t* samples, size_t count);  // samples == nullptr: a hole, zeros
 
-    const std::string source_name_;
+    std::string source_name_;  // set by Start before the main loop runs
     const std::string server_address_;
 
     pa_threaded_mainloop* loop_ = nullptr;  // owner thread, in Start/Stop

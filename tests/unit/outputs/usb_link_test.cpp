@@ -4,9 +4,11 @@
 
 #include <thread>
 
+#include "app/usb_status.h"
 #include "model/control_ids.h"
 #include "model/main_window_layout.h"
 #include "outputs/device_reports.h"
+#include "outputs/usb_sink.h"
 #include "support/simulated_controller.h"
 #include "text/builtin_texts.h"
 
@@ -29,14 +31,21 @@ std::vector<HidDeviceInfo> Others(int count, uint16_t vid = 0x046D, uint16_t pid
 struct Program {
     SimulatedController device{HidDeviceInfo{"/dev/hidraw7", kVid, kPid, kVersion}};
     ControlBoard board;
-    UsbLink link{device};
+    Log log{LogLevel::Warn, [](std::string_view) {}};
+    UsbSink sink{device, board, log};
+    UsbLink& link = sink.Link();
     std::atomic<int> settings_flag{0};
 
     Program() {
         CreateMainWindowControls(board);
         link.SetIds(kVid, kPid);
     }
-    void Poll() { link.PollDevice(board, settings_flag); }
+    // As the engine's poll does: the caption follows the sink's status when it changes.
+    void Poll() {
+        if (sink.Poll(settings_flag)) {
+            ShowUsbStatus(board, sink.Status());
+        }
+    }
     // One worker output step.
     void Cycle() {
         SendGroupBytes(link, GroupBytes{1, 65, 129});
