@@ -125,7 +125,8 @@ void Engine::HotKeys(Lock& lock) {
         board_.SetValue(ids::kModeList, s.values.cmu_mode);
         ChangeMode(worker_pref_);
     }
-    if (keys.f8) {
+    // With no effects to step through, the key does nothing (no error box every press).
+    if (keys.f8 && board_.ItemCount(ids::kEffectList) > 0) {
         const int count = board_.ItemCount(ids::kEffectList);
         const int next = s.values.effect_selection + 1;
         board_.SetValue(ids::kEffectList, next >= count ? 0 : next);

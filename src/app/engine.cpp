@@ -80,6 +80,8 @@ void Engine::ChangePreset(PrefFile& pref) {
     }
     state_.bank.Set(0, 0);
     ClearIndicators();
+    // The new preset's brightness and step reach the controller too.
+    device_settings_flag_ = 1;
 }
 
 }  // namespace orbilux

@@ -39,6 +39,9 @@ void Engine::StartUp(bool start_worker) {
         SetThresholds(0);
     }
     v.thresholds_loaded = 0;
+    // What an exit saves is what was loaded, even before the first cycle has read the bars.
+    v.level = board_.Value(ids::kLevelBar);
+    v.aru = board_.Value(ids::kAruBar);
     outputs_.keyboard.SaveLockStates();
     device_settings_flag_ = 1;
     const std::string source = v.audio_source;

@@ -112,10 +112,10 @@ bool UsbLink::PollDevice(std::atomic<int>& device_settings_flag) {
         }
         absence_ = Absence::None;
         last_present_ = 1;
-        if (device_lost_ == 1) {
-            device_settings_flag.store(1);
-            device_lost_ = 0;
-        }
+        // Whatever the controller showed before (nothing, if it was first openable only now),
+        // it gets brightness and step with the next cycle.
+        device_settings_flag.store(1);
+        device_lost_ = 0;
         return true;
     }
     last_present_ = 0;

@@ -47,7 +47,7 @@ class UsbLink {
     bool HasHandle() const;
 
     // The presence poll (start-up, then every 500 ms): on a change, open or close the device and
-    // raise device_settings_flag when the device comes back after a loss. True when LastPresent
+    // raise device_settings_flag whenever it opens. True when LastPresent
     // changed (the engine then shows the new status).
     bool PollDevice(std::atomic<int>& device_settings_flag);
     int LastPresent() const { return last_present_; }

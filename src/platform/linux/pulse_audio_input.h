@@ -11,6 +11,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -25,6 +26,8 @@ class PulseAudioInput final : public AudioInput {
     static constexpr size_t kRingSamples = 8192;       // the last 371 ms; the FFT needs 4096
     static constexpr uint32_t kFragmentSamples = 441;  // 20 ms: how soon new sound arrives
     static constexpr int kRetryMs = 1000;              // wait before reconnecting after a failure
+    // No samples for this long (milliseconds, a dozen fragments): the input counts as unreadable.
+    static constexpr int kStaleMs = 250;
 
     // server_address: empty for libpulse's usual choice (PULSE_SERVER, then the session's
     // server), or for example "unix:/run/x/native".
@@ -70,9 +73,10 @@ class PulseAudioInput final : public AudioInput {
     bool stopping_ = false;                 // main-loop lock
 
     mutable std::mutex ring_mutex_;
-    std::array<int16_t, kRingSamples> ring_{};  // ring_mutex_
-    size_t write_pos_ = 0;                      // ring_mutex_; next sample to write
-    bool ready_ = false;                        // ring_mutex_; the stream is recording
+    std::array<int16_t, kRingSamples> ring_{};           // ring_mutex_
+    size_t write_pos_ = 0;                               // ring_mutex_; next sample to write
+    bool ready_ = false;                                 // ring_mutex_; the stream is recording
+    std::chrono::steady_clock::time_point last_push_{};  // ring_mutex_; newest samples arrived
 };
 
 }  // namespace orbilux

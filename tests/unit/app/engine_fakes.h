@@ -137,6 +137,9 @@ class FakeDialogs final : public Dialogs {
         return file;
     }
     void ShowError(const std::string& title, const std::string& text) override {
+        if (on_error) {
+            on_error();  // what the user (or a signal) does while the box is open
+        }
         std::unique_lock lock(m);
         errors.push_back(title + "|" + text);
         cv.notify_all();
@@ -154,6 +157,7 @@ class FakeDialogs final : public Dialogs {
     }
     std::optional<unsigned> color;
     std::optional<std::string> file;
+    std::function<void()> on_error;
     std::string last_filter;
     std::mutex m;
     std::condition_variable cv;

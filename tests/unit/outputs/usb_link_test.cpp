@@ -72,15 +72,15 @@ TEST(UsbLink, PollFollowsPlugAndUnplug) {
     p.Cycle();
     EXPECT_EQ(p.settings_flag.load(), 0);
 
-    p.device.Plug();  // first plugged in after start: group bytes, no settings
+    p.device.Plug();  // first plugged in after start: group bytes, brightness and step
     p.Poll();
     EXPECT_EQ(p.Status(), texts::kUsbOn);
     EXPECT_EQ(p.StatusColor(), Rgb(15, 255, 0));
     EXPECT_EQ(p.link.LastPresent(), 1);
-    EXPECT_EQ(p.settings_flag.load(), 0);
+    EXPECT_EQ(p.settings_flag.load(), 1);
     p.Cycle();
-    EXPECT_EQ(p.device.State().Commands(), (std::vector<uint8_t>{1, 65, 129}));
-    EXPECT_EQ(p.device.State().brightness, -1);
+    EXPECT_EQ(p.device.State().Commands(), (std::vector<uint8_t>{1, 65, 129, 203, 216, 226}));
+    EXPECT_EQ(p.device.State().brightness, 11);
 
     p.device.Unplug();                                           // within one poll
     EXPECT_EQ(p.link.WriteReport(MakeReport(0).data(), 2), -1);  // stale handle until the poll
@@ -125,11 +125,13 @@ TEST(UsbLink, RefusedOpenStaysOffAndRetries) {
     EXPECT_EQ(p.Status(), texts::kUsbOff);
     EXPECT_EQ(p.link.LastPresent(), 0);
     EXPECT_FALSE(p.link.HasHandle());
-    p.device.RefuseOpen(false);
+    p.device.RefuseOpen(false);  // the udev rule applied while the program runs
     p.Poll();
     EXPECT_EQ(p.Status(), texts::kUsbOn);
     p.Cycle();
-    EXPECT_EQ(p.Received(), 3u);
+    EXPECT_EQ(p.Received(), 6u);  // group bytes, then brightness and step
+    EXPECT_EQ(p.device.State().brightness, 11);
+    EXPECT_EQ(p.device.State().Step(), 40);
 }
 
 TEST(UsbLink, MatchingRules) {
@@ -174,7 +176,7 @@ TEST(UsbLink, TwoMatchingDevicesUseTheLowerIndex) {
     EXPECT_FALSE(p.link.FindDevice(kPid, kVid, kAnyVersion, 2));
     p.Poll();
     p.Cycle();
-    EXPECT_EQ(p.device.State(0).reports.size(), 3u);
+    EXPECT_EQ(p.device.State(0).reports.size(), 6u);  // group bytes, brightness and step
     EXPECT_TRUE(p.device.State(1).reports.empty());
 }
 
