@@ -111,6 +111,28 @@ class WindowTest(unittest.TestCase):
         self.assertTrue(self.desk.exists("setting.dat"))
         self.assertTrue(self.desk.exists(".patt"))
 
+    def test_signal_during_the_start_up_box_keeps_the_wiring_and_preset(self):
+        # A logout while start-up's box about a missing effects file is open must not write
+        # defaults over the stored settings: the exit waits until start-up has read them.
+        self.desk.close()
+        self.setUp(data_files=())
+        self.desk.write("setting.dat", "OUT1 = 5\r\nKEY_LED = 1\r\nPreset = p\r\n")
+        self.desk.write("p.patt", "Level = 42\r\nARU = 7\r\n")
+        self.desk.start_program()
+        box = "\u041e\u0448\u0438\u0431\u043a\u0430!"
+        self.assertTrue(wait_for(lambda: self.desk.window_ids(box, visible_only=True), 10))
+        for sig in (signal.SIGTERM, signal.SIGHUP):
+            self.desk.program.send_signal(sig)
+        time.sleep(0.5)
+        self.assertTrue(self.desk.close_message_box(box))
+        self.assertEqual(self.desk.program.wait(10), 0)
+        settings = self.desk.read("setting.dat").decode("cp1251")
+        self.assertIn("OUT1 = 5\r\n", settings)
+        self.assertIn("KEY_LED = 1\r\n", settings)
+        preset = self.desk.read("p.patt").decode("cp1251")
+        self.assertIn("Level = 42\r\n", preset)
+        self.assertIn("ARU = 7\r\n", preset)
+
     def test_autostart_buttons_add_and_remove_the_desktop_entry(self):
         self.desk.start_program()
         wid = self.show_window()
