@@ -137,6 +137,8 @@ class Engine final : public UiEvents {
     void PollUsb();
 
     // Exits and the lifecycle (user-interface thread).
+    // False, noting the wish, while still Starting; false once an exit has run.
+    bool ExitMayRunNow();
     void MenuExit();
     void CloseExit();
     void SaveAtExit(PrefFile& pref, bool with_position);

@@ -96,6 +96,14 @@ void Engine::Advance(Lifecycle to) {
     }
 }
 
+bool Engine::ExitMayRunNow() {
+    if (Stage() == Lifecycle::Starting) {
+        exit_waiting_ = true;  // run by StartUp once everything it saves has been read
+        return false;
+    }
+    return Stage() < Lifecycle::ShuttingDown;  // the second exit of a run does nothing
+}
+
 void Engine::SaveAtExit(PrefFile& pref, bool with_position) {
     const SettingsValues& v = state_.values;
     if (v.cmu_mode == kModeManual) {
@@ -112,11 +120,7 @@ void Engine::SaveAtExit(PrefFile& pref, bool with_position) {
 }
 
 void Engine::MenuExit() {
-    if (Stage() == Lifecycle::Starting) {
-        exit_waiting_ = true;
-        return;
-    }
-    if (Stage() >= Lifecycle::ShuttingDown) {
+    if (!ExitMayRunNow()) {
         return;
     }
     std::lock_guard lock(mutex_);
@@ -125,11 +129,7 @@ void Engine::MenuExit() {
 }
 
 void Engine::CloseExit() {
-    if (Stage() == Lifecycle::Starting) {
-        exit_waiting_ = true;
-        return;
-    }
-    if (Stage() >= Lifecycle::ShuttingDown) {
+    if (!ExitMayRunNow()) {
         return;
     }
     std::lock_guard lock(mutex_);

@@ -32,50 +32,46 @@ bool CyclesUntil(testing::Rig& rig, int count, Fn done) {
     return false;
 }
 
-TEST(CaptureLoss, LostServerCountsAsSilenceAndTheEffectPlays) {
-    testing::TempFolder dir;
-    // Manual mode with its stock thresholds: a -10 dBFS 1000 Hz tone lights channel 11 only.
-    dir.Write("m.patt", "EFFECT CMU = 1\r\nLevel = 35\r\n");
-    dir.Write("setting.dat", "Preset = m\r\n");
-    // The effect that plays in silence lights channel 1 only.
-    dir.Write("effect.sdu", "\r\nOne\r\n100000000000000000\r\n");
-    test::PulseServer server;
-    ASSERT_TRUE(server.Start()) << server.LogText();
-    PulseAudioInput input(server.ServerAddress());
-    testing::Rig rig;
-    rig.Make(dir.path, &input);
-    rig.engine->StartUp(false);
-    input.Start("null.monitor");
-    Engine& e = *rig.engine;
+// The engine in Manual mode on a real server's null sink, a tone playing: with the stock
+// thresholds a -10 dBFS 1000 Hz tone lights channel 11, and the effect that plays in silence
+// lights channel 1.
+class CaptureLoss : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir.Write("m.patt", "EFFECT CMU = 1\r\nLevel = 35\r\n");
+        dir.Write("setting.dat", "Preset = m\r\n");
+        dir.Write("effect.sdu", "\r\nOne\r\n100000000000000000\r\n");
+        ASSERT_TRUE(server.Start()) << server.LogText();
+        rig.Make(dir.path, &input);
+        rig.engine->StartUp(false);
+        input.Start("null.monitor");
+        playback = server.Play(test::Sine(1000.0, -10.0, 22050));
+        ASSERT_NE(playback, nullptr);
+        ASSERT_TRUE(CyclesUntil(rig, 60, [&] { return Channel(*rig.engine, 11) == 1; }));
+    }
+    void TearDown() override {
+        input.Stop();
+        server.Stop();  // a playback's write into a suspended sink waits until the server goes
+    }
 
-    auto playback = server.Play(test::Sine(1000.0, -10.0, 22050));
-    ASSERT_NE(playback, nullptr);
-    ASSERT_TRUE(CyclesUntil(rig, 60, [&] { return Channel(e, 11) == 1; }));
+    testing::TempFolder dir;
+    test::PulseServer server;
+    PulseAudioInput input{server.ServerAddress()};
+    testing::Rig rig;
+    std::unique_ptr<test::PulseServer::Playback> playback;
+};
+
+TEST_F(CaptureLoss, LostServerCountsAsSilenceAndTheEffectPlays) {
+    Engine& e = *rig.engine;
 
     server.Stop();  // the sound server goes away while the tone plays
     // Silent cycles: channel 11 goes dark, and after the hold the effect lights channel 1.
     EXPECT_TRUE(CyclesUntil(rig, 60, [&] { return Channel(e, 11) == 0 && Channel(e, 1) == 1; }))
         << "channel 11: " << Channel(e, 11) << ", channel 1: " << Channel(e, 1);
-    input.Stop();
 }
 
-TEST(CaptureLoss, SourceThatStopsDeliveringCountsAsSilence) {
-    testing::TempFolder dir;
-    dir.Write("m.patt", "EFFECT CMU = 1\r\nLevel = 35\r\n");
-    dir.Write("setting.dat", "Preset = m\r\n");
-    dir.Write("effect.sdu", "\r\nOne\r\n100000000000000000\r\n");
-    test::PulseServer server;
-    ASSERT_TRUE(server.Start()) << server.LogText();
-    PulseAudioInput input(server.ServerAddress());
-    testing::Rig rig;
-    rig.Make(dir.path, &input);
-    rig.engine->StartUp(false);
-    input.Start("null.monitor");
+TEST_F(CaptureLoss, SourceThatStopsDeliveringCountsAsSilence) {
     Engine& e = *rig.engine;
-
-    auto playback = server.Play(test::Sine(1000.0, -10.0, 22050));
-    ASSERT_NE(playback, nullptr);
-    ASSERT_TRUE(CyclesUntil(rig, 60, [&] { return Channel(e, 11) == 1; }));
 
     // A suspended sink (and so its monitor) keeps the stream but sends nothing more.
     ASSERT_EQ(std::system(("PULSE_SERVER=" + server.ServerAddress() +
@@ -84,8 +80,6 @@ TEST(CaptureLoss, SourceThatStopsDeliveringCountsAsSilence) {
               0);
     EXPECT_TRUE(CyclesUntil(rig, 60, [&] { return Channel(e, 11) == 0 && Channel(e, 1) == 1; }))
         << "channel 11: " << Channel(e, 11) << ", channel 1: " << Channel(e, 1);
-    input.Stop();
-    server.Stop();  // the playback's write into the suspended sink waits until the server goes
 }
 
 }  // namespace
