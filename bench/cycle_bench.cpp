@@ -131,8 +131,8 @@ void BM_RunCycle(benchmark::State& state) {
     testing::Rig rig;
     LoopInput input(MusicLike());
     Seams seams{input,       rig.device,  rig.ports,     rig.lock_keys, rig.keys,
-                rig.windows, rig.dialogs, rig.autostart, rig.random,    nullptr,
-                nullptr,     nullptr,     nullptr};
+                rig.windows, rig.dialogs, rig.autostart, rig.random,    rig.files,
+                nullptr,     nullptr,     nullptr,       nullptr};
     Engine engine(seams, dir.path);
     engine.StartUp(false);
     engine.Board().SetValue(ids::kModeList, kModeManual);

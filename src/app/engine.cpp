@@ -6,6 +6,7 @@
 
 #include "app/hot_keys.h"
 #include "effects/effects_file.h"
+#include "effects/effects_file_choice.h"
 #include "model/control_ids.h"
 #include "model/main_window_layout.h"
 #include "outputs/device_reports.h"
@@ -76,12 +77,12 @@ void Engine::StartUp(bool start_worker) {
     CreateThresholdControls(board_);
     LoadColors(ui_pref_, canvas_.colors);
     CreateFirstGroup(board_);
-    FillFileLists(board_, program_folder_, values_);
+    FillFileLists(seams_.files, board_, program_folder_, values_);
     language_index_ = board_.Value(ids::kLanguageList);
     (void)LoadPreset(ui_pref_, board_, values_);
 
     CreateEffectList(board_);
-    (void)LoadEffectNames(EffectFile(), values_.language_name, board_);
+    (void)LoadEffectNames(seams_.files, EffectFile(), values_.language_name, board_);
     board_.SetValue(ids::kEffectList, values_.effect_selection);
     LoadEffect(board_.Text(ids::kEffectList), lock, false);
 
@@ -309,7 +310,7 @@ void Engine::ChangePreset(PrefFile& pref) {
 void Engine::LoadEffect(const std::string& name, Lock& lock, bool on_worker) {
     // Parsed into a list of its own, then put in place in one step: a player step never sees
     // half a list.
-    std::optional<LoadedEffect> loaded = LoadEffectFrames(EffectFile(), name);
+    std::optional<LoadedEffect> loaded = LoadEffectFrames(seams_.files, EffectFile(), name);
     if (!loaded) {
         frames_ = FrameList{};
         ShowEffectsError(lock, on_worker);
@@ -369,19 +370,24 @@ void Engine::SelectEffect(Lock& lock, bool on_worker) {
 void Engine::ChooseEffectsFile() {
     std::string title;
     std::string filter;
+    ChosenFileBoxes boxes;
     {
         std::lock_guard lock(mutex_);
         title = lang_.Text("ac9");
         filter = lang_.Text("ac10");
+        boxes = ChosenFileBoxes::From(lang_);
     }
     const std::optional<std::string> chosen = seams_.dialogs.OpenFile(title, filter);
     if (!chosen || chosen->empty()) {
         return;
     }
+    if (!ReportChosenFile(BringIntoWorkingFolder(seams_.files, *chosen), seams_.dialogs, boxes)) {
+        return;
+    }
     Lock lock(mutex_);
     values_.effect_file_name = BareFileName(*chosen);
     board_.ClearItems(ids::kEffectList);
-    (void)LoadEffectNames(EffectFile(), values_.language_name, board_);
+    (void)LoadEffectNames(seams_.files, EffectFile(), values_.language_name, board_);
     board_.SetValue(ids::kEffectList, 1);
     values_.effect_selection = 1;
     LoadEffect(board_.Text(ids::kEffectList), lock, false);
@@ -390,7 +396,7 @@ void Engine::ChooseEffectsFile() {
 void Engine::ChangeLanguage(Lock& lock) {
     values_.language_name = BareFileName(board_.Text(ids::kLanguageList));
     SaveSettings(ui_pref_, board_, values_, seams_.windows.MainPosition());
-    (void)LoadEffectNames(EffectFile(), values_.language_name, board_);
+    (void)LoadEffectNames(seams_.files, EffectFile(), values_.language_name, board_);
     board_.SetValue(ids::kEffectList, values_.effect_selection);
     LoadLanguage(ui_pref_, values_.language_name + ".lng", board_, lang_);
     lock.unlock();

@@ -33,6 +33,7 @@
 #include "outputs/usb_link.h"
 #include "seams/audio_input.h"
 #include "seams/autostart.h"
+#include "seams/file_system.h"
 #include "seams/hid_bus.h"
 #include "seams/io_ports.h"
 #include "seams/key_state.h"
@@ -58,6 +59,7 @@ struct Seams {
     Dialogs& dialogs;
     Autostart& autostart;
     RandomSource& random;
+    FileSystem& files;
     // Runs a function on the user-interface thread soon (queued); used by the worker to show the
     // effects-file error box without holding the engine mutex.
     std::function<void(std::function<void()>)> post_to_ui;
@@ -168,8 +170,8 @@ class Engine final : public UiEvents {
     UsbLink usb_;                         // own lock for the handle
     KeyboardLeds keyboard_;
 
-    PrefFile ui_pref_;      // the user-interface thread's preference file
-    PrefFile worker_pref_;  // the worker's
+    PrefFile ui_pref_{seams_.files};      // the user-interface thread's preference file
+    PrefFile worker_pref_{seams_.files};  // the worker's
 
     std::atomic<int> shutdown_flag_{0};         // ShutdownFlag
     std::atomic<int> device_settings_flag_{0};  // DeviceSettingsFlag

@@ -7,11 +7,14 @@
 #include <QMetaObject>
 #include <QSocketNotifier>
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 
 #include "app/engine.h"
+#include "log/log.h"
 #include "model/control_ids.h"
 #include "platform/linux/hidapi_bus.h"
+#include "platform/linux/linux_file_system.h"
 #include "platform/linux/ppdev_ports.h"
 #include "platform/linux/program_folder.h"
 #include "platform/linux/pulse_audio_input.h"
@@ -79,6 +82,10 @@ int main(int argc, char** argv) {
     if (!instance.Acquire("Orbilux")) {
         return 0;  // another copy runs: end at once, silently
     }
+    Log log(LogLevelFromText(std::getenv("ORBILUX_LOG")));
+    LinuxFileSystem files(log);
+    // No other copy can be writing in the working folder now.
+    files.RemoveStaleTemporaries(".");
 
     // Logging out or `kill` takes the menu's exit path: read the signals from a descriptor in the
     // event loop instead of in a handler. Blocked before any thread starts, so all inherit it.
@@ -106,7 +113,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<QtUi> ui;
     std::unique_ptr<Engine> engine;
 
-    Seams seams{audio, hid, ports, lock_keys, keys, windows, dialogs, autostart, random,
+    Seams seams{audio, hid, ports, lock_keys, keys, windows, dialogs, autostart, random, files,
                 [](std::function<void()> fn) {
                     QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
                 },
@@ -122,7 +129,7 @@ int main(int argc, char** argv) {
                 // window leaves that decision to the program.
                 [] { QCoreApplication::exit(0); }};
     engine = std::make_unique<Engine>(seams, ProgramFolder());
-    ui = std::make_unique<QtUi>(engine->Board(), engine->Canvas(), *engine,
+    ui = std::make_unique<QtUi>(engine->Board(), engine->Canvas(), *engine, files,
                                 [&] { return engine->CurrentMenuTexts(); });
     windows.target = ui.get();
     dialogs.target = ui.get();

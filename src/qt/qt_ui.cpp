@@ -18,8 +18,6 @@
 #include <QThread>
 #include <QTimer>
 #include <condition_variable>
-#include <fstream>
-#include <iterator>
 
 #include "model/control_ids.h"
 #include "model/main_window_layout.h"
@@ -60,22 +58,15 @@ QString MessageText(const std::string& text) {
     return s;
 }
 
-std::string ReadWholeFile(const std::string& name) {
-    if (name.empty()) {
-        return {};
-    }
-    std::ifstream in(name, std::ios::binary);
-    if (!in) {
-        return {};
-    }
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 }  // namespace
 
-QtUi::QtUi(ControlBoard& board, IndicatorCanvas& canvas, UiEvents& events,
+QtUi::QtUi(ControlBoard& board, IndicatorCanvas& canvas, UiEvents& events, FileSystem& files,
            std::function<MenuTexts()> menu_texts)
-    : board_(board), canvas_(canvas), events_(events), menu_texts_(std::move(menu_texts)) {
+    : board_(board),
+      canvas_(canvas),
+      events_(events),
+      files_(files),
+      menu_texts_(std::move(menu_texts)) {
     // The main window is hidden most of the time: closing a message box or an information
     // window must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -440,7 +431,9 @@ void QtUi::OpenInfoWindow(int window_id, const std::string& title, const std::st
     CloseInfoWindow(window_id);
     QString html;
     if (window_id != ids::kWiringWindow) {
-        html = QString::fromStdString(RtfToHtml(ReadWholeFile(rtf_file)));
+        // A text that cannot be read shows an empty view, as an empty file does.
+        const FileRead rtf = rtf_file.empty() ? FileRead{} : files_.Read(rtf_file, kMaxFileBytes);
+        html = QString::fromStdString(RtfToHtml(rtf.Ok() ? rtf.bytes : std::string()));
     }
     auto* window = new InfoWindow(window_id, FromCp1251(title), html, events_);
     info_windows_[static_cast<size_t>(window_id)] = window;

@@ -23,6 +23,7 @@
 #include "model/indicator_canvas.h"
 #include "model/menu_texts.h"
 #include "model/ui_events.h"
+#include "seams/file_system.h"
 #include "seams/window_host.h"
 
 class QAction;
@@ -47,7 +48,8 @@ class QtUi final : public QObject, public WindowHost, public Dialogs {
   public:
     // Needs a QApplication. Creates the hidden main window (client 180 x 285, title "Orbilux"),
     // the tray icon (not shown yet) with its menu, and installs itself as the board's listener.
-    QtUi(ControlBoard& board, IndicatorCanvas& canvas, UiEvents& events,
+    // The help texts are read through `files`.
+    QtUi(ControlBoard& board, IndicatorCanvas& canvas, UiEvents& events, FileSystem& files,
          std::function<MenuTexts()> menu_texts);
     ~QtUi() override;
     QtUi(const QtUi&) = delete;
@@ -109,6 +111,7 @@ class QtUi final : public QObject, public WindowHost, public Dialogs {
     ControlBoard& board_;
     IndicatorCanvas& canvas_;
     UiEvents& events_;
+    FileSystem& files_;
     std::function<MenuTexts()> menu_texts_;
 
     std::mutex dirty_mutex_;

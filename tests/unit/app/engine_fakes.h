@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "app/engine.h"
+#include "log/log.h"
+#include "platform/linux/linux_file_system.h"
 #include "support/simulated_controller.h"
 
 namespace orbilux::testing {
@@ -212,6 +214,8 @@ struct Rig {
     FakeDialogs dialogs;
     FakeAutostart autostart;
     ScriptedRandom random;
+    Log log{LogLevel::Warn};
+    LinuxFileSystem files{log};  // the real files, in the test's own folder
     int quits = 0;
     std::unique_ptr<Engine> engine;
 
@@ -225,6 +229,7 @@ struct Rig {
                 dialogs,
                 autostart,
                 random,
+                files,
                 [](std::function<void()> fn) { std::thread(std::move(fn)).detach(); },
                 nullptr,
                 nullptr,

@@ -7,12 +7,14 @@
 
 #include "model/control_ids.h"
 #include "model/main_window_layout.h"
-#include "unit/effects/temp_folder.h"
+#include "support/real_files.h"
+#include "support/temp_folder.h"
 
 namespace orbilux {
 namespace {
 
 using Lines = std::vector<std::string>;
+using test_support::RealFiles;
 using test_support::TempFolder;
 
 const std::string_view kLineEnds[] = {"\r\n", "\n", "\r", std::string_view("\0", 1)};
@@ -56,13 +58,13 @@ std::vector<std::string> Names(const std::string& file_text, const std::string& 
     TempFolder folder;
     ControlBoard board;
     CreateMainWindowControls(board);
-    EXPECT_TRUE(LoadEffectNames(folder.Write("e.sdu", file_text), language, board));
+    EXPECT_TRUE(LoadEffectNames(RealFiles(), folder.Write("e.sdu", file_text), language, board));
     return board.Items(ids::kEffectList);
 }
 
 LoadedEffect Frames(const std::string& file_text, const std::string& name) {
     TempFolder folder;
-    auto loaded = LoadEffectFrames(folder.Write("e.sdu", file_text), name);
+    auto loaded = LoadEffectFrames(RealFiles(), folder.Write("e.sdu", file_text), name);
     EXPECT_TRUE(loaded.has_value());
     return loaded.value_or(LoadedEffect{});
 }
@@ -89,11 +91,11 @@ TEST(ReadEffectLines, EveryLineEndAndNothingTrimmed) {
     };
     TempFolder folder;
     for (const Case& c : cases) {
-        const auto lines = ReadEffectLines(folder.Write("e.sdu", c.bytes));
+        const auto lines = ReadEffectLines(RealFiles(), folder.Write("e.sdu", c.bytes));
         ASSERT_TRUE(lines.has_value());
         EXPECT_EQ(*lines, c.lines) << "bytes: " << ::testing::PrintToString(c.bytes);
     }
-    EXPECT_FALSE(ReadEffectLines(folder.PathOf("missing.sdu")).has_value());
+    EXPECT_FALSE(ReadEffectLines(RealFiles(), folder.PathOf("missing.sdu")).has_value());
 }
 
 TEST(LoadEffectNames, WorkedExampleWithEveryLineEnd) {
@@ -135,11 +137,12 @@ TEST(LoadEffectNames, UnreadableFileKeepsTheList) {
     ControlBoard board;
     CreateMainWindowControls(board);
     board.AddItem(ids::kEffectList, "kept");
-    EXPECT_FALSE(LoadEffectNames(folder.PathOf("missing.sdu"), "English", board));
+    EXPECT_FALSE(LoadEffectNames(RealFiles(), folder.PathOf("missing.sdu"), "English", board));
     EXPECT_EQ(board.Items(ids::kEffectList), Lines{"kept"});
 
     // A readable file replaces the old items.
-    EXPECT_TRUE(LoadEffectNames(folder.Write("e.sdu", "English\nA\n"), "English", board));
+    EXPECT_TRUE(
+        LoadEffectNames(RealFiles(), folder.Write("e.sdu", "English\nA\n"), "English", board));
     EXPECT_EQ(board.Items(ids::kEffectList), Lines{"A"});
 }
 
@@ -226,8 +229,8 @@ TEST(LoadEffectFrames, BlockRules) {
 TEST(LoadEffectFrames, SameNameTwiceGivesTheSameList) {
     TempFolder folder;
     const std::string path = folder.Write("e.sdu", Join(kExample, "\r\n", true));
-    const auto first = LoadEffectFrames(path, "Running fire");
-    const auto second = LoadEffectFrames(path, "Running fire");
+    const auto first = LoadEffectFrames(RealFiles(), path, "Running fire");
+    const auto second = LoadEffectFrames(RealFiles(), path, "Running fire");
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->frames.frames, second->frames.frames);
     EXPECT_EQ(first->frames.position, second->frames.position);
@@ -235,8 +238,8 @@ TEST(LoadEffectFrames, SameNameTwiceGivesTheSameList) {
 
 TEST(LoadEffectFrames, UnreadableFileIsNoEffect) {
     TempFolder folder;
-    EXPECT_FALSE(LoadEffectFrames(folder.PathOf("missing.sdu"), "").has_value());
-    EXPECT_FALSE(LoadEffectFrames(folder.PathOf(""), "X").has_value());  // a folder
+    EXPECT_FALSE(LoadEffectFrames(RealFiles(), folder.PathOf("missing.sdu"), "").has_value());
+    EXPECT_FALSE(LoadEffectFrames(RealFiles(), folder.PathOf(""), "X").has_value());  // a folder
 }
 
 TEST(SpeedBarValue, ClampsInSixtyFourBits) {

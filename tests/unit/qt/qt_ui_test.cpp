@@ -32,11 +32,14 @@
 #include "model/main_window_layout.h"
 #include "qt/qt_text.h"
 #include "qt_session.h"
+#include "support/real_files.h"
 #include "text/builtin_texts.h"
 #include "text/rtf_reader.h"
 
 namespace orbilux {
 namespace {
+
+using test_support::RealFiles;
 
 struct Event {
     enum Kind { Control, Tray, Menu, Timer, Minimize, Move, Close } kind;
@@ -116,7 +119,7 @@ MenuTexts BuiltinMenuTexts() {
 class QtUiTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ui_ = std::make_unique<QtUi>(board_, canvas_, events_, BuiltinMenuTexts);
+        ui_ = std::make_unique<QtUi>(board_, canvas_, events_, RealFiles(), BuiltinMenuTexts);
         CreateMainWindowControls(board_);
         Settle();
     }
@@ -444,7 +447,7 @@ TEST_F(QtUiTest, TrayIconReportsPressesAndTheMenuItsItems) {
 
 TEST_F(QtUiTest, MenuTextsFollowTheLanguage) {
     // A rebuilt menu takes the texts the program gives it then, '&' shown as itself.
-    QtUi ui(board_, canvas_, events_, [] {
+    QtUi ui(board_, canvas_, events_, RealFiles(), [] {
         MenuTexts t = BuiltinMenuTexts();
         t.exit = "Quit & go";
         t.help = "Help";

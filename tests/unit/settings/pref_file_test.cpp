@@ -13,14 +13,16 @@
 #include <vector>
 
 #include "settings/number_from_text.h"
-#include "unit/settings/temp_folder.h"
+#include "support/real_files.h"
+#include "support/temp_folder.h"
 
 namespace orbilux {
 namespace {
 
-using testing::ReadBytes;
-using testing::TempFolder;
-using testing::WriteBytes;
+using test_support::ReadBytes;
+using test_support::RealFiles;
+using test_support::TempFolder;
+using test_support::WriteBytes;
 
 constexpr const char* kFile = "test.dat";
 
@@ -217,7 +219,7 @@ const std::vector<FormatCase>& FormatCases() {
 
 class PrefFileFormat : public ::testing::TestWithParam<FormatCase> {
   protected:
-    TempFolder folder_;
+    TempFolder folder_{TempFolder::Cwd::Enter};
 };
 
 TEST_P(PrefFileFormat, ReadWriteAndBytesAfterClose) {
@@ -225,7 +227,7 @@ TEST_P(PrefFileFormat, ReadWriteAndBytesAfterClose) {
     if (c.before) {
         WriteBytes(kFile, *c.before);
     }
-    PrefFile f;
+    PrefFile f{RealFiles()};
     EXPECT_EQ(f.Open(kFile), c.before.has_value());
     EXPECT_FALSE(f.ReadOnly());
     c.act(f);
@@ -241,9 +243,9 @@ INSTANTIATE_TEST_SUITE_P(Rules, PrefFileFormat, ::testing::ValuesIn(FormatCases(
                          });
 
 TEST(PrefFileLifecycle, ReadsGiveDefaultsAndWritesAreIgnoredAfterClose) {
-    TempFolder folder;
+    TempFolder folder{TempFolder::Cwd::Enter};
     WriteBytes(kFile, "a=1\n");
-    PrefFile f;
+    PrefFile f{RealFiles()};
     ASSERT_TRUE(f.Open(kFile));
     f.Close();
     EXPECT_EQ(f.GetText("a", "d"), "d");
@@ -256,8 +258,8 @@ TEST(PrefFileLifecycle, ReadsGiveDefaultsAndWritesAreIgnoredAfterClose) {
 }
 
 TEST(PrefFileLifecycle, OpeningAnotherFileWritesTheCurrentOneBack) {
-    TempFolder folder;
-    PrefFile f;
+    TempFolder folder{TempFolder::Cwd::Enter};
+    PrefFile f{RealFiles()};
     EXPECT_FALSE(f.Open("one.dat"));
     f.SetText("k", "1");
     EXPECT_FALSE(f.Open("two.dat"));
@@ -266,7 +268,7 @@ TEST(PrefFileLifecycle, OpeningAnotherFileWritesTheCurrentOneBack) {
     f.SetText("k", "2");
     // The destructor closes with write-back.
     {
-        PrefFile g;
+        PrefFile g{RealFiles()};
         g.Open("three.dat");
         g.SetText("k", "3");
     }
@@ -274,10 +276,10 @@ TEST(PrefFileLifecycle, OpeningAnotherFileWritesTheCurrentOneBack) {
 }
 
 TEST(PrefFileSharing, SecondOpenerWhileHeldIsReadOnlyAndLosesItsWrites) {
-    TempFolder folder;
+    TempFolder folder{TempFolder::Cwd::Enter};
     WriteBytes(kFile, "a=1\n");
-    PrefFile first;
-    PrefFile second;
+    PrefFile first{RealFiles()};
+    PrefFile second{RealFiles()};
     ASSERT_TRUE(first.Open(kFile));
     EXPECT_FALSE(first.ReadOnly());
     ASSERT_TRUE(second.Open(kFile));
@@ -293,7 +295,7 @@ TEST(PrefFileSharing, SecondOpenerWhileHeldIsReadOnlyAndLosesItsWrites) {
     EXPECT_EQ(ReadBytes(kFile), "a = from first\r\n");
 
     // Once the holder has closed, the next opener can write again.
-    PrefFile third;
+    PrefFile third{RealFiles()};
     ASSERT_TRUE(third.Open(kFile));
     EXPECT_FALSE(third.ReadOnly());
 }
@@ -302,10 +304,10 @@ TEST(PrefFileSharing, WriteProtectedFileIsReadOnly) {
     if (geteuid() == 0) {
         GTEST_SKIP() << "root writes through a 0444 file; the lock test covers read-only opens";
     }
-    TempFolder folder;
+    TempFolder folder{TempFolder::Cwd::Enter};
     WriteBytes(kFile, "a=1\n");
     chmod(kFile, 0444);
-    PrefFile f;
+    PrefFile f{RealFiles()};
     ASSERT_TRUE(f.Open(kFile));
     EXPECT_TRUE(f.ReadOnly());
     EXPECT_EQ(f.GetText("a", "d"), "1");
@@ -315,11 +317,11 @@ TEST(PrefFileSharing, WriteProtectedFileIsReadOnly) {
 }
 
 TEST(PrefFileWriteBack, KeepsPermissionsAndWritesThroughSymlink) {
-    TempFolder folder;
+    TempFolder folder{TempFolder::Cwd::Enter};
     WriteBytes("real.dat", "a=1\n");
     chmod("real.dat", 0640);
     std::filesystem::create_symlink("real.dat", "link.dat");
-    PrefFile f;
+    PrefFile f{RealFiles()};
     ASSERT_TRUE(f.Open("link.dat"));
     f.SetText("a", "2");
     f.Close();
@@ -334,9 +336,9 @@ TEST(PrefFileWriteBack, UnwritableFolderLeavesOldFileWhole) {
     if (geteuid() == 0) {
         GTEST_SKIP() << "root creates files in a 0555 folder; the file-size limit test covers it";
     }
-    TempFolder folder;
+    TempFolder folder{TempFolder::Cwd::Enter};
     WriteBytes(kFile, "a=1\n");
-    PrefFile f;
+    PrefFile f{RealFiles()};
     ASSERT_TRUE(f.Open(kFile));
     chmod(folder.path().c_str(), 0555);
     f.SetText("a", "2");
@@ -349,10 +351,10 @@ TEST(PrefFileWriteBack, UnwritableFolderLeavesOldFileWhole) {
 // A failing write, even for root: the file-size limit makes the temporary file's write fail half
 // way (EFBIG), as a full disk would.
 TEST(PrefFileWriteBack, FailedWriteLeavesOldFileWholeAndNoTemporaryFile) {
-    TempFolder folder;
+    TempFolder folder{TempFolder::Cwd::Enter};
     const std::string old_bytes = "keep = me\r\n[G]\r\nx=1\n";
     WriteBytes(kFile, old_bytes);
-    PrefFile f;
+    PrefFile f{RealFiles()};
     ASSERT_TRUE(f.Open(kFile));
     f.SetText("big", std::string(4000, 'x'));
 
@@ -371,9 +373,9 @@ TEST(PrefFileWriteBack, FailedWriteLeavesOldFileWholeAndNoTemporaryFile) {
 }
 
 TEST(PrefFileOpen, FolderOrUnreadableNameFailsAndDropsWrites) {
-    TempFolder folder;
+    TempFolder folder{TempFolder::Cwd::Enter};
     std::filesystem::create_directory("dir.dat");
-    PrefFile f;
+    PrefFile f{RealFiles()};
     EXPECT_FALSE(f.Open("dir.dat"));
     EXPECT_EQ(f.GetText("a", "d"), "d");
     f.SetText("a", "1");
