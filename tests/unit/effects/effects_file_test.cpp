@@ -1,6 +1,13 @@
 #include "effects/effects_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
 
 #include <string>
 #include <vector>
@@ -88,6 +95,19 @@ TEST(ReadEffectLines, EveryLineEndAndNothingTrimmed) {
         {"", {}},
         {" a \t\r\n\tb ", {" a \t", "\tb "}},
         {"\xC8\xF1\xEA\xF0\xFB", {"\xC8\xF1\xEA\xF0\xFB"}},
+        // A UTF-8 byte-order mark at the start is no part of the first line; elsewhere, or cut
+        // short, it is text like any other.
+        {"\xEF\xBB\xBF"
+         "a\r\nb",
+         {"a", "b"}},
+        {"\xEF\xBB\xBF", {}},
+        {"\xEF\xBB\xBF\r\n", {""}},
+        {"\xEF\xBB\na", {"\xEF\xBB", "a"}},
+        {"a\n\xEF\xBB\xBF"
+         "b",
+         {"a",
+          "\xEF\xBB\xBF"
+          "b"}},
     };
     TempFolder folder;
     for (const Case& c : cases) {
@@ -126,6 +146,11 @@ TEST(LoadEffectNames, LanguageLineRules) {
         // No language chosen: every empty line is a language line.
         {"x\n\nFirst\n100\n\nSecond\n\n\n", "", {"First", "Second", ""}},
         {"", "English", {}},
+        // Saved by an editor that begins the file with a UTF-8 mark: the first entry is kept.
+        {"\xEF\xBB\xBF"
+         "English\nA\n100\nEnglish\nB\n",
+         "English",
+         {"A", "B"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Names(c.text, c.language), c.names) << ::testing::PrintToString(c.text);
@@ -240,6 +265,38 @@ TEST(LoadEffectFrames, UnreadableFileIsNoEffect) {
     TempFolder folder;
     EXPECT_FALSE(LoadEffectFrames(RealFiles(), folder.PathOf("missing.sdu"), "").has_value());
     EXPECT_FALSE(LoadEffectFrames(RealFiles(), folder.PathOf(""), "X").has_value());  // a folder
+}
+
+// Only a regular file within the size cap is read: a FIFO is refused at once instead of waited on
+// (the program would hang at start-up), and a device or an oversized file is never read into
+// memory. Both readers treat each as a file that cannot be opened.
+TEST(EffectsFileRefused, FifoDeviceAndOversizedFilesAreUnreadable) {
+    TempFolder folder;
+    ASSERT_EQ(mkfifo(folder.PathOf("fifo.sdu").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", folder.PathOf("zero.sdu"));
+    const std::string big = folder.Write("big.sdu", "English\nA\n100\n");
+    std::filesystem::resize_file(big, kMaxFileBytes + 1);  // sparse: costs no disk
+
+    for (const char* name : {"fifo.sdu", "zero.sdu", "big.sdu"}) {
+        const std::string path = folder.PathOf(name);
+        auto read = std::async(std::launch::async, [&] {
+            ControlBoard board;
+            CreateMainWindowControls(board);
+            board.AddItem(ids::kEffectList, "kept");
+            const bool names = LoadEffectNames(RealFiles(), path, "English", board);
+            const bool frames = LoadEffectFrames(RealFiles(), path, "A").has_value();
+            return !names && !frames && board.Items(ids::kEffectList) == Lines{"kept"};
+        });
+        if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            // Let a reader stuck in the FIFO's open go, so that the test can end.
+            const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0) {
+                close(writer);
+            }
+            ADD_FAILURE() << name << ": the read waited on the file";
+        }
+        EXPECT_TRUE(read.get()) << name;
+    }
 }
 
 TEST(SpeedBarValue, ClampsInSixtyFourBits) {
