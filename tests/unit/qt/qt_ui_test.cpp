@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -534,6 +535,16 @@ TEST_F(InfoWindowTest, OneWindowOfAKindWithItsTextPictureAndOkButton) {
     Settle();
     EXPECT_EQ(CountTopLevels("info-window-2"), 0);
     EXPECT_EQ(ui_->InfoWindowWidget(ids::kHelpWindow), nullptr);
+}
+
+// A help text that is a FIFO is refused, not waited on: the window opens with an empty view.
+TEST_F(InfoWindowTest, TextThatIsAFifoShowsAnEmptyView) {
+    ASSERT_EQ(mkfifo("Fifo_spravka.rtf", 0600), 0);
+    ui_->OpenInfoWindow(ids::kHelpWindow, "x", "Fifo_spravka.rtf");
+    Settle();
+    QWidget* help = ui_->InfoWindowWidget(ids::kHelpWindow);
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->findChild<QTextBrowser*>()->toPlainText().isEmpty());
 }
 
 TEST_F(InfoWindowTest, MissingTextAndTheWiringWindow) {
