@@ -69,6 +69,8 @@ RUSSIAN = [
     ("ac55", "Скорость БО из файла"),
     ("ac56", "Ошибка!"),
     ("ac57", "Файл (*.sdu) не прочитан"),
+    ("ac70", "Другой файл с этим именем уже есть в рабочей папке"),
+    ("ac71", "Файл не скопирован в рабочую папку"),
 ]
 
 # Captions must fit their controls: mode entries 80 px, toggles 57 px, route entries 50 px.
@@ -119,6 +121,8 @@ ENGLISH = [
     ("ac55", "Effect speed (from the file)"),
     ("ac56", "Error!"),
     ("ac57", "The file (*.sdu) could not be read"),
+    ("ac70", "Another file of this name is already in the working folder"),
+    ("ac71", "The file could not be copied into the working folder"),
 ]
 
 

@@ -5,6 +5,7 @@
 
 #include "app/engine.h"
 #include "effects/effects_file.h"
+#include "effects/effects_file_choice.h"
 #include "model/control_ids.h"
 #include "settings/file_names.h"
 
@@ -19,7 +20,7 @@ constexpr const char* kRandomStandIn = "None";  // effect loaded when the random
 void Engine::LoadEffect(const std::string& name, Lock& lock, bool on_worker) {
     // Parsed into a list of its own, then put in place in one step: a player step never sees
     // half a list.
-    std::optional<LoadedEffect> loaded = LoadEffectFrames(EffectFile(), name);
+    std::optional<LoadedEffect> loaded = LoadEffectFrames(seams_.files, EffectFile(), name);
     if (!loaded) {
         state_.frames = FrameList{};
         ShowEffectsError(lock, on_worker);
@@ -68,20 +69,25 @@ void Engine::SelectEffect(Lock& lock, bool on_worker) {
 void Engine::ChooseEffectsFile() {
     std::string title;
     std::string filter;
+    ChosenFileBoxes boxes;
     {
         std::lock_guard lock(mutex_);
         title = state_.lang.Text("ac9");
         filter = state_.lang.Text("ac10");
+        boxes = ChosenFileBoxes::From(state_.lang);
     }
     const std::optional<std::string> chosen = seams_.dialogs.OpenFile(title, filter);
     if (!chosen || chosen->empty()) {
+        return;
+    }
+    if (!ReportChosenFile(BringIntoWorkingFolder(seams_.files, *chosen), seams_.dialogs, boxes)) {
         return;
     }
     Lock lock(mutex_);
     SettingsValues& v = state_.values;
     v.effect_file_name = BareFileName(*chosen);
     board_.ClearItems(ids::kEffectList);
-    (void)LoadEffectNames(EffectFile(), v.language_name, board_);
+    (void)LoadEffectNames(seams_.files, EffectFile(), v.language_name, board_);
     board_.SetValue(ids::kEffectList, 1);
     v.effect_selection = 1;
     LoadEffect(board_.Text(ids::kEffectList), lock, false);

@@ -33,6 +33,7 @@
 #include "outputs/usb_sink.h"
 #include "seams/audio_input.h"
 #include "seams/autostart.h"
+#include "seams/file_system.h"
 #include "seams/key_state.h"
 #include "seams/random_source.h"
 #include "seams/window_host.h"
@@ -50,6 +51,7 @@ struct Seams {
     Dialogs& dialogs;
     Autostart& autostart;
     RandomSource& random;
+    FileSystem& files;
     Log& log;
     // Runs a function on the user-interface thread soon (queued); used by the worker to show the
     // effects-file error box without holding the engine mutex.
@@ -157,8 +159,8 @@ class Engine final : public UiEvents {
 
     Spectrum spectrum_;                   // worker only
     std::vector<float> spectrum_buffer_;  // worker only; 2049 floats, zeroed once
-    PrefFile ui_pref_;                    // the user-interface thread's preference file
-    PrefFile worker_pref_;                // the worker's
+    PrefFile ui_pref_{seams_.files};      // the user-interface thread's preference file
+    PrefFile worker_pref_{seams_.files};  // the worker's
 
     std::atomic<int> device_settings_flag_{0};  // DeviceSettingsFlag: brightness and step due
     std::atomic<Lifecycle> lifecycle_{Lifecycle::Starting};  // changed only through Advance

@@ -16,6 +16,7 @@
 #include "outputs/lpt_sink.h"
 #include "outputs/usb_sink.h"
 #include "platform/linux/hidapi_bus.h"
+#include "platform/linux/linux_file_system.h"
 #include "platform/linux/ppdev_ports.h"
 #include "platform/linux/program_folder.h"
 #include "platform/linux/pulse_audio_input.h"
@@ -34,6 +35,11 @@ int main(int argc, char** argv) {
         return 0;  // another copy runs: end at once, silently
     }
 
+    Log log(LogLevelFromText(std::getenv("ORBILUX_LOG")));
+    LinuxFileSystem files(log);
+    // No other copy can be writing in the working folder now.
+    files.RemoveStaleTemporaries(".");
+
     // Logging out or `kill` takes the menu's exit path: read the signals from a descriptor in the
     // event loop instead of in a handler. Blocked before any thread starts, so all inherit it.
     sigset_t exit_signals;
@@ -47,12 +53,11 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
-    Log log(LogLevelFromText(std::getenv("ORBILUX_LOG")));
     // The state of every control and the indicator pictures, shared by the engine and the
     // toolkit's layer.
     ControlBoard board;
     IndicatorCanvas canvas;
-    QtUi ui(board, canvas);
+    QtUi ui(board, canvas, files);
 
     HidapiBus hid(log);
     PpdevPorts ports;
@@ -82,6 +87,7 @@ int main(int argc, char** argv) {
                         .dialogs = ui,
                         .autostart = autostart,
                         .random = random,
+              .files = files,
                         .log = log,
                         .post_to_ui =
                             [](std::function<void()> fn) {

@@ -22,12 +22,12 @@ void Engine::StartUp(bool start_worker) {
     CreateThresholdControls(board_);
     LoadColors(ui_pref_, canvas_.colors);
     CreateFirstGroup(board_);
-    FillFileLists(board_, program_folder_, v);
+    FillFileLists(seams_.files, board_, program_folder_, v);
     s.language_index = board_.Value(ids::kLanguageList);
     (void)LoadPreset(ui_pref_, board_, v);
 
     CreateEffectList(board_);
-    (void)LoadEffectNames(EffectFile(), v.language_name, board_);
+    (void)LoadEffectNames(seams_.files, EffectFile(), v.language_name, board_);
     board_.SetValue(ids::kEffectList, v.effect_selection);
     LoadEffect(board_.Text(ids::kEffectList), lock, false);
 

@@ -1,10 +1,5 @@
 #include "effects/effects_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string_view>
 
 #include "model/control_ids.h"
@@ -16,47 +11,19 @@ namespace {
 
 constexpr std::string_view kSpeedPrefix = "speed=";
 constexpr std::string_view kDelayPrefix = "delay=";
+// Modern editors begin a UTF-8 file with it; it is no part of the first line.
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 bool IsFrame(const std::string& line) {
     return (!line.empty() && (line[0] == '0' || line[0] == '1')) || line.starts_with(kDelayPrefix);
 }
 
-// A folder or a failed read counts as a file that cannot be opened.
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    std::optional<std::string> data;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode)) {
-        data.emplace();
-        char buf[16384];
-        for (;;) {
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n > 0) {
-                data->append(buf, static_cast<size_t>(n));
-            } else if (n == 0) {
-                break;
-            } else if (errno != EINTR) {
-                data.reset();
-                break;
-            }
-        }
-    }
-    ::close(fd);
-    return data;
-}
-
 }  // namespace
 
-std::optional<std::vector<std::string>> ReadEffectLines(const std::string& path) {
-    const std::optional<std::string> read = ReadWholeFile(path);
-    if (!read) {
-        return std::nullopt;
+std::vector<std::string> SplitEffectLines(std::string_view data) {
+    if (data.starts_with(kUtf8Mark)) {
+        data.remove_prefix(kUtf8Mark.size());
     }
-    const std::string& data = *read;
-
     std::vector<std::string> lines;
     size_t start = 0;
     size_t i = 0;
@@ -66,46 +33,35 @@ std::optional<std::vector<std::string>> ReadEffectLines(const std::string& path)
             ++i;
             continue;
         }
-        lines.emplace_back(data, start, i - start);
+        lines.emplace_back(data.substr(start, i - start));
         // CR LF is one line end; every other terminator byte ends a line of its own.
         i += (c == '\r' && i + 1 < data.size() && data[i + 1] == '\n') ? 2 : 1;
         start = i;
     }
     if (start < data.size()) {
-        lines.emplace_back(data, start);
+        lines.emplace_back(data.substr(start));
     }
     return lines;
 }
 
-bool LoadEffectNames(const std::string& path, const std::string& language, ControlBoard& board) {
-    const auto lines = ReadEffectLines(path);
-    if (!lines) {
-        return false;
-    }
+std::vector<std::string> EffectNames(const std::vector<std::string>& lines,
+                                     const std::string& language) {
     std::vector<std::string> names;
-    for (size_t i = 0; i < lines->size(); ++i) {
-        if ((*lines)[i] == language) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] == language) {
             // The name line is taken as it is, never tested as a language line itself.
             ++i;
-            names.push_back(i < lines->size() ? (*lines)[i] : std::string());
+            names.push_back(i < lines.size() ? lines[i] : std::string());
         }
     }
-    board.ClearItems(ids::kEffectList);
-    for (std::string& n : names) {
-        board.AddItem(ids::kEffectList, std::move(n));
-    }
-    return true;
+    return names;
 }
 
-std::optional<LoadedEffect> LoadEffectFrames(const std::string& path, const std::string& name) {
-    const auto lines = ReadEffectLines(path);
-    if (!lines) {
-        return std::nullopt;
-    }
+LoadedEffect EffectFrames(const std::vector<std::string>& lines, const std::string& name) {
     LoadedEffect effect;
     bool in_block = false;
     bool has_frames = false;
-    for (const std::string& line : *lines) {
+    for (const std::string& line : lines) {
         if (line == name) {
             in_block = true;
             has_frames = false;
@@ -127,6 +83,38 @@ std::optional<LoadedEffect> LoadEffectFrames(const std::string& path, const std:
         effect.frames.position = effect.frames.frames.size() - 1;
     }
     return effect;
+}
+
+std::optional<std::vector<std::string>> ReadEffectLines(FileSystem& files,
+                                                        const std::string& path) {
+    const FileRead read = files.Read(path, kMaxFileBytes);
+    if (!read.Ok()) {
+        return std::nullopt;
+    }
+    return SplitEffectLines(read.bytes);
+}
+
+bool LoadEffectNames(FileSystem& files, const std::string& path, const std::string& language,
+                     ControlBoard& board) {
+    const auto lines = ReadEffectLines(files, path);
+    if (!lines) {
+        return false;
+    }
+    std::vector<std::string> names = EffectNames(*lines, language);
+    board.ClearItems(ids::kEffectList);
+    for (std::string& n : names) {
+        board.AddItem(ids::kEffectList, std::move(n));
+    }
+    return true;
+}
+
+std::optional<LoadedEffect> LoadEffectFrames(FileSystem& files, const std::string& path,
+                                             const std::string& name) {
+    const auto lines = ReadEffectLines(files, path);
+    if (!lines) {
+        return std::nullopt;
+    }
+    return EffectFrames(*lines, name);
 }
 
 }  // namespace orbilux

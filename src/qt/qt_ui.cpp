@@ -18,8 +18,6 @@
 #include <QThread>
 #include <QTimer>
 #include <condition_variable>
-#include <fstream>
-#include <iterator>
 
 #include "model/control_ids.h"
 #include "model/main_window_layout.h"
@@ -60,22 +58,11 @@ QString MessageText(const std::string& text) {
     return s;
 }
 
-std::string ReadWholeFile(const std::string& name) {
-    if (name.empty()) {
-        return {};
-    }
-    std::ifstream in(name, std::ios::binary);
-    if (!in) {
-        return {};
-    }
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 }  // namespace
 
-QtUi::QtUi(ControlBoard& board, IndicatorCanvas& canvas, UiEvents& events,
+QtUi::QtUi(ControlBoard& board, IndicatorCanvas& canvas, UiEvents& events, FileSystem& files,
            std::function<MenuTexts()> menu_texts)
-    : QtUi(board, canvas) {
+    : QtUi(board, canvas, files) {
     Connect(events, std::move(menu_texts));
 }
 
@@ -86,7 +73,8 @@ void QtUi::Connect(UiEvents& events, std::function<MenuTexts()> menu_texts) {
     RebuildMenu();
 }
 
-QtUi::QtUi(ControlBoard& board, IndicatorCanvas& canvas) : board_(board), canvas_(canvas) {
+QtUi::QtUi(ControlBoard& board, IndicatorCanvas& canvas, FileSystem& files)
+    : board_(board), canvas_(canvas), files_(files) {
     // The main window is hidden most of the time: closing a message box or an information
     // window must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -451,7 +439,9 @@ void QtUi::OpenInfoWindow(int window_id, const std::string& title, const std::st
     CloseInfoWindow(window_id);
     QString html;
     if (window_id != ids::kWiringWindow) {
-        html = QString::fromStdString(RtfToHtml(ReadWholeFile(rtf_file)));
+        // A text that cannot be read shows an empty view, as an empty file does.
+        const FileRead rtf = rtf_file.empty() ? FileRead{} : files_.Read(rtf_file, kMaxFileBytes);
+        html = QString::fromStdString(RtfToHtml(rtf.Ok() ? rtf.bytes : std::string()));
     }
     auto* window = new InfoWindow(window_id, FromCp1251(title), html, *events_);
     info_windows_[static_cast<size_t>(window_id)] = window;

@@ -23,6 +23,7 @@
 #include "model/indicator_canvas.h"
 #include "model/menu_texts.h"
 #include "model/ui_events.h"
+#include "seams/file_system.h"
 #include "seams/window_host.h"
 
 class QAction;
@@ -47,9 +48,10 @@ class QtUi final : public QObject, public WindowHost, public Dialogs {
   public:
     // Needs a QApplication. Creates the hidden main window (client 180 x 285, title "Orbilux"),
     // the tray icon (not shown yet) with its menu, and installs itself as the board's listener.
-    // Until Connect, user actions reach nobody; call it before the event loop runs.
-    QtUi(ControlBoard& board, IndicatorCanvas& canvas);
-    QtUi(ControlBoard& board, IndicatorCanvas& canvas, UiEvents& events,
+    // The help texts are read through `files`. Until Connect, user actions reach nobody; call it
+    // before the event loop runs.
+    QtUi(ControlBoard& board, IndicatorCanvas& canvas, FileSystem& files);
+    QtUi(ControlBoard& board, IndicatorCanvas& canvas, UiEvents& events, FileSystem& files,
          std::function<MenuTexts()> menu_texts);
     // The program's handlers and the source of the menu's texts.
     void Connect(UiEvents& events, std::function<MenuTexts()> menu_texts);
@@ -113,6 +115,7 @@ class QtUi final : public QObject, public WindowHost, public Dialogs {
     ControlBoard& board_;
     IndicatorCanvas& canvas_;
     UiEvents* events_ = nullptr;  // set once by Connect, before the loop runs
+    FileSystem& files_;
     std::function<MenuTexts()> menu_texts_;
 
     std::mutex dirty_mutex_;

@@ -1,8 +1,5 @@
 #include "settings/settings_store.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -43,18 +40,6 @@ bool EndsWith(std::string_view s, std::string_view tail) {
     return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
-bool IsDirectory(const std::string& folder, const dirent& entry) {
-    if (entry.d_type == DT_DIR) {
-        return true;
-    }
-    if (entry.d_type != DT_UNKNOWN && entry.d_type != DT_LNK) {
-        return false;
-    }
-    struct stat st {};
-    const std::string path = folder + "/" + entry.d_name;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 }  // namespace
 
 void ReadStartupSettings(PrefFile& file, SettingsValues& values) {
@@ -92,18 +77,19 @@ void LoadColors(PrefFile& file, IndicatorColors& colors) {
     file.Close();
 }
 
-void FillFileLists(ControlBoard& board, const std::string& folder, const SettingsValues& values) {
+void FillFileLists(FileSystem& files, ControlBoard& board, const std::string& folder,
+                   const SettingsValues& values) {
     board.ClearItems(ids::kPresetList);
     board.ClearItems(ids::kLanguageList);
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr) {
+    const auto entries = files.List(folder);
+    if (!entries) {
         return;
     }
     const std::string preset_file = values.preset_name + kPresetExtension;
     const std::string language_file = values.language_name + kLanguageExtension;
-    // Listing order, not sorted: readdir's order is the order the lists show.
-    while (const dirent* entry = readdir(dir)) {
-        const std::string_view name = entry->d_name;
+    // Listing order, not sorted: the system's order is the order the lists show.
+    for (const FolderEntry& entry : *entries) {
+        const std::string_view name = entry.name;
         struct List {
             int id;
             std::string_view extension;
@@ -111,7 +97,7 @@ void FillFileLists(ControlBoard& board, const std::string& folder, const Setting
         };
         for (const List& list : {List{ids::kPresetList, kPresetExtension, &preset_file},
                                  List{ids::kLanguageList, kLanguageExtension, &language_file}}) {
-            if (!EndsWith(name, list.extension) || IsDirectory(folder, *entry)) {
+            if (!EndsWith(name, list.extension) || entry.folder) {
                 continue;
             }
             board.AddItem(list.id,
@@ -121,7 +107,6 @@ void FillFileLists(ControlBoard& board, const std::string& folder, const Setting
             }
         }
     }
-    closedir(dir);
 }
 
 bool LoadPreset(PrefFile& file, ControlBoard& board, SettingsValues& values) {

@@ -13,6 +13,7 @@
 #include "model/control_board.h"
 #include "model/geometry.h"
 #include "model/indicator_canvas.h"
+#include "seams/file_system.h"
 #include "settings/pref_file.h"
 #include "settings/settings_values.h"
 
@@ -32,7 +33,8 @@ void ReadStartupSettings(PrefFile& file, SettingsValues& values);
 void LoadColors(PrefFile& file, IndicatorColors& colors);
 // PresetList from "*.patt" and LanguageList from "*.lng" in `folder`, in listing order, each
 // selecting the entry of the saved name (exact, case-sensitive).
-void FillFileLists(ControlBoard& board, const std::string& folder, const SettingsValues& values);
+void FillFileLists(FileSystem& files, ControlBoard& board, const std::string& folder,
+                   const SettingsValues& values);
 
 // Reads the preset named by the PresetList text; false (and nothing changed) when it does not open.
 bool LoadPreset(PrefFile& file, ControlBoard& board, SettingsValues& values);

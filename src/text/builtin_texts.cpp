@@ -15,7 +15,7 @@ struct KeyText {
     std::string_view text;
 };
 
-constexpr std::array<KeyText, 46> kTexts = {
+constexpr std::array<KeyText, 48> kTexts = {
     {
         {"ac", "\xD0\xE0\xE7\xE2\xE5\xF0\xED\xF3\xF2\xFC"},  // Развернуть
         {"ac1", "\xD1\xE2\xE5\xF0\xED\xF3\xF2\xFC"},         // Свернуть
@@ -105,6 +105,14 @@ constexpr std::array<KeyText, 46> kTexts = {
         {"ac57",
          "\xD4\xE0\xE9\xEB (*.sdu) \xED\xE5 \xEF\xF0\xEE\xF7\xE8\xF2\xE0\xED"},  // Файл (*.sdu) не
                                                                                  // прочитан
+        // Другой файл с этим именем уже есть в рабочей папке
+        {"ac70",
+         "\xC4\xF0\xF3\xE3\xEE\xE9 \xF4\xE0\xE9\xEB \xF1 \xFD\xF2\xE8\xEC \xE8\xEC\xE5\xED\xE5\xEC "
+         "\xF3\xE6\xE5 \xE5\xF1\xF2\xFC \xE2 \xF0\xE0\xE1\xEE\xF7\xE5\xE9 \xEF\xE0\xEF\xEA\xE5"},
+        // Файл не скопирован в рабочую папку
+        {"ac71",
+         "\xD4\xE0\xE9\xEB \xED\xE5 \xF1\xEA\xEE\xEF\xE8\xF0\xEE\xE2\xE0\xED \xE2 "
+         "\xF0\xE0\xE1\xEE\xF7\xF3\xFE \xEF\xE0\xEF\xEA\xF3"},
     }};
 
 }  // namespace

@@ -3,44 +3,45 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "model/control_ids.h"
 #include "model/main_window_layout.h"
-#include "scratch_files.h"
 #include "settings/lang_table.h"
+#include "support/real_files.h"
+#include "support/temp_folder.h"
 
 namespace {
 
-using fuzz::ReadFileBytes;
-using fuzz::WriteFileBytes;
+using orbilux::test_support::ReadBytes;
+using orbilux::test_support::TempFolder;
+using orbilux::test_support::WriteBytes;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = fuzz::ScratchPath("fuzz.lng");
-    static const std::string folder = path.substr(0, path.rfind('/'));
+    // One folder in memory for the whole run, removed at exit.
+    static const TempFolder scratch(TempFolder::Cwd::Keep, TempFolder::Place::Memory);
     // Language files are opened by bare name in the working folder; the fuzzer's own corpus and
     // artefact paths stay relative to where it was started, so go back afterwards.
     const int start_folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (start_folder < 0 || chdir(folder.c_str()) != 0) {
+    if (start_folder < 0 || chdir(scratch.path().c_str()) != 0) {
         std::abort();
     }
     const std::string name = "fuzz.lng";
-    WriteFileBytes(name, data, size);
+    WriteBytes(name, std::string_view(reinterpret_cast<const char*>(data), size));
 
     orbilux::ControlBoard board;
     orbilux::CreateMainWindowControls(board);
     board.SetValue(orbilux::ids::kModeList, 3);
     board.SetValue(orbilux::ids::RouteListId(7), 12);
     orbilux::LangTable table;
-    orbilux::PrefFile file;
+    orbilux::PrefFile file(orbilux::test_support::RealFiles());
     orbilux::LoadLanguage(file, name, board, table);
 
     // A language file is only read, and a load changes texts, never selections or items.
-    const std::string after = ReadFileBytes(name);
+    const std::string after = ReadBytes(name).value_or("");
     if (after != std::string(reinterpret_cast<const char*>(data), size) ||
         board.Value(orbilux::ids::kModeList) != 3 ||
         board.Value(orbilux::ids::RouteListId(7)) != 12 ||

@@ -1,53 +1,42 @@
-// Arbitrary bytes as a preference file: parse, write one key, close, re-read. The key must be
-// found again, and the program's own rewrite of a file must be a fixed point.
-#include <unistd.h>
-
+// Arbitrary bytes as a preference file, without a disk: parse, write one key, serialise, parse
+// again. The key must be found again, and the program's own rewrite of a file must be a fixed
+// point.
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
-#include "scratch_files.h"
-#include "settings/pref_file.h"
+#include "settings/pref_text.h"
 
 namespace {
-
-using fuzz::ReadFileBytes;
-using fuzz::WriteFileBytes;
 
 constexpr const char* kKey = "FuzzKey";
 constexpr const char* kValue = "fuzz value";
 
-void RewriteWithKey(const std::string& path) {
-    orbilux::PrefFile file;
-    if (!file.Open(path) || file.ReadOnly()) {
-        std::abort();
-    }
-    file.SetText(kKey, kValue);
-    file.Close();
+std::string RewriteWithKey(std::string_view bytes) {
+    orbilux::PrefText text(bytes);
+    text.SetText(kKey, kValue);
+    return text.Serialise();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = fuzz::ScratchPath("fuzz.dat");
-    WriteFileBytes(path, data, size);
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
 
-    RewriteWithKey(path);
+    const std::string first = RewriteWithKey(input);
     {
-        orbilux::PrefFile file;
-        if (!file.Open(path) || file.GetText(kKey, "missing") != kValue) {
+        orbilux::PrefText text(first);
+        if (text.GetText(kKey, "missing") != kValue) {
             std::abort();
         }
-        (void)file.GetNumber(kKey, 0);
-        (void)file.SelectGroup("MainWin");
-        (void)file.GetText("ac7", "");
+        (void)text.GetNumber(kKey, 0);
+        (void)text.SelectGroup("MainWin");
+        (void)text.GetText("ac7", "");
     }
     // The first rewrite normalises the layout; from the second on the text must stay the same.
-    RewriteWithKey(path);
-    const std::string second = ReadFileBytes(path);
-    RewriteWithKey(path);
-    if (ReadFileBytes(path) != second) {
+    const std::string second = RewriteWithKey(first);
+    if (RewriteWithKey(second) != second) {
         std::abort();
     }
     return 0;

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "app/engine.h"
+#include "log/log.h"
+#include "platform/linux/linux_file_system.h"
 #include "outputs/keyboard_sink.h"
 #include "outputs/lpt_sink.h"
 #include "outputs/usb_sink.h"
@@ -227,6 +229,7 @@ struct Rig {
     ScriptedRandom random;
     std::vector<std::string> log_lines;
     Log log{LogLevel::Debug, [this](std::string_view line) { log_lines.emplace_back(line); }};
+    LinuxFileSystem files{log};  // the real files, in the test's own folder
     ControlBoard board;
     IndicatorCanvas canvas;
     KeyboardLeds keyboard{lock_keys};
@@ -245,6 +248,7 @@ struct Rig {
                 .dialogs = dialogs,
                 .autostart = autostart,
                 .random = random,
+                .files = files,
                 .log = log,
                 .post_to_ui = [](std::function<void()> fn) { std::thread(std::move(fn)).detach(); },
                 .start_poll_timer = nullptr,

@@ -6,6 +6,8 @@
 
 #include "engine_fakes.h"
 #include "model/control_ids.h"
+#include "support/temp_folder.h"
+#include "text/builtin_texts.h"
 
 namespace orbilux {
 namespace {
@@ -243,6 +245,51 @@ TEST(Engine, WorkersErrorBoxIsWaitedForWithoutTheEngineMutex) {
     rig.dialogs.Release();
     worker.join();
     EXPECT_EQ(rig.dialogs.ErrorCount(), 1u);
+}
+
+// An effects file chosen in another folder is copied in and used by its bare name, so that the
+// next start finds it. A different file of that name already here gets one box, and both files,
+// the list and the name in use stay as they were; so does an unreadable choice, with one box.
+TEST(Engine, EffectsFileChosenElsewhereIsCopiedIntoTheWorkingFolder) {
+    TempFolder dir;
+    const std::string old_effects = "English\r\nOld\r\n1\r\nEnglish\r\nRandom\r\n";
+    dir.Write("effect.sdu", old_effects);
+    dir.Write("setting.dat", "Language = English\r\n");
+    test_support::TempFolder elsewhere;
+    const std::string chosen =
+        "English\r\nA\r\n100\r\nEnglish\r\nB\r\n010\r\nEnglish\r\nRandom\r\n";
+    elsewhere.Write("new.sdu", chosen);
+    elsewhere.Write("effect.sdu", "English\r\nSomething else\r\n");
+    Rig rig;
+    rig.Make(dir.path);
+    rig.engine->StartUp(false);
+    Engine& e = *rig.engine;
+    auto file_in_use = [&] {
+        return e.WithLock([](EngineState& en) { return en.values.effect_file_name; });
+    };
+
+    rig.dialogs.file = elsewhere.PathOf("new.sdu");
+    e.OnControlEvent(ids::kEffectsFileButton, ControlEvent::Clicked);
+    EXPECT_EQ(rig.dialogs.ErrorCount(), 0u);
+    EXPECT_EQ(dir.Read("new.sdu"), chosen);
+    EXPECT_EQ(file_in_use(), "new.sdu");
+    const std::vector<std::string> names = {"A", "B", "Random"};
+    EXPECT_EQ(rig.board.Items(ids::kEffectList), names);
+    EXPECT_EQ(e.WithLock([](EngineState& en) { return en.frames.frames; }),
+              std::vector<std::string>{"010"});
+
+    rig.dialogs.file = elsewhere.PathOf("effect.sdu");
+    e.OnControlEvent(ids::kEffectsFileButton, ControlEvent::Clicked);
+    rig.dialogs.file = elsewhere.PathOf("missing.sdu");
+    e.OnControlEvent(ids::kEffectsFileButton, ControlEvent::Clicked);
+    const std::string title(BuiltinText("ac56"));
+    EXPECT_EQ(rig.dialogs.errors,
+              (std::vector<std::string>{title + "|" + std::string(BuiltinText("ac70")),
+                                        title + "|" + std::string(BuiltinText("ac57"))}));
+    EXPECT_EQ(dir.Read("effect.sdu"), old_effects);
+    EXPECT_EQ(elsewhere.Read("effect.sdu"), "English\r\nSomething else\r\n");
+    EXPECT_EQ(file_in_use(), "new.sdu");
+    EXPECT_EQ(rig.board.Items(ids::kEffectList), names);
 }
 
 TEST(Engine, KeyboardLampsFollowTonesAndAreRestoredAtExit) {

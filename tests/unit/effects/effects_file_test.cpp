@@ -1,18 +1,27 @@
 #include "effects/effects_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
 
 #include <string>
 #include <vector>
 
 #include "model/control_ids.h"
 #include "model/main_window_layout.h"
-#include "unit/effects/temp_folder.h"
+#include "support/real_files.h"
+#include "support/temp_folder.h"
 
 namespace orbilux {
 namespace {
 
 using Lines = std::vector<std::string>;
+using test_support::RealFiles;
 using test_support::TempFolder;
 
 const std::string_view kLineEnds[] = {"\r\n", "\n", "\r", std::string_view("\0", 1)};
@@ -56,13 +65,13 @@ std::vector<std::string> Names(const std::string& file_text, const std::string& 
     TempFolder folder;
     ControlBoard board;
     CreateMainWindowControls(board);
-    EXPECT_TRUE(LoadEffectNames(folder.Write("e.sdu", file_text), language, board));
+    EXPECT_TRUE(LoadEffectNames(RealFiles(), folder.Write("e.sdu", file_text), language, board));
     return board.Items(ids::kEffectList);
 }
 
 LoadedEffect Frames(const std::string& file_text, const std::string& name) {
     TempFolder folder;
-    auto loaded = LoadEffectFrames(folder.Write("e.sdu", file_text), name);
+    auto loaded = LoadEffectFrames(RealFiles(), folder.Write("e.sdu", file_text), name);
     EXPECT_TRUE(loaded.has_value());
     return loaded.value_or(LoadedEffect{});
 }
@@ -86,14 +95,27 @@ TEST(ReadEffectLines, EveryLineEndAndNothingTrimmed) {
         {"", {}},
         {" a \t\r\n\tb ", {" a \t", "\tb "}},
         {"\xC8\xF1\xEA\xF0\xFB", {"\xC8\xF1\xEA\xF0\xFB"}},
+        // A UTF-8 byte-order mark at the start is no part of the first line; elsewhere, or cut
+        // short, it is text like any other.
+        {"\xEF\xBB\xBF"
+         "a\r\nb",
+         {"a", "b"}},
+        {"\xEF\xBB\xBF", {}},
+        {"\xEF\xBB\xBF\r\n", {""}},
+        {"\xEF\xBB\na", {"\xEF\xBB", "a"}},
+        {"a\n\xEF\xBB\xBF"
+         "b",
+         {"a",
+          "\xEF\xBB\xBF"
+          "b"}},
     };
     TempFolder folder;
     for (const Case& c : cases) {
-        const auto lines = ReadEffectLines(folder.Write("e.sdu", c.bytes));
+        const auto lines = ReadEffectLines(RealFiles(), folder.Write("e.sdu", c.bytes));
         ASSERT_TRUE(lines.has_value());
         EXPECT_EQ(*lines, c.lines) << "bytes: " << ::testing::PrintToString(c.bytes);
     }
-    EXPECT_FALSE(ReadEffectLines(folder.PathOf("missing.sdu")).has_value());
+    EXPECT_FALSE(ReadEffectLines(RealFiles(), folder.PathOf("missing.sdu")).has_value());
 }
 
 TEST(LoadEffectNames, WorkedExampleWithEveryLineEnd) {
@@ -124,6 +146,11 @@ TEST(LoadEffectNames, LanguageLineRules) {
         // No language chosen: every empty line is a language line.
         {"x\n\nFirst\n100\n\nSecond\n\n\n", "", {"First", "Second", ""}},
         {"", "English", {}},
+        // Saved by an editor that begins the file with a UTF-8 mark: the first entry is kept.
+        {"\xEF\xBB\xBF"
+         "English\nA\n100\nEnglish\nB\n",
+         "English",
+         {"A", "B"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Names(c.text, c.language), c.names) << ::testing::PrintToString(c.text);
@@ -135,11 +162,12 @@ TEST(LoadEffectNames, UnreadableFileKeepsTheList) {
     ControlBoard board;
     CreateMainWindowControls(board);
     board.AddItem(ids::kEffectList, "kept");
-    EXPECT_FALSE(LoadEffectNames(folder.PathOf("missing.sdu"), "English", board));
+    EXPECT_FALSE(LoadEffectNames(RealFiles(), folder.PathOf("missing.sdu"), "English", board));
     EXPECT_EQ(board.Items(ids::kEffectList), Lines{"kept"});
 
     // A readable file replaces the old items.
-    EXPECT_TRUE(LoadEffectNames(folder.Write("e.sdu", "English\nA\n"), "English", board));
+    EXPECT_TRUE(
+        LoadEffectNames(RealFiles(), folder.Write("e.sdu", "English\nA\n"), "English", board));
     EXPECT_EQ(board.Items(ids::kEffectList), Lines{"A"});
 }
 
@@ -226,8 +254,8 @@ TEST(LoadEffectFrames, BlockRules) {
 TEST(LoadEffectFrames, SameNameTwiceGivesTheSameList) {
     TempFolder folder;
     const std::string path = folder.Write("e.sdu", Join(kExample, "\r\n", true));
-    const auto first = LoadEffectFrames(path, "Running fire");
-    const auto second = LoadEffectFrames(path, "Running fire");
+    const auto first = LoadEffectFrames(RealFiles(), path, "Running fire");
+    const auto second = LoadEffectFrames(RealFiles(), path, "Running fire");
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->frames.frames, second->frames.frames);
     EXPECT_EQ(first->frames.position, second->frames.position);
@@ -235,8 +263,40 @@ TEST(LoadEffectFrames, SameNameTwiceGivesTheSameList) {
 
 TEST(LoadEffectFrames, UnreadableFileIsNoEffect) {
     TempFolder folder;
-    EXPECT_FALSE(LoadEffectFrames(folder.PathOf("missing.sdu"), "").has_value());
-    EXPECT_FALSE(LoadEffectFrames(folder.PathOf(""), "X").has_value());  // a folder
+    EXPECT_FALSE(LoadEffectFrames(RealFiles(), folder.PathOf("missing.sdu"), "").has_value());
+    EXPECT_FALSE(LoadEffectFrames(RealFiles(), folder.PathOf(""), "X").has_value());  // a folder
+}
+
+// Only a regular file within the size cap is read: a FIFO is refused at once instead of waited on
+// (the program would hang at start-up), and a device or an oversized file is never read into
+// memory. Both readers treat each as a file that cannot be opened.
+TEST(EffectsFileRefused, FifoDeviceAndOversizedFilesAreUnreadable) {
+    TempFolder folder;
+    ASSERT_EQ(mkfifo(folder.PathOf("fifo.sdu").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", folder.PathOf("zero.sdu"));
+    const std::string big = folder.Write("big.sdu", "English\nA\n100\n");
+    std::filesystem::resize_file(big, kMaxFileBytes + 1);  // sparse: costs no disk
+
+    for (const char* name : {"fifo.sdu", "zero.sdu", "big.sdu"}) {
+        const std::string path = folder.PathOf(name);
+        auto read = std::async(std::launch::async, [&] {
+            ControlBoard board;
+            CreateMainWindowControls(board);
+            board.AddItem(ids::kEffectList, "kept");
+            const bool names = LoadEffectNames(RealFiles(), path, "English", board);
+            const bool frames = LoadEffectFrames(RealFiles(), path, "A").has_value();
+            return !names && !frames && board.Items(ids::kEffectList) == Lines{"kept"};
+        });
+        if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            // Let a reader stuck in the FIFO's open go, so that the test can end.
+            const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0) {
+                close(writer);
+            }
+            ADD_FAILURE() << name << ": the read waited on the file";
+        }
+        EXPECT_TRUE(read.get()) << name;
+    }
 }
 
 TEST(SpeedBarValue, ClampsInSixtyFourBits) {

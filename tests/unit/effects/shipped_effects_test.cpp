@@ -7,14 +7,17 @@
 #include "effects/effects_file.h"
 #include "model/control_ids.h"
 #include "model/main_window_layout.h"
+#include "support/real_files.h"
 
 namespace orbilux {
 namespace {
 
+using test_support::RealFiles;
+
 std::vector<std::string> ShippedNames(const std::string& language) {
     ControlBoard board;
     CreateMainWindowControls(board);
-    EXPECT_TRUE(LoadEffectNames(ORBILUX_EFFECT_FILE, language, board));
+    EXPECT_TRUE(LoadEffectNames(RealFiles(), ORBILUX_EFFECT_FILE, language, board));
     return board.Items(ids::kEffectList);
 }
 
@@ -67,8 +70,8 @@ TEST(ShippedEffects, EveryEntryButTheLastHasGoodFrames) {
     const auto english = ShippedNames("English");
     ASSERT_EQ(russian.size(), english.size());
     for (size_t i = 0; i < russian.size(); ++i) {
-        const auto ru = LoadEffectFrames(ORBILUX_EFFECT_FILE, russian[i]);
-        const auto en = LoadEffectFrames(ORBILUX_EFFECT_FILE, english[i]);
+        const auto ru = LoadEffectFrames(RealFiles(), ORBILUX_EFFECT_FILE, russian[i]);
+        const auto en = LoadEffectFrames(RealFiles(), ORBILUX_EFFECT_FILE, english[i]);
         ASSERT_TRUE(ru && en);
         // Both names of an entry load the same effect.
         EXPECT_EQ(ru->frames.frames, en->frames.frames) << english[i];
@@ -85,7 +88,7 @@ TEST(ShippedEffects, EveryEntryButTheLastHasGoodFrames) {
             EXPECT_EQ(SpeedBarValue(*en->speed), *en->speed) << english[i];
         }
     }
-    const auto all_off = LoadEffectFrames(ORBILUX_EFFECT_FILE, english.front());
+    const auto all_off = LoadEffectFrames(RealFiles(), ORBILUX_EFFECT_FILE, english.front());
     ASSERT_TRUE(all_off);
     for (const std::string& frame : all_off->frames.frames) {
         EXPECT_EQ(frame.find('1'), std::string::npos);
@@ -96,7 +99,7 @@ TEST(ShippedEffects, HasPausesAndSpeeds) {
     int pauses = 0;
     int speeds = 0;
     for (const std::string& name : ShippedNames("English")) {
-        const auto e = LoadEffectFrames(ORBILUX_EFFECT_FILE, name);
+        const auto e = LoadEffectFrames(RealFiles(), ORBILUX_EFFECT_FILE, name);
         ASSERT_TRUE(e);
         speeds += e->speed.has_value() ? 1 : 0;
         for (const std::string& frame : e->frames.frames) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -32,11 +33,14 @@
 #include "model/main_window_layout.h"
 #include "qt/qt_text.h"
 #include "qt_session.h"
+#include "support/real_files.h"
 #include "text/builtin_texts.h"
 #include "text/rtf_reader.h"
 
 namespace orbilux {
 namespace {
+
+using test_support::RealFiles;
 
 struct Event {
     enum Kind { Control, Tray, Menu, Timer, Minimize, Move, Close } kind;
@@ -116,7 +120,7 @@ MenuTexts BuiltinMenuTexts() {
 class QtUiTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ui_ = std::make_unique<QtUi>(board_, canvas_, events_, BuiltinMenuTexts);
+        ui_ = std::make_unique<QtUi>(board_, canvas_, events_, RealFiles(), BuiltinMenuTexts);
         CreateMainWindowControls(board_);
         Settle();
     }
@@ -444,7 +448,7 @@ TEST_F(QtUiTest, TrayIconReportsPressesAndTheMenuItsItems) {
 
 TEST_F(QtUiTest, MenuTextsFollowTheLanguage) {
     // A rebuilt menu takes the texts the program gives it then, '&' shown as itself.
-    QtUi ui(board_, canvas_, events_, [] {
+    QtUi ui(board_, canvas_, events_, RealFiles(), [] {
         MenuTexts t = BuiltinMenuTexts();
         t.exit = "Quit & go";
         t.help = "Help";
@@ -531,6 +535,16 @@ TEST_F(InfoWindowTest, OneWindowOfAKindWithItsTextPictureAndOkButton) {
     Settle();
     EXPECT_EQ(CountTopLevels("info-window-2"), 0);
     EXPECT_EQ(ui_->InfoWindowWidget(ids::kHelpWindow), nullptr);
+}
+
+// A help text that is a FIFO is refused, not waited on: the window opens with an empty view.
+TEST_F(InfoWindowTest, TextThatIsAFifoShowsAnEmptyView) {
+    ASSERT_EQ(mkfifo("Fifo_spravka.rtf", 0600), 0);
+    ui_->OpenInfoWindow(ids::kHelpWindow, "x", "Fifo_spravka.rtf");
+    Settle();
+    QWidget* help = ui_->InfoWindowWidget(ids::kHelpWindow);
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->findChild<QTextBrowser*>()->toPlainText().isEmpty());
 }
 
 TEST_F(InfoWindowTest, MissingTextAndTheWiringWindow) {

@@ -7,15 +7,17 @@
 
 #include "model/control_ids.h"
 #include "model/main_window_layout.h"
+#include "support/real_files.h"
+#include "support/temp_folder.h"
 #include "text/builtin_texts.h"
-#include "unit/settings/temp_folder.h"
 
 namespace orbilux {
 namespace {
 
-using testing::ReadBytes;
-using testing::TempFolder;
-using testing::WriteBytes;
+using test_support::ReadBytes;
+using test_support::RealFiles;
+using test_support::TempFolder;
+using test_support::WriteBytes;
 
 // Every text-bearing state of every control, to compare two boards whole.
 struct ControlTexts {
@@ -48,7 +50,7 @@ class LanguageTest : public ::testing::Test {
         ControlBoard board;
         CreateMainWindowControls(board);
         LangTable table;
-        PrefFile file;
+        PrefFile file{RealFiles()};
         LoadLanguage(file, "does-not-exist.lng", board, table);
         return Snapshot(board);
     }
@@ -58,10 +60,10 @@ class LanguageTest : public ::testing::Test {
         LoadLanguage(file_, "L.lng", board_, table_);
     }
 
-    TempFolder folder_;
+    TempFolder folder_{TempFolder::Cwd::Enter};
     ControlBoard board_;
     LangTable table_;
-    PrefFile file_;
+    PrefFile file_{RealFiles()};
 };
 
 TEST_F(LanguageTest, NoFileGivesBuiltinTexts) {

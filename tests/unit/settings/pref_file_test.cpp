@@ -13,14 +13,19 @@
 #include <vector>
 
 #include "settings/number_from_text.h"
-#include "unit/settings/temp_folder.h"
+#include "settings/pref_text.h"
+#include "support/other_user.h"
+#include "support/real_files.h"
+#include "support/temp_folder.h"
 
 namespace orbilux {
 namespace {
 
-using testing::ReadBytes;
-using testing::TempFolder;
-using testing::WriteBytes;
+using test_support::ReadBytes;
+using test_support::RealFiles;
+using test_support::RunUnprivileged;
+using test_support::TempFolder;
+using test_support::WriteBytes;
 
 constexpr const char* kFile = "test.dat";
 
@@ -32,12 +37,47 @@ std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
     return names;
 }
 
+// The operations of an open file, so that each rule runs both on a file on disk (PrefFile) and on
+// the bytes alone (PrefText).
+class Prefs {
+  public:
+    virtual ~Prefs() = default;
+    virtual bool SelectGroup(std::string_view name) = 0;
+    virtual std::string GetText(std::string_view key, std::string_view def) = 0;
+    virtual int32_t GetNumber(std::string_view key, int32_t def) = 0;
+    virtual void SetText(std::string_view key, std::string_view value) = 0;
+    virtual void SetNumber(std::string_view key, int32_t value) = 0;
+};
+
+template <typename T>
+class PrefsOf final : public Prefs {
+  public:
+    explicit PrefsOf(T& t) : t_(t) {}
+    bool SelectGroup(std::string_view name) override { return t_.SelectGroup(name); }
+    std::string GetText(std::string_view key, std::string_view def) override {
+        return t_.GetText(key, def);
+    }
+    int32_t GetNumber(std::string_view key, int32_t def) override { return t_.GetNumber(key, def); }
+    void SetText(std::string_view key, std::string_view value) override {
+        t_.SetText(key, value);
+        wrote = true;
+    }
+    void SetNumber(std::string_view key, int32_t value) override {
+        t_.SetNumber(key, value);
+        wrote = true;
+    }
+    bool wrote = false;
+
+  private:
+    T& t_;
+};
+
 // One rule of the format: the file before (nullopt: missing), what is done to it while it is
 // open (reads are checked inside), and the bytes after Close (nullopt: still missing).
 struct FormatCase {
     const char* name;
     std::optional<std::string> before;
-    std::function<void(PrefFile&)> act;
+    std::function<void(Prefs&)> act;
     std::optional<std::string> after;
 };
 
@@ -48,13 +88,13 @@ std::string Utf8Cyrillic() {
 const std::vector<FormatCase>& FormatCases() {
     static const std::vector<FormatCase> cases = {
         {"NoSpacesAroundEqualsReadAndWrittenWithOne", "key=value\n",
-         [](PrefFile& f) {
+         [](Prefs& f) {
              EXPECT_EQ(f.GetText("key", "d"), "value");
              f.SetText("other", "x");
          },
          "key = value\r\nother = x\r\n"},
         {"IndentedKeyWithBlanksGivesBareValue", "  \t Key \t =  \t value 12 \t\n   n = \t 42 \t\n",
-         [](PrefFile& f) {
+         [](Prefs& f) {
              EXPECT_EQ(f.GetText("key", "d"), "value 12");
              EXPECT_EQ(NumberFromText(f.GetText("n", "d")), 42);
              EXPECT_EQ(f.GetNumber("n", 7), 42);
@@ -63,15 +103,15 @@ const std::vector<FormatCase>& FormatCases() {
          // The stored value keeps its trailing blanks; only reads trim them.
          "Key = value 12 \t\r\nn = 43\r\n"},
         {"SecondEqualsAndSemicolonBelongToValue", "a = b=c ; d\n",
-         [](PrefFile& f) {
+         [](Prefs& f) {
              EXPECT_EQ(f.GetText("a", "d"), "b=c ; d");
              f.SetText("z", "1");
          },
          "a = b=c ; d\r\nz = 1\r\n"},
-        {"CommentsGetExactlyOneSpace", ";x\n;  y\n;\tz\n", [](PrefFile& f) { f.SetText("k", "v"); },
+        {"CommentsGetExactlyOneSpace", ";x\n;  y\n;\tz\n", [](Prefs& f) { f.SetText("k", "v"); },
          "; x\r\n;  y\r\n; \tz\r\nk = v\r\n"},
         {"HeaderWithSpacesIsItsOwnGroup", "[ MainWin ]\nk=1\n",
-         [](PrefFile& f) {
+         [](Prefs& f) {
              EXPECT_FALSE(f.SelectGroup("MainWin"));
              EXPECT_EQ(f.GetText("k", "d"), "d");
              EXPECT_TRUE(f.SelectGroup(" mainWIN "));
@@ -79,58 +119,58 @@ const std::vector<FormatCase>& FormatCases() {
          },
          "[ MainWin ]\nk=1\n"},
         {"LowerCaseHeaderFound", "[mainwin]\nk=1\n",
-         [](PrefFile& f) {
+         [](Prefs& f) {
              EXPECT_TRUE(f.SelectGroup("MainWin"));
              EXPECT_EQ(f.GetText("K", "d"), "1");
          },
          "[mainwin]\nk=1\n"},
         {"TextAfterBracketDroppedAndMissingBracketAdded", "[G] junk\n[H\nk=2\n",
-         [](PrefFile& f) {
+         [](Prefs& f) {
              EXPECT_TRUE(f.SelectGroup("H"));
              EXPECT_EQ(f.GetText("k", "d"), "2");
              f.SetText("k", "3");
          },
          "[G]\r\n[H]\r\nk = 3\r\n"},
         {"KeyWithoutEqualsHasEmptyValue", "lonely\n",
-         [](PrefFile& f) {
+         [](Prefs& f) {
              EXPECT_EQ(f.GetText("lonely", "d"), "");
              EXPECT_EQ(f.GetNumber("lonely", 7), 0);
              f.SetText("x", "1");
          },
          "lonely = \r\nx = 1\r\n"},
         {"KeyCaseIgnoredAndReplacedByWrittenCase", "KeY=5\n",
-         [](PrefFile& f) {
+         [](Prefs& f) {
              EXPECT_EQ(f.GetNumber("key", 0), 5);
              f.SetNumber("kEy", 6);
          },
          "kEy = 6\r\n"},
         {"OnlyLatinLettersFoldCase", "\xC0=1\n",
-         [](PrefFile& f) {
+         [](Prefs& f) {
              EXPECT_EQ(f.GetText("\xE0", "d"), "d");  // CP1251 "А" and "а" differ
              EXPECT_EQ(f.GetText("\xC0", "d"), "1");
          },
          "\xC0=1\n"},
         {"DuplicateKeyFirstReadAndWrittenSecondKept", "a=1\na=2\n",
-         [](PrefFile& f) {
+         [](Prefs& f) {
              EXPECT_EQ(f.GetText("a", "d"), "1");
              f.SetText("a", "3");
          },
          "a = 3\r\na = 2\r\n"},
         {"NoDigitsReadAsZeroNotDefault", "n=abc\n",
-         [](PrefFile& f) {
+         [](Prefs& f) {
              EXPECT_EQ(f.GetNumber("n", 9), 0);
              EXPECT_EQ(f.GetNumber("missing", 9), 9);
          },
          "n=abc\n"},
         {"GetNumberSignsAndWrap", "a= -12abc\nb=+7\nc=4294967301\n",
-         [](PrefFile& f) {
+         [](Prefs& f) {
              EXPECT_EQ(f.GetNumber("a", 0), -12);
              EXPECT_EQ(f.GetNumber("b", 0), 7);
              EXPECT_EQ(f.GetNumber("c", 0), 5);
          },
          "a= -12abc\nb=+7\nc=4294967301\n"},
         {"ThreeKeysCreateMissingFile", std::nullopt,
-         [](PrefFile& f) {
+         [](Prefs& f) {
              f.SetText("a", "1");
              f.SetNumber("b", -2);
              f.SetText("c", "");
@@ -138,17 +178,17 @@ const std::vector<FormatCase>& FormatCases() {
          },
          "a = 1\r\nb = -2\r\nc = \r\n"},
         {"MissingFileWithoutWritesNotCreated", std::nullopt,
-         [](PrefFile& f) { EXPECT_EQ(f.GetText("a", "d"), "d"); }, std::nullopt},
-        {"NewKeyGoesAboveFirstHeader", "[G]\nk=1\n", [](PrefFile& f) { f.SetText("top", "v"); },
+         [](Prefs& f) { EXPECT_EQ(f.GetText("a", "d"), "d"); }, std::nullopt},
+        {"NewKeyGoesAboveFirstHeader", "[G]\nk=1\n", [](Prefs& f) { f.SetText("top", "v"); },
          "top = v\r\n[G]\r\nk = 1\r\n"},
         {"NewKeyAtEndOfMiddleGroup", "[A]\na=1\n[B]\nb=1\n",
-         [](PrefFile& f) {
+         [](Prefs& f) {
              EXPECT_TRUE(f.SelectGroup("a"));
              f.SetText("a2", "2");
          },
          "[A]\r\na = 1\r\na2 = 2\r\n[B]\r\nb = 1\r\n"},
         {"MissingGroupPendingUntilFirstWrite", "a=1\n[G]\nk=1\n",
-         [](PrefFile& f) {
+         [](Prefs& f) {
              EXPECT_FALSE(f.SelectGroup("New"));
              EXPECT_EQ(f.GetText("a", "d"), "d");  // a pending group finds nothing
              f.SetText("x", "y");
@@ -159,21 +199,21 @@ const std::vector<FormatCase>& FormatCases() {
          },
          "a = 1\r\n[G]\r\nk = 1\r\n[New]\r\nx = y\r\nx2 = z\r\n"},
         {"SelectGroupAgainClearsPending", "a=1\n",
-         [](PrefFile& f) {
+         [](Prefs& f) {
              EXPECT_FALSE(f.SelectGroup("New"));
              EXPECT_TRUE(f.SelectGroup(""));
              f.SetText("b", "2");
          },
          "a = 1\r\nb = 2\r\n"},
         {"UntouchedWithoutWrites", "  odd  =  spacing \r\n\r\n\n[ g ] tail\n;c\n\tx\r",
-         [](PrefFile& f) {
+         [](Prefs& f) {
              EXPECT_EQ(f.GetText("odd", "d"), "spacing");
              EXPECT_TRUE(f.SelectGroup(" g "));
              EXPECT_EQ(f.GetText("x", "d"), "");
          },
          "  odd  =  spacing \r\n\r\n\n[ g ] tail\n;c\n\tx\r"},
         {"AnyRunOfCrLfEndsALine", "a=1\rb=2\n\n\nc=3\r\n\r\rd=4",
-         [](PrefFile& f) {
+         [](Prefs& f) {
              EXPECT_EQ(f.GetText("a", ""), "1");
              EXPECT_EQ(f.GetText("b", ""), "2");
              EXPECT_EQ(f.GetText("c", ""), "3");
@@ -185,7 +225,7 @@ const std::vector<FormatCase>& FormatCases() {
          "\xEF\xBB\xBF"
          "name=" +
              Utf8Cyrillic() + "\ncafe=caf\xC3\xA9\n\xC3\xA9=x\n",
-         [](PrefFile& f) {
+         [](Prefs& f) {
              EXPECT_EQ(f.GetText("name", "d"), "???");
              EXPECT_EQ(f.GetText("cafe", "d"), "caf\xE9");
              EXPECT_EQ(f.GetText("\xE9", "d"), "x");  // keys compared in UTF-8
@@ -194,30 +234,30 @@ const std::vector<FormatCase>& FormatCases() {
          },
          "\xEF\xBB\xBF\r\nname = " + Utf8Cyrillic() +
              "\r\ncafe = caf\xC3\xA9\r\n\xC3\xA9 = x\r\nw = \xC3\xA9\xC3\xBF\r\n"},
-        {"Utf8MarkAloneIsUtf8File", "\xEF\xBB\xBF", [](PrefFile& f) { f.SetText("k", "v"); },
+        {"Utf8MarkAloneIsUtf8File", "\xEF\xBB\xBF", [](Prefs& f) { f.SetText("k", "v"); },
          "\xEF\xBB\xBF\r\nk = v\r\n"},
-        {"ShortFileIsNeverUtf8", "\xEF\xBB", [](PrefFile& f) { f.SetText("k", "\xE9"); },
+        {"ShortFileIsNeverUtf8", "\xEF\xBB", [](Prefs& f) { f.SetText("k", "\xE9"); },
          "\xEF\xBB = \r\nk = \xE9\r\n"},
         {"EightBitKeyBeginningWithTheMarkStaysEightBit", " \xEF\xBB\xBF[\n[g]\n",
-         [](PrefFile& f) { f.SetText("k", "v"); }, " \xEF\xBB\xBF[ = \r\nk = v\r\n[g]\r\n"},
+         [](Prefs& f) { f.SetText("k", "v"); }, " \xEF\xBB\xBF[ = \r\nk = v\r\n[g]\r\n"},
         {"BrokenUtf8ReadsAsQuestionMarks", "\xEF\xBB\xBFv=a\xC3(\xE0\x80\x80z\n",
-         [](PrefFile& f) { EXPECT_EQ(f.GetText("v", "d"), "a?(???z"); },
+         [](Prefs& f) { EXPECT_EQ(f.GetText("v", "d"), "a?(???z"); },
          "\xEF\xBB\xBFv=a\xC3(\xE0\x80\x80z\n"},
         {"ValueCutAtLineEndSoItCannotAddKeys", "a=1\n",
-         [](PrefFile& f) {
+         [](Prefs& f) {
              f.SetText("a", "x\r\nInjected = 1");
              EXPECT_EQ(f.GetText("a", "d"), "x");
          },
          "a = x\r\n"},
         {"EmptyFileOpenedAndClosedStaysEmpty", "",
-         [](PrefFile& f) { EXPECT_EQ(f.GetText("a", "d"), "d"); }, ""},
+         [](Prefs& f) { EXPECT_EQ(f.GetText("a", "d"), "d"); }, ""},
     };
     return cases;
 }
 
 class PrefFileFormat : public ::testing::TestWithParam<FormatCase> {
   protected:
-    TempFolder folder_;
+    TempFolder folder_{TempFolder::Cwd::Enter};
 };
 
 TEST_P(PrefFileFormat, ReadWriteAndBytesAfterClose) {
@@ -225,14 +265,28 @@ TEST_P(PrefFileFormat, ReadWriteAndBytesAfterClose) {
     if (c.before) {
         WriteBytes(kFile, *c.before);
     }
-    PrefFile f;
+    PrefFile f{RealFiles()};
     EXPECT_EQ(f.Open(kFile), c.before.has_value());
     EXPECT_FALSE(f.ReadOnly());
-    c.act(f);
+    PrefsOf<PrefFile> ops(f);
+    c.act(ops);
     f.Close();
     EXPECT_EQ(ReadBytes(kFile), c.after);
     // No temporary file is left beside it.
     EXPECT_EQ(FolderEntries(folder_.path()).size(), c.after ? 1u : 0u);
+}
+
+// The same rules on bytes alone, without a disk: what a write-back would write.
+TEST_P(PrefFileFormat, SameRulesOnBytesAlone) {
+    const FormatCase& c = GetParam();
+    PrefText text(c.before.value_or(""));
+    PrefsOf<PrefText> ops(text);
+    c.act(ops);
+    if (ops.wrote) {
+        EXPECT_EQ(text.Serialise(), c.after);
+    } else {
+        EXPECT_EQ(c.before, c.after);  // a file without writes is never written
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, PrefFileFormat, ::testing::ValuesIn(FormatCases()),
@@ -241,9 +295,9 @@ INSTANTIATE_TEST_SUITE_P(Rules, PrefFileFormat, ::testing::ValuesIn(FormatCases(
                          });
 
 TEST(PrefFileLifecycle, ReadsGiveDefaultsAndWritesAreIgnoredAfterClose) {
-    TempFolder folder;
+    TempFolder folder{TempFolder::Cwd::Enter};
     WriteBytes(kFile, "a=1\n");
-    PrefFile f;
+    PrefFile f{RealFiles()};
     ASSERT_TRUE(f.Open(kFile));
     f.Close();
     EXPECT_EQ(f.GetText("a", "d"), "d");
@@ -256,8 +310,8 @@ TEST(PrefFileLifecycle, ReadsGiveDefaultsAndWritesAreIgnoredAfterClose) {
 }
 
 TEST(PrefFileLifecycle, OpeningAnotherFileWritesTheCurrentOneBack) {
-    TempFolder folder;
-    PrefFile f;
+    TempFolder folder{TempFolder::Cwd::Enter};
+    PrefFile f{RealFiles()};
     EXPECT_FALSE(f.Open("one.dat"));
     f.SetText("k", "1");
     EXPECT_FALSE(f.Open("two.dat"));
@@ -266,7 +320,7 @@ TEST(PrefFileLifecycle, OpeningAnotherFileWritesTheCurrentOneBack) {
     f.SetText("k", "2");
     // The destructor closes with write-back.
     {
-        PrefFile g;
+        PrefFile g{RealFiles()};
         g.Open("three.dat");
         g.SetText("k", "3");
     }
@@ -274,10 +328,10 @@ TEST(PrefFileLifecycle, OpeningAnotherFileWritesTheCurrentOneBack) {
 }
 
 TEST(PrefFileSharing, SecondOpenerWhileHeldIsReadOnlyAndLosesItsWrites) {
-    TempFolder folder;
+    TempFolder folder{TempFolder::Cwd::Enter};
     WriteBytes(kFile, "a=1\n");
-    PrefFile first;
-    PrefFile second;
+    PrefFile first{RealFiles()};
+    PrefFile second{RealFiles()};
     ASSERT_TRUE(first.Open(kFile));
     EXPECT_FALSE(first.ReadOnly());
     ASSERT_TRUE(second.Open(kFile));
@@ -293,33 +347,37 @@ TEST(PrefFileSharing, SecondOpenerWhileHeldIsReadOnlyAndLosesItsWrites) {
     EXPECT_EQ(ReadBytes(kFile), "a = from first\r\n");
 
     // Once the holder has closed, the next opener can write again.
-    PrefFile third;
+    PrefFile third{RealFiles()};
     ASSERT_TRUE(third.Open(kFile));
     EXPECT_FALSE(third.ReadOnly());
 }
 
+// As the user nobody (when run as root, who writes through any mode), so that the modes count.
 TEST(PrefFileSharing, WriteProtectedFileIsReadOnly) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root writes through a 0444 file; the lock test covers read-only opens";
-    }
-    TempFolder folder;
+    TempFolder folder{TempFolder::Cwd::Enter};
+    chmod(folder.path().c_str(), 0755);
     WriteBytes(kFile, "a=1\n");
     chmod(kFile, 0444);
-    PrefFile f;
-    ASSERT_TRUE(f.Open(kFile));
-    EXPECT_TRUE(f.ReadOnly());
-    EXPECT_EQ(f.GetText("a", "d"), "1");
-    f.SetText("a", "2");
-    f.Close();
+    EXPECT_TRUE(RunUnprivileged([] {
+        Log log(LogLevel::Warn);
+        LinuxFileSystem files(log);
+        PrefFile f{files};
+        if (!f.Open(kFile) || !f.ReadOnly() || f.GetText("a", "d") != "1") {
+            return false;
+        }
+        f.SetText("a", "2");
+        f.Close();
+        return true;
+    }));
     EXPECT_EQ(ReadBytes(kFile), "a=1\n");
 }
 
 TEST(PrefFileWriteBack, KeepsPermissionsAndWritesThroughSymlink) {
-    TempFolder folder;
+    TempFolder folder{TempFolder::Cwd::Enter};
     WriteBytes("real.dat", "a=1\n");
     chmod("real.dat", 0640);
     std::filesystem::create_symlink("real.dat", "link.dat");
-    PrefFile f;
+    PrefFile f{RealFiles()};
     ASSERT_TRUE(f.Open("link.dat"));
     f.SetText("a", "2");
     f.Close();
@@ -330,29 +388,36 @@ TEST(PrefFileWriteBack, KeepsPermissionsAndWritesThroughSymlink) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
-TEST(PrefFileWriteBack, UnwritableFolderLeavesOldFileWhole) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root creates files in a 0555 folder; the file-size limit test covers it";
-    }
-    TempFolder folder;
-    WriteBytes(kFile, "a=1\n");
-    PrefFile f;
-    ASSERT_TRUE(f.Open(kFile));
+// A writable file in a folder that allows no temporary file beside it (as the user nobody, when
+// run as root): rewritten in place, as the format itself writes, instead of its writes being lost.
+TEST(PrefFileWriteBack, UnwritableFolderRewritesAWritableFileInPlace) {
+    TempFolder folder{TempFolder::Cwd::Enter};
+    WriteBytes(kFile, "a=1\nlonger = than what is written back\n");
+    chmod(kFile, 0666);
     chmod(folder.path().c_str(), 0555);
-    f.SetText("a", "2");
-    f.Close();
+    EXPECT_TRUE(RunUnprivileged([] {
+        Log log(LogLevel::Warn);
+        LinuxFileSystem files(log);
+        PrefFile f{files};
+        if (!f.Open(kFile) || f.ReadOnly()) {
+            return false;
+        }
+        f.SetText("a", "2");
+        f.Close();
+        return true;
+    }));
     chmod(folder.path().c_str(), 0755);
-    EXPECT_EQ(ReadBytes(kFile), "a=1\n");
-    EXPECT_EQ(FolderEntries(folder.path()).size(), 1u);
+    EXPECT_EQ(ReadBytes(kFile), "a = 2\r\nlonger = than what is written back\r\n");
+    EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{kFile});
 }
 
 // A failing write, even for root: the file-size limit makes the temporary file's write fail half
 // way (EFBIG), as a full disk would.
 TEST(PrefFileWriteBack, FailedWriteLeavesOldFileWholeAndNoTemporaryFile) {
-    TempFolder folder;
+    TempFolder folder{TempFolder::Cwd::Enter};
     const std::string old_bytes = "keep = me\r\n[G]\r\nx=1\n";
     WriteBytes(kFile, old_bytes);
-    PrefFile f;
+    PrefFile f{RealFiles()};
     ASSERT_TRUE(f.Open(kFile));
     f.SetText("big", std::string(4000, 'x'));
 
@@ -371,9 +436,9 @@ TEST(PrefFileWriteBack, FailedWriteLeavesOldFileWholeAndNoTemporaryFile) {
 }
 
 TEST(PrefFileOpen, FolderOrUnreadableNameFailsAndDropsWrites) {
-    TempFolder folder;
+    TempFolder folder{TempFolder::Cwd::Enter};
     std::filesystem::create_directory("dir.dat");
-    PrefFile f;
+    PrefFile f{RealFiles()};
     EXPECT_FALSE(f.Open("dir.dat"));
     EXPECT_EQ(f.GetText("a", "d"), "d");
     f.SetText("a", "1");

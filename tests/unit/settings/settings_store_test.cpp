@@ -10,14 +10,16 @@
 #include "model/control_ids.h"
 #include "model/main_window_layout.h"
 #include "settings/file_names.h"
-#include "unit/settings/temp_folder.h"
+#include "support/real_files.h"
+#include "support/temp_folder.h"
 
 namespace orbilux {
 namespace {
 
-using testing::ReadBytes;
-using testing::TempFolder;
-using testing::WriteBytes;
+using test_support::ReadBytes;
+using test_support::RealFiles;
+using test_support::TempFolder;
+using test_support::WriteBytes;
 
 struct BareNameCase {
     std::string name;
@@ -45,10 +47,10 @@ class StoreTest : public ::testing::Test {
   protected:
     StoreTest() { CreateMainWindowControls(board_); }
 
-    TempFolder folder_;
+    TempFolder folder_{TempFolder::Cwd::Enter};
     ControlBoard board_;
     SettingsValues values_;
-    PrefFile file_;
+    PrefFile file_{RealFiles()};
 };
 
 // Pseudo control ids for the values that are not controls.
@@ -249,7 +251,7 @@ TEST_F(StoreTest, FirstExitWithNoFilesByteForByte) {
     IndicatorColors colors;
     ReadStartupSettings(file_, values_);
     LoadColors(file_, colors);
-    FillFileLists(board_, folder_.path().string(), values_);
+    FillFileLists(RealFiles(), board_, folder_.path().string(), values_);
     EXPECT_FALSE(LoadPreset(file_, board_, values_));
     ReadStartupControls(file_, board_);
     EXPECT_EQ(board_.Value(ids::kLevelBar), 35);
@@ -280,7 +282,7 @@ TEST_F(StoreTest, FirstExitWithNoFilesByteForByte) {
     // The next start lists that file as a preset with an empty name and selects it.
     SettingsValues next;
     ReadStartupSettings(file_, next);
-    FillFileLists(board_, folder_.path().string(), next);
+    FillFileLists(RealFiles(), board_, folder_.path().string(), next);
     EXPECT_EQ(board_.Items(ids::kPresetList), std::vector<std::string>{""});
     EXPECT_EQ(board_.Value(ids::kPresetList), 0);
     EXPECT_TRUE(LoadPreset(file_, board_, next));
@@ -323,8 +325,9 @@ TEST_F(StoreTest, FileListsInListingOrderWithExactSelection) {
     std::filesystem::create_directory("dir.patt");
     values_.preset_name = "rock";  // differs only in case: no selection
     values_.language_name = "English";
-    FillFileLists(board_, folder_.path().string(), values_);
-    FillFileLists(board_, folder_.path().string(), values_);  // cleared first, no duplicates
+    FillFileLists(RealFiles(), board_, folder_.path().string(), values_);
+    FillFileLists(RealFiles(), board_, folder_.path().string(),
+                  values_);  // cleared first, no duplicates
 
     std::vector<std::string> presets;
     std::vector<std::string> languages;
@@ -351,13 +354,13 @@ TEST_F(StoreTest, FileListsInListingOrderWithExactSelection) {
 }
 
 TEST(StoreHostileNames, NeverReachOutsideTheFolder) {
-    TempFolder root;
+    TempFolder root{TempFolder::Cwd::Enter};
     std::filesystem::create_directories("a/b/work");
     std::filesystem::current_path("a/b/work");
     ControlBoard board;
     CreateMainWindowControls(board);
     SettingsValues values;
-    PrefFile file;
+    PrefFile file{RealFiles()};
 
     WriteBytes(kSettingsFile, "Preset = ../../x\r\nLanguage = ..\\..\\a\r\n");
     ReadStartupSettings(file, values);

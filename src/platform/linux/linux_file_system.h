@@ -1,0 +1,40 @@
+// The file-system seam on POSIX calls. Reads open with O_NONBLOCK after a stat that refuses
+// anything but a regular file, so a FIFO or a device never stops the caller; the advisory lock is
+// an exclusive non-blocking flock() on a descriptor opened O_RDWR; replaces go through a
+// temporary file ".<name>.<digits>~" in the folder of the (link-resolved) file, which is synced,
+// locked while it is written, and renamed over the file.
+//
+// Threads: no state but the log (which locks itself); any thread may call.
+#pragma once
+
+#include <string>
+
+#include "log/log.h"
+#include "seams/file_system.h"
+
+namespace orbilux {
+
+class LinuxFileSystem final : public FileSystem {
+  public:
+    // Failed writes and in-place rewrites are logged to `log`, which must outlive this.
+    explicit LinuxFileSystem(Log& log) : log_(log) {}
+
+    FileRead Read(const std::string& path, size_t max_bytes) override;
+    LockedRead OpenForUpdate(const std::string& path, size_t max_bytes) override;
+    WriteResult Replace(const std::string& path, std::string_view bytes) override;
+    bool CreateNew(const std::string& path, std::string_view bytes) override;
+    std::optional<std::vector<FolderEntry>> List(const std::string& folder) override;
+
+    // Removes the temporary files of this backend's naming that a crash left in `folder`, except
+    // any that a live writer still holds locked. Call at start, once no other copy of the
+    // program can be writing there. Returns how many were removed.
+    int RemoveStaleTemporaries(const std::string& folder);
+
+  private:
+    Log& log_;
+};
+
+// ".<name>.<1 to 6 digits>~" with a non-empty name: the temporary files Replace makes.
+bool IsTemporaryName(std::string_view name);
+
+}  // namespace orbilux

@@ -1,0 +1,16 @@
+// The program's own file-system backend for tests that work on real files in a temporary folder.
+#pragma once
+
+#include "log/log.h"
+#include "platform/linux/linux_file_system.h"
+
+namespace orbilux::test_support {
+
+// One per test process; the backend keeps no state between calls.
+inline LinuxFileSystem& RealFiles() {
+    static Log log(LogLevel::Warn);
+    static LinuxFileSystem files(log);
+    return files;
+}
+
+}  // namespace orbilux::test_support

@@ -1,0 +1,266 @@
+// The file-system backend on real files in a temporary folder.
+#include "platform/linux/linux_file_system.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "support/other_user.h"
+#include "support/temp_folder.h"
+
+namespace orbilux {
+namespace {
+
+using test_support::ReadBytes;
+using test_support::RunUnprivileged;
+using test_support::TempFolder;
+
+namespace fs = std::filesystem;
+
+// The backend with the lines it logs.
+struct Backend {
+    std::mutex m;
+    std::vector<std::string> lines;
+    Log log{LogLevel::Info, [this](std::string_view line) {
+                std::lock_guard lock(m);
+                lines.emplace_back(line);
+            }};
+    LinuxFileSystem files{log};
+};
+
+// A folder that the user "nobody" may enter and read, holding files it may write.
+void OpenToEveryone(const TempFolder& folder) {
+    fs::permissions(folder.path(),
+                    fs::perms::all & ~fs::perms::group_write & ~fs::perms::others_write);
+}
+
+TEST(LinuxFileSystemRead, RegularFilesOnlyWithinTheCap) {
+    TempFolder folder;
+    Backend b;
+    folder.Write("ok", "abc\r\n");
+    folder.Write("empty", "");
+    folder.Write("ten", std::string(10, 'x'));
+    fs::create_directory(folder.PathOf("dir"));
+    ASSERT_EQ(mkfifo(folder.PathOf("fifo").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", folder.PathOf("zero"));
+    fs::create_symlink("ok", folder.PathOf("link"));
+    fs::create_symlink("nowhere", folder.PathOf("dangling"));
+
+    struct Case {
+        const char* name;
+        size_t cap;
+        FileStatus status;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"ok", 100, FileStatus::Ok, "abc\r\n"},
+        {"empty", 100, FileStatus::Ok, ""},
+        {"ten", 10, FileStatus::Ok, std::string(10, 'x')},
+        {"ten", 9, FileStatus::TooLarge, ""},
+        {"missing", 100, FileStatus::Absent, ""},
+        {"dangling", 100, FileStatus::Absent, ""},
+        {"dir", 100, FileStatus::NotRegular, ""},
+        {"fifo", 100, FileStatus::NotRegular, ""},
+        {"zero", 100, FileStatus::NotRegular, ""},
+        {"link", 100, FileStatus::Ok, "abc\r\n"},
+    };
+    for (const Case& c : cases) {
+        for (const bool update : {false, true}) {
+            FileRead r;
+            if (update) {
+                LockedRead locked = b.files.OpenForUpdate(folder.PathOf(c.name), c.cap);
+                EXPECT_EQ(locked.lock != nullptr, c.status == FileStatus::Ok) << c.name;
+                r = std::move(locked.read);
+            } else {
+                r = b.files.Read(folder.PathOf(c.name), c.cap);
+            }
+            EXPECT_EQ(r.status, c.status) << c.name << (update ? " for update" : "");
+            EXPECT_EQ(r.bytes, c.bytes) << c.name;
+        }
+    }
+}
+
+TEST(LinuxFileSystemRead, NoPermissionIsUnreadable) {
+    TempFolder folder;
+    OpenToEveryone(folder);
+    const std::string path = folder.Write("secret", "x");
+    fs::permissions(path, fs::perms::none);
+    EXPECT_TRUE(RunUnprivileged([&] {
+        Log log(LogLevel::Warn);
+        LinuxFileSystem files(log);
+        return files.Read(path, 100).status == FileStatus::Unreadable &&
+               files.OpenForUpdate(path, 100).read.status == FileStatus::Unreadable;
+    }));
+}
+
+TEST(LinuxFileSystemLock, OneHolderAtATimeAndReleasedWithTheLock) {
+    TempFolder folder;
+    Backend b;
+    const std::string path = folder.Write("a.dat", "k=1\n");
+    LockedRead first = b.files.OpenForUpdate(path, 100);
+    ASSERT_NE(first.lock, nullptr);
+    LockedRead second = b.files.OpenForUpdate(path, 100);
+    EXPECT_EQ(second.lock, nullptr);
+    EXPECT_EQ(second.read.bytes, "k=1\n");  // still readable
+    first.lock.reset();
+    EXPECT_NE(b.files.OpenForUpdate(path, 100).lock, nullptr);
+}
+
+TEST(LinuxFileSystemReplace, KeepsModeWritesThroughLinksAndLeavesNoTemporary) {
+    TempFolder folder;
+    Backend b;
+    folder.Write("real.dat", "old");
+    fs::permissions(folder.PathOf("real.dat"),
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink("real.dat", folder.PathOf("link.dat"));
+    EXPECT_EQ(b.files.Replace(folder.PathOf("link.dat"), "new bytes"), WriteResult::Replaced);
+    EXPECT_TRUE(fs::is_symlink(folder.PathOf("link.dat")));
+    EXPECT_EQ(folder.Read("real.dat"), "new bytes");
+    EXPECT_EQ(fs::status(folder.PathOf("real.dat")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(b.files.Replace(folder.PathOf("fresh.dat"), "made"), WriteResult::Replaced);
+    EXPECT_EQ(folder.Read("fresh.dat"), "made");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 3);
+    EXPECT_TRUE(b.lines.empty());
+}
+
+// A writable file in a folder that allows no new file: the temporary file cannot be made, so the
+// file is rewritten in place; a longer old text is cut to the new length.
+TEST(LinuxFileSystemReplace, UnwritableFolderRewritesAWritableFileInPlace) {
+    TempFolder folder;
+    OpenToEveryone(folder);
+    const std::string path = folder.Write("s.dat", "a much longer old text\r\n");
+    fs::permissions(path, fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
+                              ~fs::perms::others_exec);  // 0666
+    const std::string missing = folder.PathOf("new.dat");
+    fs::permissions(folder.path(),
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);  // 0555
+    EXPECT_TRUE(RunUnprivileged([&] {
+        Log log(LogLevel::Warn);
+        LinuxFileSystem files(log);
+        return files.Replace(path, "short\r\n") == WriteResult::RewrittenInPlace &&
+               files.Replace(missing, "x") == WriteResult::Failed;
+    }));
+    EXPECT_EQ(ReadBytes(path), "short\r\n");
+    EXPECT_FALSE(fs::exists(missing));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+}
+
+TEST(LinuxFileSystemReplace, FailureIsLogged) {
+    TempFolder folder;
+    Backend b;
+    EXPECT_EQ(b.files.Replace(folder.PathOf("no/such/folder.dat"), "x"), WriteResult::Failed);
+    ASSERT_EQ(b.lines.size(), 1u);
+    EXPECT_NE(b.lines[0].find("cannot write"), std::string::npos) << b.lines[0];
+    EXPECT_NE(b.lines[0].find("No such file or directory"), std::string::npos) << b.lines[0];
+}
+
+TEST(LinuxFileSystemCreateNew, OnlyIntoAFreeName) {
+    TempFolder folder;
+    Backend b;
+    EXPECT_TRUE(b.files.CreateNew(folder.PathOf("copy.sdu"), "effects"));
+    EXPECT_EQ(folder.Read("copy.sdu"), "effects");
+    EXPECT_FALSE(b.files.CreateNew(folder.PathOf("copy.sdu"), "other"));
+    EXPECT_EQ(folder.Read("copy.sdu"), "effects");
+    fs::create_symlink("nowhere", folder.PathOf("dangling.sdu"));
+    EXPECT_FALSE(b.files.CreateNew(folder.PathOf("dangling.sdu"), "x"));
+    EXPECT_TRUE(fs::is_symlink(folder.PathOf("dangling.sdu")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2);
+}
+
+TEST(LinuxFileSystemList, SystemOrderWithFoldersMarked) {
+    TempFolder folder;
+    Backend b;
+    for (const char* name : {"b.patt", "a.lng", "c", ".hidden"}) {
+        folder.Write(name, "");
+    }
+    fs::create_directory(folder.PathOf("d.patt"));
+    fs::create_directory_symlink("d.patt", folder.PathOf("e.patt"));
+    fs::create_symlink("b.patt", folder.PathOf("f.patt"));
+    std::vector<std::string> expected;
+    for (const auto& e : fs::directory_iterator(folder.path())) {
+        expected.push_back(e.path().filename().string());
+    }
+    const auto listed = b.files.List(folder.path().string());
+    ASSERT_TRUE(listed.has_value());
+    std::vector<std::string> names;
+    for (const FolderEntry& e : *listed) {
+        names.push_back(e.name);
+        const bool folder_like = e.name == "d.patt" || e.name == "e.patt";
+        EXPECT_EQ(e.folder, folder_like) << e.name;
+    }
+    EXPECT_EQ(names, expected);
+    EXPECT_FALSE(b.files.List(folder.PathOf("missing")).has_value());
+}
+
+TEST(TemporaryNames, OnlyTheBackendsOwnNaming) {
+    const std::pair<const char*, bool> cases[] = {
+        {".setting.dat.123456~", true},
+        {".x.patt.7~", true},
+        {".a.b.c.0~", true},
+        {".setting.dat.1234567~", false},
+        {"setting.dat.12~", false},
+        {".setting.dat.~", false},
+        {"..12~", false},
+        {".setting.dat.12", false},
+        {".setting.dat.1a~", false},
+        {".12~", false},
+        {"~", false},
+        {".keep~", false},
+    };
+    for (const auto& [name, ours] : cases) {
+        EXPECT_EQ(IsTemporaryName(name), ours) << name;
+    }
+}
+
+// A crash between the temporary file's creation and its rename leaves it behind; the next start
+// removes it, but never one a live writer holds, nor anything of another naming.
+TEST(LinuxFileSystemTemporaries, StaleOnesRemovedOthersKept) {
+    TempFolder folder;
+    Backend b;
+    const std::vector<std::string> stale = {".setting.dat.123456~", ".Default.patt.42~",
+                                            ".LedColor.dat.7~"};
+    const std::vector<std::string> kept = {"setting.dat",  "notes.txt~",       ".keep~",
+                                           ".held.dat.5~", ".a.patt.1234567~", "x.patt",
+                                           ".dir.dat.9~",  ".link.dat.8~"};
+    for (const std::string& name : stale) {
+        folder.Write(name, "half a file");
+    }
+    for (const std::string& name : kept) {
+        if (name == ".dir.dat.9~") {
+            fs::create_directory(folder.PathOf(name));
+        } else if (name == ".link.dat.8~") {
+            fs::create_symlink("setting.dat", folder.PathOf(name));
+        } else {
+            folder.Write(name, "keep");
+        }
+    }
+    const int held = open(folder.PathOf(".held.dat.5~").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+    EXPECT_EQ(b.files.RemoveStaleTemporaries(folder.path().string()), 3);
+    close(held);
+    for (const std::string& name : stale) {
+        EXPECT_FALSE(fs::exists(folder.PathOf(name))) << name;
+    }
+    for (const std::string& name : kept) {
+        EXPECT_TRUE(fs::exists(fs::symlink_status(folder.PathOf(name)))) << name;
+    }
+    EXPECT_EQ(folder.Read("setting.dat"), "keep");
+    ASSERT_EQ(b.lines.size(), 1u);
+    EXPECT_NE(b.lines[0].find("removed 3"), std::string::npos) << b.lines[0];
+}
+
+}  // namespace
+}  // namespace orbilux
