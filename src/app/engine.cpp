@@ -586,8 +586,7 @@ void Engine::SaveAtExit(PrefFile& pref, bool with_position) {
     }
     SaveSettings(pref, board_, values_, position);
     SavePreset(pref, board_, values_);
-    keyboard_.BeginFinalRestore();
-    keyboard_.RestoreLockStates();
+    keyboard_.RestoreAtExit();
 }
 
 void Engine::MenuExit() {
