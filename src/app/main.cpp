@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
                         .dialogs = ui,
                         .autostart = autostart,
                         .random = random,
-              .files = files,
+                        .files = files,
                         .log = log,
                         .post_to_ui =
                             [](std::function<void()> fn) {

@@ -115,8 +115,7 @@ void Engine::SaveAtExit(PrefFile& pref, bool with_position) {
     }
     SaveSettings(pref, board_, v, position);
     SavePreset(pref, board_, v);
-    outputs_.keyboard.BeginFinalRestore();
-    outputs_.keyboard.RestoreLockStates();
+    outputs_.keyboard.RestoreAtExit();
 }
 
 void Engine::MenuExit() {

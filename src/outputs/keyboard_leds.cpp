@@ -41,6 +41,7 @@ void KeyboardLeds::DriveKeyboardLamps(bool enabled, int low_flag, int mid_flag, 
     if (final_restore_.load()) {
         return;
     }
+    driven_ = true;
     SetLockLampLocked('n', low_flag);
     SetLockLampLocked('c', mid_flag);
     SetLockLampLocked('s', high_flag);
@@ -63,6 +64,16 @@ void KeyboardLeds::RestoreLockStates() {
 void KeyboardLeds::BeginFinalRestore() {
     final_restore_.store(true);
     std::lock_guard wait_for_drive(mutex_);
+}
+
+void KeyboardLeds::RestoreAtExit() {
+    BeginFinalRestore();
+    std::lock_guard lock(mutex_);
+    if (driven_) {
+        SetLockLampLocked('n', saved_num_);
+        SetLockLampLocked('c', saved_caps_);
+        SetLockLampLocked('s', saved_scroll_);
+    }
 }
 
 int KeyboardLeds::SavedNum() const {

@@ -1,6 +1,7 @@
 // The keyboard's lock lamps following the tones: Num Lock the low, Caps Lock the mid and Scroll
 // Lock the high beat flag. The locks are saved when the output is switched on and at start-up, and
-// put back when it is switched off and at exit.
+// put back when it is switched off, and at exit if the output was on at some time during the run
+// (otherwise the program never touched them, and a lock the user changed stays as it is).
 //
 // Threads: DriveKeyboardLamps runs on the worker; SaveLockStates, RestoreLockStates and
 // BeginFinalRestore on the user-interface thread. `mutex_` serialises every read and toggle of the
@@ -34,6 +35,8 @@ class KeyboardLeds {
     // Exit: from now on DriveKeyboardLamps does nothing; returns once a drive under way is done.
     // Call RestoreLockStates after it.
     void BeginFinalRestore();
+    // The exit's restore: BeginFinalRestore, then RestoreLockStates only if a drive ever ran.
+    void RestoreAtExit();
 
     int SavedNum() const;
     int SavedCaps() const;
@@ -48,6 +51,7 @@ class KeyboardLeds {
     int saved_num_ = 0;
     int saved_caps_ = 0;
     int saved_scroll_ = 0;
+    bool driven_ = false;  // guarded by mutex_: the lamps followed the tones at least once
 };
 
 }  // namespace orbilux

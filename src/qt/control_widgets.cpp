@@ -1,5 +1,7 @@
 #include "qt/control_widgets.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -38,7 +40,42 @@ void IndicatorWidget::mouseReleaseEvent(QMouseEvent* event) {
 
 void DropDownList::hidePopup() {
     QComboBox::hidePopup();
+    closing_ = true;
     emit popupClosed();
+}
+
+ToggleButton::ToggleButton(QWidget* parent) : QPushButton(parent) {
+    setCheckable(true);
+    ApplyLook();
+}
+
+void ToggleButton::checkStateSet() {
+    QPushButton::checkStateSet();
+    ApplyLook();
+}
+
+void ToggleButton::nextCheckState() {
+    QPushButton::nextCheckState();
+    ApplyLook();
+}
+
+void ToggleButton::changeEvent(QEvent* event) {
+    QPushButton::changeEvent(event);
+    if (event->type() == QEvent::ApplicationPaletteChange) {
+        ApplyLook();
+    }
+}
+
+void ToggleButton::ApplyLook() {
+    QPalette look = QApplication::palette(this);
+    if (isChecked()) {
+        for (auto group : {QPalette::Active, QPalette::Inactive}) {
+            look.setColor(group, QPalette::Button, look.color(group, QPalette::Highlight));
+            look.setColor(group, QPalette::ButtonText,
+                          look.color(group, QPalette::HighlightedText));
+        }
+    }
+    setPalette(look);
 }
 
 }  // namespace orbilux

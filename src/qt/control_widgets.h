@@ -3,6 +3,7 @@
 
 #include <QComboBox>
 #include <QImage>
+#include <QPushButton>
 #include <QWidget>
 
 #include "model/indicator_canvas.h"
@@ -34,9 +35,33 @@ class DropDownList final : public QComboBox {
   public:
     explicit DropDownList(QWidget* parent) : QComboBox(parent) {}
     void hidePopup() override;
+    // True from a close of the list until the queued close report has been taken: a choice
+    // reported meanwhile came from the list.
+    bool Closing() const { return closing_; }
+    void TakeClosing() { closing_ = false; }
 
   signals:
     void popupClosed();
+
+  private:
+    bool closing_ = false;
+};
+
+// A toggle button whose pressed state reads at a glance: pressed, it takes the palette's
+// highlight colours (the desktop's own "selected" look), whichever style draws it. Set by the
+// user or by the program alike.
+class ToggleButton final : public QPushButton {
+    Q_OBJECT
+  public:
+    explicit ToggleButton(QWidget* parent);
+
+  protected:
+    void checkStateSet() override;   // set by the program
+    void nextCheckState() override;  // set by the user's click
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void ApplyLook();
 };
 
 }  // namespace orbilux

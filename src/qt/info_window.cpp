@@ -1,9 +1,12 @@
 #include "qt/info_window.h"
 
 #include <QCloseEvent>
+#include <QEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextBrowser>
 
 #include "model/control_ids.h"
@@ -48,7 +51,8 @@ int InfoWindow::TextViewId(int window_id) {
 }
 
 InfoWindow::InfoWindow(int window_id, const QString& title, const QString& html, UiEvents& events)
-    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint),
       window_id_(window_id),
       events_(events) {
     setObjectName(QStringLiteral("info-window-%1").arg(window_id));
@@ -85,6 +89,21 @@ InfoWindow::InfoWindow(int window_id, const QString& title, const QString& html,
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this,
             [this, ok_id] { events_.OnControlEvent(ok_id, ControlEvent::Clicked); });
+    // As in any dialog, and whichever part of the window has the focus.
+    for (const int key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        connect(shortcut, &QShortcut::activated, ok, &QPushButton::click);
+    }
+}
+
+void InfoWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // A window manager that still offers a minimise button (some ignore the request not to)
+    // would hide the window where nothing brings it back: it stays where it is instead.
+    if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+        QMetaObject::invokeMethod(
+            this, [this] { showNormal(); }, Qt::QueuedConnection);
+    }
 }
 
 void InfoWindow::closeEvent(QCloseEvent* event) {

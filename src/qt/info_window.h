@@ -1,5 +1,6 @@
-// An information window: a title bar only, fixed size, a picture at (6, 6), for the three text
-// windows a read-only rich-text view, and an OK button.
+// An information window: a title bar with a close button, fixed size, a picture at (6, 6), for
+// the three text windows a read-only rich-text view, and an OK button; Escape and Return do what
+// OK does.
 #pragma once
 
 #include <QWidget>
@@ -20,8 +21,9 @@ class InfoWindow final : public QWidget {
     static int TextViewId(int window_id);  // 70, 72, 74; 0 for the wiring window
 
   protected:
-    // The window manager may still offer a close control: it does what OK does.
+    // The window manager's close button does what OK does.
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     int window_id_;

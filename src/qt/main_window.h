@@ -2,12 +2,20 @@
 // into the program's events. A close request is only reported; the program decides.
 #pragma once
 
+#include <QList>
+#include <QMargins>
 #include <QPoint>
+#include <QRect>
 #include <QWidget>
 
 #include "model/ui_events.h"
 
 namespace orbilux {
+
+// The top-left corner that puts `frame` wholly on the screen nearest its top-left corner (the
+// one holding it, else the closest); a frame larger than that screen keeps its top-left corner
+// on it. `screens` must not be empty.
+QPoint FitOnScreens(const QRect& frame, const QList<QRect>& screens);
 
 class MainWindowWidget final : public QWidget {
     Q_OBJECT
@@ -17,6 +25,15 @@ class MainWindowWidget final : public QWidget {
     void SetEvents(UiEvents& events) { events_ = &events; }
     // Moves the outer top-left corner without reporting it as the user's move.
     void Place(QPoint outer_top_left);
+    // The same for a stored corner, which may lie on a monitor that is gone: right before the
+    // window is first shown, FitBeforeShow moves it wholly onto the nearest screen (not
+    // reported either).
+    void PlaceOnScreen(QPoint outer_top_left);
+    bool FitPending() const { return fit_pending_; }
+    // `frame`: the window manager's frame around the client area (none without one). Before the
+    // window is mapped, since window managers place a new window by its frame but may move an
+    // open one by its client area.
+    void FitBeforeShow(QMargins frame);
 
   protected:
     void changeEvent(QEvent* event) override;
@@ -26,6 +43,7 @@ class MainWindowWidget final : public QWidget {
   private:
     UiEvents* events_ = nullptr;
     QPoint last_reported_;  // a move to the same place (as on showing) is not reported again
+    bool fit_pending_ = false;
 };
 
 }  // namespace orbilux

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -17,6 +19,7 @@
 #include <QSystemTrayIcon>
 #include <QThread>
 #include <QTimer>
+#include <QTranslator>
 #include <condition_variable>
 
 #include "model/control_ids.h"
@@ -26,6 +29,7 @@
 #include "qt/main_window.h"
 #include "qt/pictures.h"
 #include "qt/qt_text.h"
+#include "qt/window_hints.h"
 #include "text/builtin_texts.h"
 #include "text/rtf_reader.h"
 
@@ -133,7 +137,11 @@ QtUi::QtUi(ControlBoard& board, IndicatorCanvas& canvas, FileSystem& files)
 
     usb_timer_ = new QTimer(this);
     usb_timer_->setInterval(ids::kUsbPollPeriodMs);
-    connect(usb_timer_, &QTimer::timeout, this, [this] { events_->OnTimer(ids::kUsbPollTimer); });
+    connect(usb_timer_, &QTimer::timeout, this, [this] {
+        events_->OnTimer(ids::kUsbPollTimer);
+        WatchTray();
+    });
+    tray_seen_ = TrayAvailable();
 
     indicator_timer_ = new QTimer(this);
     indicator_timer_->setInterval(kIndicatorRefreshMs);
@@ -236,8 +244,7 @@ void QtUi::CreateWidget(int id) {
             break;
         }
         case ControlKind::ToggleButton: {
-            auto* button = new QPushButton(main_);
-            button->setCheckable(true);
+            auto* button = new ToggleButton(main_);
             connect(button, &QPushButton::clicked, this, [this, id](bool checked) {
                 board_.SetValue(id, checked ? 1 : 0);
                 Report(id, ControlEvent::Clicked);
@@ -261,14 +268,19 @@ void QtUi::CreateWidget(int id) {
             auto* list = new DropDownList(main_);
             list->setEditable(false);
             // Every choice counts, the same item again included.
-            connect(list, &QComboBox::activated, this, [this, id](int index) {
+            connect(list, &QComboBox::activated, this, [this, id, list](int index) {
                 board_.SetValue(id, index);
-                Report(id, ControlEvent::Changed);
+                // A choice from the open list and that list's closing are one user action.
+                Report(id, ControlEvent::Changed, list->Closing() ? id : 0);
             });
             // After the choice, if any: Qt closes the list before it reports the choice.
             connect(
                 list, &DropDownList::popupClosed, this,
-                [this, id] { Report(id, ControlEvent::ListClosed); }, Qt::QueuedConnection);
+                [this, id, list] {
+                    list->TakeClosing();
+                    Report(id, ControlEvent::ListClosed);
+                },
+                Qt::QueuedConnection);
             w = list;
             break;
         }
@@ -343,8 +355,16 @@ void QtUi::ApplyChanges(int id, uint32_t changes) {
     }
 }
 
-void QtUi::Report(int id, ControlEvent type) {
+void QtUi::Report(int id, ControlEvent type, int closing_list) {
+    // The close report of a list that has just reported a choice belongs to the same action.
+    const bool same_action = type == ControlEvent::ListClosed && id == pending_close_;
+    pending_close_ = closing_list;
+    if (!same_action) {
+        ++action_;
+    }
+    ++action_depth_;
     events_->OnControlEvent(id, type);
+    --action_depth_;
 }
 
 void QtUi::RefreshIndicators() {
@@ -359,7 +379,7 @@ void QtUi::RefreshIndicators() {
 }
 
 void QtUi::PlaceMain(Point outer_top_left) {
-    main_->Place(QPoint(outer_top_left.x, outer_top_left.y));
+    main_->PlaceOnScreen(QPoint(outer_top_left.x, outer_top_left.y));
 }
 
 void QtUi::ShowTrayIcon() {
@@ -368,6 +388,15 @@ void QtUi::ShowTrayIcon() {
 
 bool QtUi::TrayAvailable() const {
     return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void QtUi::WatchTray() {
+    const bool now = TrayAvailable();
+    // A hidden window would be lost with its icon: show it, as at a start without a tray.
+    if (tray_seen_ && !now && !main_->isVisible()) {
+        ShowMain();
+    }
+    tray_seen_ = now;
 }
 
 void QtUi::StartUsbPollTimer() {
@@ -398,7 +427,14 @@ QWidget* QtUi::InfoWindowWidget(int window_id) const {
 }
 
 void QtUi::ShowMain() {
+    const bool was_visible = main_->isVisible();
+    if (main_->FitPending()) {
+        main_->FitBeforeShow(FrameExtents(FrameButtons::TitleMinimiseClose));
+    }
     main_->show();
+    if (!was_visible) {
+        AskForFrame(main_, FrameButtons::TitleMinimiseClose);
+    }
     if (main_->isMinimized()) {
         main_->setWindowState(main_->windowState() & ~Qt::WindowMinimized);
     }
@@ -450,6 +486,7 @@ void QtUi::OpenInfoWindow(int window_id, const std::string& title, const std::st
         window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
     }
     window->show();
+    AskForFrame(window, FrameButtons::TitleClose);
     window->raise();
 }
 
@@ -471,6 +508,7 @@ void QtUi::PopupMenu() {
 }
 
 void QtUi::RebuildMenu() {
+    UseQtTranslations(board_.Text(ids::kLanguageList));
     const MenuTexts t = menu_texts_ ? menu_texts_() : MenuTexts{};
     menu_items_[ids::kMenuShow]->setText(FromCp1251Literal(t.show));
     menu_items_[ids::kMenuHide]->setText(FromCp1251Literal(t.hide));
@@ -497,9 +535,50 @@ QString QtUi::QtFileFilter(const std::string& filter) {
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QString patterns = parts[i + 1];
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        filters << parts[i] + QStringLiteral(" (") + patterns.trimmed() + QLatin1Char(')');
+        const QString list = QLatin1Char('(') + patterns.simplified() + QLatin1Char(')');
+        // Descriptions often name their patterns already ("Effect files (*.sdu)"); Qt reads
+        // the patterns from the last parentheses, so such a description is whole as it is.
+        const QString description = parts[i].trimmed();
+        filters << (description.endsWith(list) ? description
+                                               : description + QLatin1Char(' ') + list);
     }
     return filters.join(QStringLiteral(";;"));
+}
+
+QString QtUi::QtLocaleName(const std::string& language) {
+    // The built-in texts, in force without a language file, are Russian.
+    if (language.empty()) {
+        return QStringLiteral("ru");
+    }
+    // Language files are named after the language in English ("Russian", "English").
+    const QString name = FromCp1251(language).trimmed();
+    for (int l = QLocale::AnyLanguage + 1; l <= QLocale::LastLanguage; ++l) {
+        const auto lang = static_cast<QLocale::Language>(l);
+        if (QLocale::languageToString(lang).compare(name, Qt::CaseInsensitive) == 0) {
+            return QLocale(lang).name();
+        }
+    }
+    return QString();
+}
+
+void QtUi::UseQtTranslations(const std::string& language) {
+    const QString locale = QtLocaleName(language);
+    if (qt_translator_ != nullptr && locale == qt_locale_) {
+        return;
+    }
+    qt_locale_ = locale;
+    if (qt_translator_ != nullptr) {
+        QCoreApplication::removeTranslator(qt_translator_);
+        delete qt_translator_;
+        qt_translator_ = nullptr;
+    }
+    qt_translator_ = new QTranslator(this);
+    // English, or a language Qt has no texts for: the dialogs keep Qt's own English.
+    if (!locale.isEmpty() &&
+        qt_translator_->load(QLocale(locale), QStringLiteral("qtbase"), QStringLiteral("_"),
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(qt_translator_);
+    }
 }
 
 std::optional<std::string> QtUi::OpenFile(const std::string& title, const std::string& filter) {
@@ -513,6 +592,17 @@ std::optional<std::string> QtUi::OpenFile(const std::string& title, const std::s
 
 void QtUi::ShowError(const std::string& title, const std::string& text) {
     if (QThread::currentThread() == thread()) {
+        // One user action may reach several handlers (a list's choice and its closing); the
+        // same box is shown once for it.
+        if (action_depth_ > 0) {
+            if (shown_action_ != action_) {
+                shown_action_ = action_;
+                shown_.clear();
+            }
+            if (!shown_.insert({title, text}).second) {
+                return;
+            }
+        }
         QMessageBox::critical(nullptr, FromCp1251(title), MessageText(text));
         return;
     }

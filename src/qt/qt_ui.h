@@ -16,7 +16,9 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/control_board.h"
@@ -30,6 +32,7 @@ class QAction;
 class QMenu;
 class QSystemTrayIcon;
 class QTimer;
+class QTranslator;
 class QWidget;
 
 namespace orbilux {
@@ -83,12 +86,15 @@ class QtUi final : public QObject, public WindowHost, public Dialogs {
     void SetMainClientWidth(int width) override;
     int MainClientWidth() const override;
     Point MainPosition() const override;
-    // Not reported back as a move: only the user's moves are.
+    // Not reported back as a move: only the user's moves are. A corner off every screen (a
+    // monitor that is gone) puts the window wholly on the nearest screen once it is shown.
     void PlaceMain(Point outer_top_left) override;
     void OpenInfoWindow(int window_id, const std::string& title,
                         const std::string& rtf_file) override;
     void CloseInfoWindow(int window_id) override;
     void PopupMenu() override;
+    // Also switches the toolkit's own texts (file and colour dialogs, box buttons) to the
+    // language chosen in the language list.
     void RebuildMenu() override;
 
     // Dialogs
@@ -104,13 +110,20 @@ class QtUi final : public QObject, public WindowHost, public Dialogs {
     void ShowWarning(const std::string& title, const std::string& text) override;
 
     // "desc|pattern|desc|pattern" (patterns split by ';') as a Qt filter "desc (pattern);;...".
+    // A description that already ends with its patterns in parentheses is taken as it is.
     static QString QtFileFilter(const std::string& filter);
+    // Qt's locale name ("ru", "en_US") for a language list text (the language's English name);
+    // "ru" for no language (the built-in texts); empty when Qt knows no such language.
+    static QString QtLocaleName(const std::string& language);
 
   private:
     void OnBoardChange(int id, uint32_t changes);  // any thread
     void CreateWidget(int id);
     void ApplyChanges(int id, uint32_t changes);
-    void Report(int id, ControlEvent type);
+    // `closing_list`: the id of a list whose close report will follow as part of this action.
+    void Report(int id, ControlEvent type, int closing_list = 0);
+    void WatchTray();
+    void UseQtTranslations(const std::string& language);
 
     ControlBoard& board_;
     IndicatorCanvas& canvas_;
@@ -132,6 +145,17 @@ class QtUi final : public QObject, public WindowHost, public Dialogs {
     QMenu* menu_ = nullptr;
     QMenu* help_menu_ = nullptr;
     std::map<int, QAction*> menu_items_;  // item id -> action
+
+    // User actions, for showing an error box once per action.
+    uint64_t action_ = 0;        // counts the user's actions
+    int action_depth_ = 0;       // > 0 while a handler of a user action runs
+    int pending_close_ = 0;      // list whose close report belongs to the last action
+    uint64_t shown_action_ = 0;  // the action that `shown_` belongs to
+    std::set<std::pair<std::string, std::string>> shown_;  // title and text of its boxes
+
+    bool tray_seen_ = false;  // the notification area was there at the last look
+    QTranslator* qt_translator_ = nullptr;
+    QString qt_locale_;
 
     QTimer* usb_timer_ = nullptr;
     QTimer* indicator_timer_ = nullptr;

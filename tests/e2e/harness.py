@@ -66,6 +66,7 @@ class Desktop:
             self.write(f, content)
         self.display = None
         self.program = None
+        self.trayer = None
         try:
             self._start_x(tray)
             if pulse:
@@ -130,6 +131,7 @@ class Desktop:
                                       "--widthtype", "pixel", "--width", "120", "--height", "24",
                                       "--transparent", "false"])
                 if wait_for(lambda: self.window_ids("panel", visible_only=True), 5):
+                    self.trayer = trayer
                     break
                 trayer.kill()
                 trayer.wait(5)
@@ -190,6 +192,11 @@ class Desktop:
         p.stdin.close()
         return p
 
+    def stop_tray(self):
+        """The tray host goes away while the program runs."""
+        os.killpg(self.trayer.pid, signal.SIGTERM)
+        self.trayer.wait(10)
+
     def stop_pulse(self):
         self.pulse_proc.terminate()
         self.pulse_proc.wait(10)
@@ -246,6 +253,24 @@ class Desktop:
                 if line.startswith(key):
                     g[name] = int(line.split(":")[1])
         return g
+
+    def managed(self, title):
+        """True while the window manager lists a window of that title (minimised ones too)."""
+        r = self.run(["wmctrl", "-l"], check=False)
+        return any(line.split(None, 3)[3:] == [title] for line in r.stdout.splitlines())
+
+    def cardinals(self, wid, prop):
+        """The numbers of a window property (xprop), or None when it is not set."""
+        r = self.run(["xprop", "-id", str(wid), prop], check=False)
+        if "=" not in r.stdout:
+            return None
+        return [int(v, 0) for v in r.stdout.split("=", 1)[1].replace(",", " ").split()]
+
+    def frame(self, wid):
+        """The window's outer rectangle with the window manager's frame: x, y, w, h."""
+        g = self.geometry(wid)
+        left, right, top, bottom = self.cardinals(wid, "_NET_FRAME_EXTENTS") or (0, 0, 0, 0)
+        return g["x"] - left, g["y"] - top, g["w"] + left + right, g["h"] + top + bottom
 
     def click(self, wid, x, y, button=1):
         g = self.geometry(wid)
@@ -320,6 +345,13 @@ class Desktop:
     def exit_program(self, timeout=10):
         """Chooses Exit in the tray menu; returns the exit code."""
         self.menu(*self.MENU_EXIT)
+        return self.program.wait(timeout)
+
+    def exit_program_by_close(self, timeout=10):
+        """Closes the main window through the window manager; returns the exit code."""
+        if not wait_for(lambda: self.run(["wmctrl", "-c", "Orbilux"], check=False).returncode == 0,
+                        10):
+            raise AssertionError("the window manager does not list the window")
         return self.program.wait(timeout)
 
     def _menu_window(self):

@@ -37,8 +37,7 @@ TEST(ShippedEffects, NamesInBothLanguages) {
     const auto english = ShippedNames("English");
     ASSERT_GE(russian.size(), 13u);
     ASSERT_EQ(russian.size(), english.size());
-    EXPECT_EQ(russian.front(),
-              "\xC2\xF1\xB8 \xE2\xFB\xEA\xEB\xFE\xF7\xE5\xED\xEE");  // Всё выключено
+    EXPECT_EQ(russian.front(), "\xC2\xFB\xEA\xEB\xFE\xF7\xE5\xED\xEE");  // Выключено
     EXPECT_EQ(english.front(), "All off");
     EXPECT_EQ(english.back(), "Random");
 

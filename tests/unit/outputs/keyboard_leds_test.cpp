@@ -178,5 +178,34 @@ TEST(KeyboardLeds, FinalRestoreIsTheLastChangeWhileTheWorkerDrives) {
     EXPECT_EQ(keys.Locks(), (std::array<int, 3>{0, 0, 0}));
 }
 
+// The exit puts the locks back only when the program itself drove them: a Caps Lock the user
+// turned on while the output stayed off is left on.
+TEST(KeyboardLeds, ExitRestoresOnlyWhatTheOutputChanged) {
+    struct Case {
+        const char* name;
+        bool drive;  // the output was on for a cycle
+        std::array<int, 3> after_exit;
+    };
+    const Case cases[] = {
+        {"never on: the user's Caps Lock stays", false, {0, 1, 0}},
+        {"on once: back to the saved states", true, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        FakeKeyboard keys;
+        KeyboardLeds leds(keys);
+        leds.SaveLockStates();  // start-up: all off
+        if (c.drive) {
+            leds.DriveKeyboardLamps(true, 1, 0, 1);
+            leds.DriveKeyboardLamps(false, 0, 0, 0);
+        }
+        leds.DriveKeyboardLamps(false, 1, 1, 1);  // off: no drive
+        keys.UserPress(LockKey::Caps);
+        leds.RestoreAtExit();
+        EXPECT_EQ(keys.Locks(), c.after_exit) << c.name;
+        leds.DriveKeyboardLamps(true, 1, 1, 1);  // a late cycle changes nothing
+        EXPECT_EQ(keys.Locks(), c.after_exit) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace orbilux

@@ -16,6 +16,13 @@ bool QtTestSession::Start() {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     // No session bus: Qt then uses the XEmbed tray protocol that trayer speaks.
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    return StartTray();
+}
+
+bool QtTestSession::StartTray() {
+    if (trayer_ > 0) {
+        return true;
+    }
     trayer_ = fork();
     if (trayer_ == 0) {
         const int null = open("/dev/null", O_RDWR);
@@ -30,11 +37,16 @@ bool QtTestSession::Start() {
     return trayer_ > 0;
 }
 
-QtTestSession::~QtTestSession() {
+void QtTestSession::StopTray() {
     if (trayer_ > 0) {
         kill(trayer_, SIGTERM);
         waitpid(trayer_, nullptr, 0);
+        trayer_ = -1;
     }
+}
+
+QtTestSession::~QtTestSession() {
+    StopTray();
 }
 
 }  // namespace orbilux

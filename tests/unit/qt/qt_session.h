@@ -15,6 +15,9 @@ class QtTestSession {
     ~QtTestSession();
     // Starts Xvfb and trayer and points DISPLAY and QT_QPA_PLATFORM (xcb) at them.
     [[nodiscard]] bool Start();
+    // The tray host goes away (its panel and selection with it) and comes back.
+    void StopTray();
+    [[nodiscard]] bool StartTray();
     const XvfbServer& Server() const { return xvfb_; }
 
   private:

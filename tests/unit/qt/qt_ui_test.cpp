@@ -6,9 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QColorDialog>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -16,6 +20,8 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTextBrowser>
@@ -29,8 +35,10 @@
 #include <thread>
 #include <vector>
 
+#include "effects/effects_file.h"
 #include "model/control_ids.h"
 #include "model/main_window_layout.h"
+#include "qt/main_window.h"
 #include "qt/qt_text.h"
 #include "qt_session.h"
 #include "support/real_files.h"
@@ -41,6 +49,7 @@ namespace orbilux {
 namespace {
 
 using test_support::RealFiles;
+QtTestSession* g_session = nullptr;  // the X session of this test program, made in main()
 
 struct Event {
     enum Kind { Control, Tray, Menu, Timer, Minimize, Move, Close } kind;
@@ -55,6 +64,9 @@ class RecordingEvents final : public UiEvents {
   public:
     void OnControlEvent(int id, ControlEvent type) override {
         events.push_back({Event::Control, id, type});
+        if (handler) {
+            handler(id, type);
+        }
     }
     void OnTrayPress(TrayPress press) override {
         Event e{Event::Tray};
@@ -89,7 +101,56 @@ class RecordingEvents final : public UiEvents {
     }
 
     std::vector<Event> events;
+    std::function<void(int, ControlEvent)> handler;  // plays the program's handler
 };
+
+// Plays the user inside the modal boxes and dialogs that the program opens: every 20 ms it hands
+// each visible one of type T to `answer` (which closes it) and counts them.
+template <typename T>
+class DialogUser {
+  public:
+    explicit DialogUser(std::function<void(T*)> answer) : answer_(std::move(answer)) {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* d = qobject_cast<T*>(w); d != nullptr && d->isVisible()) {
+                    ++seen;
+                    answer_(d);
+                }
+            }
+        });
+        timer_.start();
+    }
+    int seen = 0;
+
+  private:
+    std::function<void(T*)> answer_;
+    QTimer timer_;
+};
+
+// Mean colour of a widget's face, away from its frame.
+QColor FaceColour(QWidget* w) {
+    const QImage shot = w->grab().toImage();
+    long long r = 0;
+    long long g = 0;
+    long long b = 0;
+    long long n = 0;
+    for (int y = 4; y < shot.height() - 4; ++y) {
+        for (int x = 4; x < shot.width() - 4; ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            r += c.red();
+            g += c.green();
+            b += c.blue();
+            ++n;
+        }
+    }
+    return QColor(static_cast<int>(r / n), static_cast<int>(g / n), static_cast<int>(b / n));
+}
+
+int ColourDistance(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+           std::abs(a.blue() - b.blue());
+}
 
 bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -507,7 +568,10 @@ TEST_F(InfoWindowTest, OneWindowOfAKindWithItsTextPictureAndOkButton) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Настройки"));
     EXPECT_EQ(window->size(), QSize(500, 347));
-    EXPECT_FALSE(window->windowFlags() & Qt::WindowCloseButtonHint);
+    // Title and close, nothing else.
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(window->windowFlags() &
+                 (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     EXPECT_LE((window->geometry().center() - screen.center()).manhattanLength(), 4);
@@ -601,9 +665,15 @@ TEST(RtfInQt, TheViewShowsWhatTheFileSays) {
 TEST(QtFileFilter, PairsBecomeQtFilters) {
     const std::string builtin =
         "\xD4\xE0\xE9\xEB\xFB \xFD\xF4\xF4\xE5\xEA\xF2\xEE\xE2 (*.sdu)|*.sdu";
-    EXPECT_EQ(QtUi::QtFileFilter(builtin), QStringLiteral("Файлы эффектов (*.sdu) (*.sdu)"));
+    // Each pattern once, whether the description names it or not.
+    EXPECT_EQ(QtUi::QtFileFilter(builtin), QStringLiteral("Файлы эффектов (*.sdu)"));
+    EXPECT_EQ(QtUi::QtFileFilter("Effect files (*.sdu)|*.sdu"),
+              QStringLiteral("Effect files (*.sdu)"));
+    EXPECT_EQ(QtUi::QtFileFilter("A (*.a *.b)|*.a;*.b"), QStringLiteral("A (*.a *.b)"));
     EXPECT_EQ(QtUi::QtFileFilter("A|*.a;*.b|B|*.c"), QStringLiteral("A (*.a *.b);;B (*.c)"));
     EXPECT_EQ(QtUi::QtFileFilter("odd|*.x|tail"), QStringLiteral("odd (*.x)"));
+    // A description that names other patterns than it filters says which it filters.
+    EXPECT_EQ(QtUi::QtFileFilter("Old (*.old)|*.sdu"), QStringLiteral("Old (*.old) (*.sdu)"));
 }
 
 TEST_F(QtUiTest, ErrorFromAnotherThreadWaitsForTheUser) {
@@ -635,6 +705,240 @@ TEST_F(QtUiTest, ErrorFromAnotherThreadWaitsForTheUser) {
     EXPECT_EQ(icon, QMessageBox::Critical);
     EXPECT_EQ(text, QStringLiteral("line one\nline two"));
     EXPECT_FALSE(returned_while_open) << "ShowError returned before the box was closed";
+}
+
+TEST_F(QtUiTest, WithoutATrayMinimisingLeavesTheWindowToTheWindowManager) {
+    ASSERT_TRUE(WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
+    ui_->ShowTrayIcon();  // as the program does at start
+    // Hidden while the tray host goes away: the window comes back, or nothing could reach it.
+    ui_->StartUsbPollTimer();
+    ASSERT_TRUE(WaitFor([&] { return events_.Count(Event::Timer) >= 1; }, 3000));
+    g_session->StopTray();
+    EXPECT_TRUE(WaitFor([&] { return ui_->MainVisible(); }, 5000))
+        << "the window stayed hidden when the notification area went away";
+    ui_->StopUsbPollTimer();
+    ASSERT_FALSE(ui_->TrayAvailable());
+    ShowAndWait();
+
+    // Minimising is the window manager's business now; the program is not asked to hide.
+    ui_->MainWindow()->showMinimized();
+    QTest::qWait(300);
+    Settle();
+    EXPECT_EQ(events_.Count(Event::Minimize), 0);
+    EXPECT_TRUE(ui_->MainWindow()->isVisible());
+    ui_->ShowMain();
+    EXPECT_FALSE(ui_->MainWindow()->isMinimized());
+
+    // With a tray again, minimising hides through the program as before.
+    ASSERT_TRUE(g_session->StartTray());
+    ASSERT_TRUE(WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
+    ui_->MainWindow()->showMinimized();
+    EXPECT_TRUE(WaitFor([&] { return events_.Count(Event::Minimize) == 1; }));
+}
+
+TEST_F(QtUiTest, TogglesShowThePressedStateAtAGlance) {
+    ShowAndWait();
+    for (int id : {ids::kLptToggle, ids::kInvertToggle, ids::kKeyboardToggle}) {
+        auto* button = Widget<QPushButton>(id);
+        ASSERT_NE(button, nullptr) << id;
+        const QRect place = button->geometry();
+        const QColor released = FaceColour(button);
+        // Pressed by the program (a stored switch) and by the user look the same, and plainly
+        // unlike released.
+        board_.SetValue(id, 1);
+        Settle();
+        ASSERT_TRUE(button->isChecked()) << id;
+        const QColor pressed = FaceColour(button);
+        EXPECT_GT(ColourDistance(pressed, released), 120)
+            << id << ": " << pressed.name().toStdString() << " vs "
+            << released.name().toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_FALSE(button->isChecked()) << id;
+        EXPECT_LT(ColourDistance(FaceColour(button), released), 10) << id;
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_LT(ColourDistance(FaceColour(button), pressed), 10) << id;
+        EXPECT_EQ(board_.Value(id), 1);
+        EXPECT_EQ(button->geometry(), place) << id;
+    }
+}
+
+TEST_F(QtUiTest, OneChoiceShowsEachErrorBoxOnce) {
+    board_.AddItem(ids::kEffectList, "broken");
+    board_.AddItem(ids::kEffectList, "also broken");
+    board_.SetValue(ids::kEffectList, 0);
+    // Like the program's effect handler: every event of the list loads the effect, which fails.
+    events_.handler = [this](int id, ControlEvent) {
+        if (id == ids::kEffectList) {
+            ui_->ShowError("Error!", "File (*.sdu) not read");
+        }
+    };
+    ShowAndWait();
+    DialogUser<QMessageBox> user([](QMessageBox* box) { box->accept(); });
+    auto* list = Widget<QComboBox>(ids::kEffectList);
+    auto list_events = [&] { return events_.Count(Event::Control, ids::kEffectList); };
+
+    // A choice from the open list: two handler runs, one box.
+    list->showPopup();
+    Settle();
+    QTest::keyClick(list->view(), Qt::Key_Down);
+    QTest::keyClick(list->view(), Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return list_events() == 2 && user.seen >= 1; }));
+    QTest::qWait(200);
+    Settle();
+    EXPECT_TRUE(events_.HasControl(ids::kEffectList, ControlEvent::Changed));
+    EXPECT_TRUE(events_.HasControl(ids::kEffectList, ControlEvent::ListClosed));
+    EXPECT_EQ(user.seen, 1);
+
+    // Opening and closing it without a choice is an action of its own; so is a choice made
+    // with the keyboard on the closed list, and so is the next open and close.
+    list->showPopup();
+    Settle();
+    list->hidePopup();
+    ASSERT_TRUE(WaitFor([&] { return list_events() == 3 && user.seen >= 2; }));
+    QTest::keyClick(list, Qt::Key_Up);
+    ASSERT_TRUE(WaitFor([&] { return list_events() == 4 && user.seen >= 3; }));
+    list->showPopup();
+    Settle();
+    list->hidePopup();
+    ASSERT_TRUE(WaitFor([&] { return list_events() == 5 && user.seen >= 4; }));
+    QTest::qWait(200);
+    EXPECT_EQ(user.seen, 4);
+}
+
+TEST_F(QtUiTest, ToolkitDialogsSpeakTheChosenLanguageAndNameEachPatternOnce) {
+    for (const char* l : {"Russian", "English"}) {
+        board_.AddItem(ids::kLanguageList, l);
+    }
+    struct Case {
+        int language;
+        QString cancel;
+        QString filter;
+        QString colour_title;
+    };
+    const Case cases[] = {
+        {0, QStringLiteral("Отмена"), QStringLiteral("Файлы эффектов (*.sdu)"),
+         QStringLiteral("Выбор цвета")},
+        {1, QStringLiteral("Cancel"), QStringLiteral("Effect files (*.sdu)"),
+         QStringLiteral("Select Color")},
+        {0, QStringLiteral("Отмена"), QStringLiteral("Файлы эффектов (*.sdu)"),
+         QStringLiteral("Выбор цвета")},
+    };
+    const std::string russian_filter =
+        "\xD4\xE0\xE9\xEB\xFB \xFD\xF4\xF4\xE5\xEA\xF2\xEE\xE2 (*.sdu)|*.sdu";
+    for (const Case& c : cases) {
+        board_.SetValue(ids::kLanguageList, c.language);
+        ui_->RebuildMenu();  // what the program does after each language change
+        QString cancel;
+        QString filter;
+        DialogUser<QFileDialog> files([&](QFileDialog* d) {
+            const auto* box = d->findChild<QDialogButtonBox*>();
+            if (box != nullptr && box->button(QDialogButtonBox::Cancel) != nullptr) {
+                cancel = box->button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&'));
+            }
+            filter = d->selectedNameFilter();
+            const auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            if (types != nullptr) {
+                filter = types->currentText();
+            }
+            d->reject();
+        });
+        EXPECT_FALSE(
+            ui_->OpenFile("x", c.language == 0 ? russian_filter : "Effect files (*.sdu)|*.sdu"));
+        EXPECT_EQ(cancel, c.cancel);
+        EXPECT_EQ(filter, c.filter);
+        QString colour_title;
+        DialogUser<QColorDialog> colours([&](QColorDialog* d) {
+            colour_title = d->windowTitle();
+            d->reject();
+        });
+        EXPECT_FALSE(ui_->PickColor(255));
+        EXPECT_EQ(colour_title, c.colour_title);
+    }
+    EXPECT_EQ(QtUi::QtLocaleName(""), QStringLiteral("ru"));  // the built-in texts
+    EXPECT_EQ(QtUi::QtLocaleName("german").left(2), QStringLiteral("de"));
+    EXPECT_EQ(QtUi::QtLocaleName("My own"), QString());
+}
+
+TEST_F(QtUiTest, ShippedEffectNamesFitTheList) {
+    const char* data = getenv("ORBILUX_DATA_DIR");
+    ASSERT_NE(data, nullptr);
+    ShowAndWait();
+    auto* list = Widget<QComboBox>(ids::kEffectList);
+    for (const char* language : {"Russian", "English"}) {
+        ASSERT_TRUE(
+            LoadEffectNames(RealFiles(), std::string(data) + "/effect.sdu", language, board_));
+        Settle();
+        ASSERT_GT(list->count(), 10) << language;
+        for (int i = 0; i < list->count(); ++i) {
+            list->setCurrentIndex(i);
+            QStyleOptionComboBox option;
+            option.initFrom(list);
+            option.currentText = list->currentText();
+            // The text gets the edit field less a pixel each side, as the style draws it.
+            const int room = list->style()
+                                 ->subControlRect(QStyle::CC_ComboBox, &option,
+                                                  QStyle::SC_ComboBoxEditField, list)
+                                 .width() -
+                             2;
+            EXPECT_LE(list->fontMetrics().horizontalAdvance(list->currentText()), room)
+                << language << ": " << list->currentText().toStdString();
+        }
+    }
+}
+
+TEST(FitOnScreens, AWindowOffEveryScreenComesWhollyOntoTheNearest) {
+    const QList<QRect> one = {QRect(0, 0, 1024, 768)};
+    const QList<QRect> two = {QRect(0, 0, 1024, 768), QRect(1024, 0, 1280, 1024)};
+    struct Case {
+        QRect frame;
+        QList<QRect> screens;
+        QPoint fitted;
+    };
+    const Case cases[] = {
+        {QRect(100, 50, 182, 306), one, QPoint(100, 50)},     // on screen: stays
+        {QRect(3000, 100, 182, 306), one, QPoint(842, 100)},  // a gone monitor to the right
+        {QRect(-500, -40, 182, 306), one, QPoint(0, 0)},
+        {QRect(900, 700, 182, 306), one, QPoint(842, 462)},    // a corner hangs off
+        {QRect(3000, 900, 182, 306), two, QPoint(2122, 718)},  // nearest is the second
+        {QRect(1100, 800, 182, 306), two, QPoint(1100, 718)},
+        {QRect(10, 10, 2000, 900), one, QPoint(0, 0)},  // larger than the screen
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FitOnScreens(c.frame, c.screens), c.fitted) << c.frame.x() << "," << c.frame.y();
+    }
+}
+
+TEST_F(QtUiTest, AStoredCornerOffTheScreenIsBroughtOnWithoutAMove) {
+    ui_->PlaceMain(Point{3000, 100});
+    ShowAndWait();
+    ASSERT_TRUE(WaitFor([&] { return ui_->MainPosition().x < 1024; }));
+    const QRect frame = ui_->MainWindow()->frameGeometry();
+    EXPECT_TRUE(QRect(0, 0, 1024, 768).contains(frame)) << frame.x() << "," << frame.y();
+    QTest::qWait(200);
+    Settle();
+    EXPECT_EQ(events_.Count(Event::Move), 0) << "the program's own placing is no user move";
+    // The user's move counts, and the window then stays where the user puts it.
+    ui_->MainWindow()->move(950, 600);
+    ASSERT_TRUE(WaitFor([&] { return events_.Count(Event::Move) == 1; }));
+    QTest::qWait(200);
+    EXPECT_EQ(ui_->MainPosition().x, 950);
+}
+
+TEST_F(InfoWindowTest, EscapeAndReturnCloseLikeOk) {
+    for (int key : {Qt::Key_Escape, Qt::Key_Return}) {
+        events_.events.clear();
+        ui_->OpenInfoWindow(ids::kHistoryWindow, "x", "");
+        QWidget* window = ui_->InfoWindowWidget(ids::kHistoryWindow);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        // The focus in the text view, where a reader's keys go.
+        window->findChild<QTextBrowser*>()->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key));
+        EXPECT_TRUE(events_.HasControl(ids::kHistoryOk, ControlEvent::Clicked)) << key;
+        ui_->CloseInfoWindow(ids::kHistoryWindow);
+        Settle();
+    }
 }
 
 // Not a check: pictures of the windows for a person to look at.
@@ -715,6 +1019,7 @@ int main(int argc, char** argv) {
         return RUN_ALL_TESTS();  // listing needs no X server
     }
     orbilux::QtTestSession session;
+    orbilux::g_session = &session;
     if (!session.Start()) {
         fprintf(stderr, "could not start Xvfb and trayer\n");
         return 1;
