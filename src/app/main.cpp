@@ -7,15 +7,18 @@
 #include <QMetaObject>
 #include <QSocketNotifier>
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 
 #include "app/engine.h"
+#include "log/log.h"
 #include "model/control_ids.h"
+#include "platform/linux/data_folder.h"
 #include "platform/linux/hidapi_bus.h"
 #include "platform/linux/ppdev_ports.h"
-#include "platform/linux/program_folder.h"
 #include "platform/linux/pulse_audio_input.h"
 #include "platform/linux/single_instance.h"
+#include "platform/linux/wayland_session.h"
 #include "platform/linux/x11_key_state.h"
 #include "platform/linux/x11_lock_keys.h"
 #include "platform/linux/xdg_autostart.h"
@@ -79,6 +82,9 @@ int main(int argc, char** argv) {
     if (!instance.Acquire("Orbilux")) {
         return 0;  // another copy runs: end at once, silently
     }
+    Log log(LogLevelFromText(std::getenv("ORBILUX_LOG")));
+    const StartFolders folders = EnterDataFolder(log);  // before any file is read
+    PrepareDisplay(log);
 
     // Logging out or `kill` takes the menu's exit path: read the signals from a descriptor in the
     // event loop instead of in a handler. Blocked before any thread starts, so all inherit it.
@@ -97,7 +103,7 @@ int main(int argc, char** argv) {
     PpdevPorts ports;
     X11LockKeys lock_keys;
     X11KeyState keys;
-    XdgAutostart autostart;
+    XdgAutostart autostart(folders.autostart);
     DefaultRandom random;
     RecordingProxy audio;
     WindowsProxy windows;
@@ -121,7 +127,7 @@ int main(int argc, char** argv) {
                 // exit(), not quit(): quit() first asks the windows to close, and the main
                 // window leaves that decision to the program.
                 [] { QCoreApplication::exit(0); }};
-    engine = std::make_unique<Engine>(seams, ProgramFolder());
+    engine = std::make_unique<Engine>(seams, folders.lists);
     ui = std::make_unique<QtUi>(engine->Board(), engine->Canvas(), *engine,
                                 [&] { return engine->CurrentMenuTexts(); });
     windows.target = ui.get();
