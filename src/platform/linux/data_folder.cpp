@@ -233,15 +233,8 @@ FolderChoice ChooseFolders(const std::string& program_folder, const std::string&
 
 FillReport FillUserFolder(const std::string& shipped, const std::string& user) {
     FillReport report;
-    const bool existed = IsFolder(user);
-    if (!existed) {
-        if (!MakeFolders(user)) {
-            return report;
-        }
-        // Whatever the umask, the folder is the user's alone and writable by them.
-        if (chmod(user.c_str(), 0700) != 0) {
-            return report;
-        }
+    if (!IsFolder(user) && !MakeFolders(user)) {
+        return report;
     }
     const Record before = ReadRecord(user);
     Record record = before;
@@ -254,7 +247,8 @@ FillReport FillUserFolder(const std::string& shipped, const std::string& user) {
         const std::string fingerprint = Fingerprint(*bytes);
         const auto known = record.find(name);
         if (known == record.end()) {
-            switch (PutFile(user, name, *bytes, false)) {
+            switch (Exists(user + "/" + name) ? Put::AlreadyThere
+                                              : PutFile(user, name, *bytes, false)) {
                 case Put::Written:
                     record[name] = fingerprint;
                     report.copied.push_back(name);
@@ -284,10 +278,10 @@ FillReport FillUserFolder(const std::string& shipped, const std::string& user) {
             report.failed.push_back(name);
         }
     }
-    if (record != before || !Exists(user + "/" + kShippedRecord)) {
-        if (PutFile(user, kShippedRecord, RecordText(record), true) != Put::Written) {
-            return report;
-        }
+    // Without the record the copies stand; the next start takes them for the user's own files.
+    if ((record != before || !Exists(user + "/" + kShippedRecord)) &&
+        PutFile(user, kShippedRecord, RecordText(record), true) != Put::Written) {
+        report.failed.push_back(kShippedRecord);
     }
     // The renames themselves become durable; a failure here loses nothing that was there.
     const int dfd = open(user.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -317,10 +311,12 @@ StartFolders EnterDataFolder(Log& log) {
         log.Info("updated the untouched copy of " + name + " in " + choice.user);
     }
     for (const std::string& name : report.failed) {
-        log.Warn("could not copy " + name + " from " + choice.shipped + " into " + choice.user);
+        log.Warn(name == kShippedRecord ? "could not write " + choice.user + "/" + name
+                                        : "could not copy " + name + " from " + choice.shipped +
+                                              " into " + choice.user);
     }
     if (!report.ready) {
-        log.Warn("cannot make or write " + choice.user + "; running with the shipped files of " +
+        log.Warn("cannot make " + choice.user + "; running with the shipped files of " +
                  choice.shipped + ", settings will not be saved");
     } else if (chdir(choice.user.c_str()) != 0) {
         log.Warn(WithErrno("cannot enter " + choice.user + "; running with the shipped files of " +

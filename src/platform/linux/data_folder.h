@@ -39,10 +39,10 @@ FolderChoice ChooseFolders(const std::string& program_folder, const std::string&
 inline constexpr const char* kShippedRecord = ".shipped-files";
 
 struct FillReport {
-    bool ready = false;                // the folder exists and the record is up to date
+    bool ready = false;                // the folder exists (files or the record may have failed)
     std::vector<std::string> copied;   // new in the user's folder
     std::vector<std::string> updated;  // an untouched copy replaced by a changed shipped file
-    std::vector<std::string> failed;   // not brought in now; tried again at the next start
+    std::vector<std::string> failed;   // not brought in (or the record not written) this time
 };
 
 // Makes `user` (mode 0700) when it is missing and brings the shipped files in as described
@@ -58,7 +58,8 @@ struct StartFolders {
 // The program's first call: chooses the layout from the running executable and, when installed,
 // fills the user's folder and enters it (chdir), before anything reads a file. When that folder
 // cannot be made or entered, the shipped folder is entered instead: the program runs with the
-// shipped files and cannot save (said in the log).
+// shipped files and cannot save (said in the log). A folder the user made read-only is used as
+// it is.
 StartFolders EnterDataFolder(Log& log);
 
 }  // namespace orbilux

@@ -35,7 +35,12 @@ bool MakeFolders(const std::string& path) {
     for (size_t i = 1; i <= path.size(); ++i) {
         if (i == path.size() || path[i] == '/') {
             const std::string part = path.substr(0, i);
-            if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            if (mkdir(part.c_str(), 0700) == 0) {
+                // The umask may take the owner's bits too, which would stop the next level.
+                if (chmod(part.c_str(), 0700) != 0) {
+                    return false;
+                }
+            } else if (errno != EEXIST) {
                 return false;
             }
         }

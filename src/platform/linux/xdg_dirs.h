@@ -10,7 +10,7 @@ namespace orbilux {
 std::string ConfigHome();
 
 // Creates every missing folder of the absolute `path`, the new ones with mode 0700 as the rules
-// ask; true when `path` is a folder afterwards.
+// ask, whatever the umask; true when `path` is a folder afterwards.
 [[nodiscard]] bool MakeFolders(const std::string& path);
 
 }  // namespace orbilux

@@ -113,9 +113,12 @@ TEST_F(DataFolderTest, FirstStartMakesAPrivateFolderWithEveryShippedFile) {
     umask(old_mask);
 
     ASSERT_TRUE(report.ready);
-    struct stat st {};
-    ASSERT_EQ(stat(user().c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    // Every folder made on the way is the user's alone and writable by them.
+    for (const fs::path& folder : {root_ / "home", root_ / "home/.config", user()}) {
+        struct stat st {};
+        ASSERT_EQ(stat(folder.c_str(), &st), 0) << folder;
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;
+    }
     EXPECT_EQ(Files(user()), shipped_files);
     EXPECT_FALSE(fs::exists(user() / ".hidden"));
     EXPECT_FALSE(fs::exists(user() / "sub"));
@@ -190,6 +193,23 @@ TEST_F(DataFolderTest, ALostRecordNeverCostsTheUserAFile) {
     EXPECT_EQ(report.copied, std::vector<std::string>{"Calm.patt"});
     EXPECT_EQ(Read(user() / "Default.patt"), "Level = 90\r\n");
     EXPECT_TRUE(fs::exists(user() / kShippedRecord));
+}
+
+TEST_F(DataFolderTest, AFolderTheUserMadeReadOnlyIsStillUsed) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root writes into a read-only folder";
+    }
+    ASSERT_TRUE(Fill().ready);
+    Write(user() / "Party.patt", "mine");
+    Ship("Party.patt", "EFFECT CMU = 2\r\n");  // the record would have to name it as the user's
+    Ship("Disco.patt", "EFFECT CMU = 3\r\n");  // cannot be copied
+    fs::permissions(user(), fs::perms::owner_read | fs::perms::owner_exec);
+    const FillReport report = Fill();
+    fs::permissions(user(), fs::perms::owner_all);
+    EXPECT_TRUE(report.ready);
+    EXPECT_EQ(report.failed, (std::vector<std::string>{"Disco.patt", kShippedRecord}));
+    EXPECT_FALSE(fs::exists(user() / "Disco.patt"));
+    EXPECT_EQ(Read(user() / "Party.patt"), "mine");
 }
 
 TEST_F(DataFolderTest, AFolderThatCannotBeMadeIsNotReady) {
