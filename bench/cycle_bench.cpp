@@ -38,6 +38,7 @@ std::vector<int16_t> MusicLike() {
 class LoopInput final : public AudioInput {
   public:
     explicit LoopInput(std::vector<int16_t> s) : samples_(std::move(s)) {}
+    void Start(const std::string&) override {}
     // Two copies, like the ring buffer of the real input.
     bool LatestSamples(int16_t* dst, size_t count) override {
         const size_t n = samples_.size();
@@ -130,12 +131,10 @@ void BM_RunCycle(benchmark::State& state) {
     dir.Write("effect.sdu", "\r\nRun\r\n100000000000000000\r\n010000000000000000\r\n");
     testing::Rig rig;
     LoopInput input(MusicLike());
-    Seams seams{input,       rig.device,  rig.ports,     rig.lock_keys, rig.keys,
-                rig.windows, rig.dialogs, rig.autostart, rig.random,    nullptr,
-                nullptr,     nullptr,     nullptr};
-    Engine engine(seams, dir.path);
+    rig.Make(dir.path, &input);
+    Engine& engine = *rig.engine;
     engine.StartUp(false);
-    engine.Board().SetValue(ids::kModeList, kModeManual);
+    rig.board.SetValue(ids::kModeList, kModeManual);
     engine.OnControlEvent(ids::kModeList, ControlEvent::Changed);
     for (int i = 0; i < 50; ++i) {
         engine.RunCycle();

@@ -1,13 +1,15 @@
 #include "analysis/band_analyzer.h"
 
+#include "model/modes.h"
+
 #include <cmath>
 
 namespace orbilux {
 
 static_assert(BandFirstBin(4) == 16 && BandFirstBin(6) == 32 && BandFirstBin(17) == 1536);
-static_assert(BandFirstBin(kBandCount) == 2048, "the bands cover the 2048 bins exactly");
+static_assert(BandFirstBin(kChannelCount) == 2048, "the bands cover the 2048 bins exactly");
 constexpr bool PairsEquallyWide() {
-    for (int b = 0; b < kBandCount; b += 2) {
+    for (int b = 0; b < kChannelCount; b += 2) {
         if (BandFirstBin(b + 1) - BandFirstBin(b) != BandFirstBin(b + 2) - BandFirstBin(b + 1)) {
             return false;
         }
@@ -20,7 +22,7 @@ void BandAnalyzer::ComputeBands(const float* spectrum) {
     bands.fill(0.0f);
     // Bands 2p and 2p + 1 are equally wide: summing them side by side gives two independent
     // additions per step, while each band still adds its bins one by one from the lowest.
-    for (int b = 0; b < kBandCount; b += 2) {
+    for (int b = 0; b < kChannelCount; b += 2) {
         const int first = BandFirstBin(b);
         const int width = BandFirstBin(b + 1) - first;
         float lower = 0.0f;
@@ -63,12 +65,12 @@ void BandAnalyzer::NormalizeSound(int gain, int cmu_mode) {
     const float s = bands[kLoudnessEntry];
     const float nf = static_cast<float>(NormFactor(s));
     const float g = static_cast<float>(gain);
-    for (int b = 0; b < kBandCount; ++b) {
+    for (int b = 0; b < kChannelCount; ++b) {
         float& e = bands[static_cast<size_t>(b)];
         e = e * nf;
-        if (cmu_mode == 1) {
+        if (cmu_mode == kModeManual) {
             e = std::sqrt(e) * g;
-        } else if (cmu_mode == 2) {
+        } else if (cmu_mode == kModeAuto) {
             e = e * g * 2.2f;
         }
     }

@@ -7,9 +7,10 @@
 #include <array>
 #include <cstdint>
 
+#include "model/channels.h"
+
 namespace orbilux {
 
-inline constexpr int kBandCount = 18;
 inline constexpr int kLoudnessEntry = 18;  // index of the loudness in `bands`
 inline constexpr float kSilenceThreshold =
     0.1f;  // sum of band magnitudes below which a cycle is silent

@@ -45,7 +45,7 @@ void AutoRule(int aru_counter, BandAnalyzer& a, ControlBoard& board, ChannelBank
 
 void RandomRule(BandAnalyzer& a, ChannelBank& bank, IndicatorCanvas& canvas, RandomSource& rng) {
     const int r = rng.Next(13) + 26;  // 26..39, one draw for the whole cycle
-    for (int b = 0; b < kBandCount; ++b) {
+    for (int b = 0; b < kChannelCount; ++b) {
         const int draw = rng.Next(40);
         a.bands[static_cast<size_t>(b)] = static_cast<float>(draw);
         bank.Set(b + 1, r < draw ? 1 : 0);

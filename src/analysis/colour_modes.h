@@ -7,17 +7,11 @@
 #include "analysis/band_analyzer.h"
 #include "model/control_board.h"
 #include "model/indicator_canvas.h"
+#include "model/modes.h"
 #include "outputs/channel_bank.h"
 #include "seams/random_source.h"
 
 namespace orbilux {
-
-inline constexpr int kModeNone = 0;
-inline constexpr int kModeManual = 1;
-inline constexpr int kModeAuto = 2;
-inline constexpr int kModeRandom = 3;
-inline constexpr int kModeLevel1 = 4;
-inline constexpr int kModeLevel2 = 5;
 
 inline constexpr int kSoundHoldCycles = 20;     // cycles of blackout after the last sound cycle
 inline constexpr int32_t kLevelPeakDecay = 18;  // LevelPeak falls by this per level-mode cycle

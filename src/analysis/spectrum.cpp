@@ -1,5 +1,7 @@
 #include "analysis/spectrum.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -60,6 +62,8 @@ Spectrum::~Spectrum() {
 
 int32_t Spectrum::Read(AudioInput& input, float* spectrum) {
     if (!input.LatestSamples(samples_.data(), samples_.size())) {
+        // No fresh sound is silence: an old spectrum kept would hold the lamps on its sound.
+        std::fill(spectrum, spectrum + kBinCount, 0.0f);
         return kNoLevel;
     }
     int32_t level = 0;

@@ -45,7 +45,7 @@ class Spectrum {
 
     // Returns the level, the peak absolute sample of the last 441 samples (0 at silence, 32768 at
     // full scale), and writes the 2048 magnitudes into spectrum[0..2047]. When the input has no
-    // samples: returns -1 and leaves spectrum untouched. Allocates nothing.
+    // samples: returns -1 and zeroes the spectrum (silence). Allocates nothing.
     int32_t Read(AudioInput& input, float* spectrum);
 
   private:

@@ -6,13 +6,15 @@
 #include <QApplication>
 #include <QMetaObject>
 #include <QSocketNotifier>
-#include <atomic>
 #include <cstdlib>
 #include <memory>
 
 #include "app/engine.h"
 #include "log/log.h"
 #include "model/control_ids.h"
+#include "outputs/keyboard_sink.h"
+#include "outputs/lpt_sink.h"
+#include "outputs/usb_sink.h"
 #include "platform/linux/data_folder.h"
 #include "platform/linux/hidapi_bus.h"
 #include "platform/linux/ppdev_ports.h"
@@ -23,59 +25,9 @@
 #include "platform/linux/x11_lock_keys.h"
 #include "platform/linux/xdg_autostart.h"
 #include "qt/qt_ui.h"
-
-namespace {
+#include "seams/random_source.h"
 
 using namespace orbilux;
-
-// The engine is made before the Qt layer that serves its window and dialog seams (the Qt layer
-// needs the engine's board), so these stand in until the target exists. UI thread only.
-class WindowsProxy final : public WindowHost {
-  public:
-    WindowHost* target = nullptr;
-    void ShowMain() override { target->ShowMain(); }
-    void HideMain() override { target->HideMain(); }
-    bool MainVisible() const override { return target->MainVisible(); }
-    void SetMainClientWidth(int width) override { target->SetMainClientWidth(width); }
-    int MainClientWidth() const override { return target->MainClientWidth(); }
-    Point MainPosition() const override { return target->MainPosition(); }
-    void PlaceMain(Point p) override { target->PlaceMain(p); }
-    void OpenInfoWindow(int id, const std::string& title, const std::string& file) override {
-        target->OpenInfoWindow(id, title, file);
-    }
-    void CloseInfoWindow(int id) override { target->CloseInfoWindow(id); }
-    void PopupMenu() override { target->PopupMenu(); }
-    void RebuildMenu() override { target->RebuildMenu(); }
-};
-
-class DialogsProxy final : public Dialogs {
-  public:
-    Dialogs* target = nullptr;
-    std::optional<unsigned> PickColor(unsigned start) override { return target->PickColor(start); }
-    std::optional<std::string> OpenFile(const std::string& title,
-                                        const std::string& filter) override {
-        return target->OpenFile(title, filter);
-    }
-    void ShowError(const std::string& title, const std::string& text) override {
-        target->ShowError(title, text);
-    }
-    void ShowWarning(const std::string& title, const std::string& text) override {
-        target->ShowWarning(title, text);
-    }
-};
-
-// The recording starts at its place in the start-up order, once the source name is known; until
-// then, and without a server, nothing can be read. Set on the UI thread before the worker starts.
-class RecordingProxy final : public AudioInput {
-  public:
-    std::atomic<AudioInput*> target{nullptr};
-    bool LatestSamples(int16_t* dst, size_t count) override {
-        AudioInput* t = target.load();
-        return t != nullptr && t->LatestSamples(dst, count);
-    }
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
     SingleInstance instance;
@@ -99,40 +51,53 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
-    HidapiBus hid;
+    // The state of every control and the indicator pictures, shared by the engine and the
+    // toolkit's layer.
+    ControlBoard board;
+    IndicatorCanvas canvas;
+    QtUi ui(board, canvas);
+
+    HidapiBus hid(log);
     PpdevPorts ports;
     X11LockKeys lock_keys;
     X11KeyState keys;
     XdgAutostart autostart(folders.autostart);
     DefaultRandom random;
-    RecordingProxy audio;
-    WindowsProxy windows;
-    DialogsProxy dialogs;
-    std::unique_ptr<PulseAudioInput> recording;
-    std::unique_ptr<QtUi> ui;
-    std::unique_ptr<Engine> engine;
+    PulseAudioInput recording;
+    if (!keys.Available()) {
+        log.Warn("hot keys: no X display, Shift+Alt+F6..F8 do nothing");
+    }
 
-    Seams seams{audio, hid, ports, lock_keys, keys, windows, dialogs, autostart, random,
-                [](std::function<void()> fn) {
-                    QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
-                },
-                [&] {
-                    const std::string source =
-                        engine->WithLock([](Engine& e) { return e.Values().audio_source; });
-                    recording = std::make_unique<PulseAudioInput>(source);
-                    recording->Start();
-                    audio.target = recording.get();
-                },
-                [&] { ui->StartUsbPollTimer(); },
-                // exit(), not quit(): quit() first asks the windows to close, and the main
-                // window leaves that decision to the program.
-                [] { QCoreApplication::exit(0); }};
-    engine = std::make_unique<Engine>(seams, folders.lists);
-    ui = std::make_unique<QtUi>(engine->Board(), engine->Canvas(), *engine,
-                                [&] { return engine->CurrentMenuTexts(); });
-    windows.target = ui.get();
-    dialogs.target = ui.get();
-    ui->ShowTrayIcon();
+    // Every light, in the order the cycle shows them.
+    KeyboardLeds keyboard(lock_keys);
+    KeyboardSink keyboard_sink(keyboard, board,
+                               lock_keys.Available() ? "" : "no X display: lamps left alone");
+    UsbSink usb(hid, board, log);
+    LptSink lpt(ports, board,
+                ports.Available() ? ""
+                                  : WithErrno(std::string("no parallel port at ") + kParportDevice,
+                                              ports.OpenError()));
+    Outputs outputs{.usb = usb, .keyboard = keyboard, .sinks = {&keyboard_sink, &usb, &lpt}};
+
+    Engine engine(Seams{.audio = recording,
+                        .keys = keys,
+                        .windows = ui,
+                        .dialogs = ui,
+                        .autostart = autostart,
+                        .random = random,
+                        .log = log,
+                        .post_to_ui =
+                            [](std::function<void()> fn) {
+                                QMetaObject::invokeMethod(qApp, std::move(fn),
+                                                          Qt::QueuedConnection);
+                            },
+                        .start_poll_timer = [&] { ui.StartUsbPollTimer(); },
+                        // exit(), not quit(): quit() first asks the windows to close, and the main
+                        // window leaves that decision to the program.
+                        .quit = [] { QCoreApplication::exit(0); }},
+                  std::move(outputs), board, canvas, folders.lists);
+    ui.Connect(engine, [&] { return engine.CurrentMenuTexts(); });
+    ui.ShowTrayIcon();
 
     std::unique_ptr<QSocketNotifier> signal_notifier;
     if (signal_fd >= 0) {
@@ -141,30 +106,25 @@ int main(int argc, char** argv) {
             signalfd_siginfo info;
             while (read(signal_fd, &info, sizeof info) == sizeof info) {
             }
-            if (!engine->LoopEnded()) {
-                engine->OnMenuItem(ids::kMenuExit);
+            if (!engine.LoopEnded()) {
+                engine.OnMenuItem(ids::kMenuExit);
             }
         });
     }
 
-    engine->StartUp();
+    engine.StartUp();
     // Without a notification area the window could not be reached: show it.
-    if (!ui->TrayAvailable()) {
-        ui->ShowMain();
+    if (!ui.TrayAvailable()) {
+        ui.ShowMain();
     }
-    if (!engine->LoopEnded()) {
+    if (!engine.LoopEnded()) {
         QApplication::exec();
     }
 
     // The worker goes first: it uses the recording, the devices and the board.
-    engine->StopWorker();
-    audio.target = nullptr;
-    if (recording) {
-        recording->Stop();
-    }
+    engine.StopWorker();
+    recording.Stop();
     signal_notifier.reset();
-    ui.reset();  // it listens to the engine's board
-    engine.reset();
     if (signal_fd >= 0) {
         close(signal_fd);
     }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "model/channels.h"
 #include "model/geometry.h"
 
 namespace orbilux {

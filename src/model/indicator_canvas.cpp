@@ -37,7 +37,7 @@ void IndicatorCanvas::Show(int n) {
 }
 
 void IndicatorCanvas::DrawLamp(int channel, int state) {
-    if (channel < 0 || channel > kIndicatorCount) {
+    if (channel < 0 || channel > kChannelCount) {
         return;
     }
     const uint32_t lamp =
@@ -46,7 +46,7 @@ void IndicatorCanvas::DrawLamp(int channel, int state) {
     FillRows(0, 4, colors.br_led);
     FillRows(15, 19, colors.br_led);
     if (channel == 0) {
-        for (int n = 1; n <= kIndicatorCount; ++n) {
+        for (int n = 1; n <= kChannelCount; ++n) {
             Show(n);
         }
     } else {
@@ -76,7 +76,7 @@ void IndicatorCanvas::DrawBandBar(float* band_levels) {
 }
 
 void IndicatorCanvas::ClearIndicators(float* band_levels) {
-    for (int b = 0; b < kIndicatorCount; ++b) {
+    for (int b = 0; b < kChannelCount; ++b) {
         current_band = b;
         band_levels[b] = 0.0f;
         DrawBandBar(band_levels);

@@ -11,11 +11,12 @@
 #include <cstdint>
 #include <mutex>
 
+#include "model/channels.h"
+
 namespace orbilux {
 
 inline constexpr int kIndicatorWidth = 8;    // pixels
 inline constexpr int kIndicatorHeight = 80;  // pixels
-inline constexpr int kIndicatorCount = 18;
 
 // Colours are red + 256 * green + 65536 * blue.
 struct IndicatorColors {
@@ -69,8 +70,8 @@ class IndicatorCanvas {
     IndicatorRows canvas_{};  // engine mutex
 
     mutable std::mutex pictures_mutex_;
-    std::array<IndicatorRows, kIndicatorCount> shown_{};  // guarded by pictures_mutex_
-    std::array<uint64_t, kIndicatorCount> versions_{};    // guarded by pictures_mutex_
+    std::array<IndicatorRows, kChannelCount> shown_{};  // guarded by pictures_mutex_
+    std::array<uint64_t, kChannelCount> versions_{};    // guarded by pictures_mutex_
 };
 
 }  // namespace orbilux

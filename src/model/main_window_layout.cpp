@@ -4,43 +4,44 @@
 #include <cstdio>
 
 #include "model/control_ids.h"
+#include "model/pins.h"
 #include "text/builtin_texts.h"
 
 namespace orbilux {
 
 namespace {
 
-constexpr std::array<int, 18> kFrequencies = {13,  16,  24,  35,   53,   79,   118,  178,  267,
-                                              400, 600, 900, 1350, 2024, 3036, 4554, 6830, 10250};
+constexpr std::array<int, kChannelCount> kFrequencies = {
+    13, 16, 24, 35, 53, 79, 118, 178, 267, 400, 600, 900, 1350, 2024, 3036, 4554, 6830, 10250};
 
 struct PinPlace {
     int list_id;
     int label_id;
-    const char* label;
     int list_x;
     int list_y;
 };
 
-// Two columns of nine; rows 22 pixels apart; a label sits 24 pixels left of and 4 below its list.
-constexpr std::array<PinPlace, 18> kPins = {{
-    {27, 46, "PD0", 205, 35},
-    {28, 48, "PD1", 205, 57},
-    {29, 50, "PD3", 205, 79},
-    {30, 52, "PD5", 205, 101},
-    {31, 54, "PD6", 205, 123},
-    {32, 56, "PD7", 205, 145},
-    {33, 58, "PB0", 205, 167},
-    {34, 60, "PB1", 205, 189},
-    {35, 62, "PB2", 205, 211},
-    {36, 47, "PB3", 285, 35},
-    {37, 49, "PB4", 285, 57},
-    {38, 51, "PB5", 285, 79},
-    {39, 53, "PC0", 285, 101},
-    {40, 55, "PC1", 285, 123},
-    {41, 57, "PC2", 285, 145},
-    {42, 59, "PC3", 285, 167},
-    {43, 61, "PC4", 285, 189},
-    {44, 63, "PC5", 285, 211},
+// Pin n at [n - 1]. Two columns of nine; rows 22 pixels apart; a label sits 24 pixels left of and 4
+// below its list.
+constexpr std::array<PinPlace, kPinCount> kPins = {{
+    {27, 46, 205, 35},
+    {28, 48, 205, 57},
+    {29, 50, 205, 79},
+    {30, 52, 205, 101},
+    {31, 54, 205, 123},
+    {32, 56, 205, 145},
+    {33, 58, 205, 167},
+    {34, 60, 205, 189},
+    {35, 62, 205, 211},
+    {36, 47, 285, 35},
+    {37, 49, 285, 57},
+    {38, 51, 285, 79},
+    {39, 53, 285, 101},
+    {40, 55, 285, 123},
+    {41, 57, 285, 145},
+    {42, 59, 285, 167},
+    {43, 61, 285, 189},
+    {44, 63, 285, 211},
 }};
 
 void Make(ControlBoard& board, const ControlSpec& spec) {
@@ -71,7 +72,7 @@ ControlSpec Plain(int id, ControlKind kind, Rect r) {
 }  // namespace
 
 int NominalFrequency(int channel) {
-    if (channel < 1 || channel > 18) {
+    if (channel < 1 || channel > kChannelCount) {
         return 0;
     }
     return kFrequencies[static_cast<size_t>(channel - 1)];
@@ -85,7 +86,7 @@ std::string ThresholdTooltip(int channel, std::string_view unit) {
 }
 
 void CreateThresholdControls(ControlBoard& board) {
-    for (int n = 1; n <= 18; ++n) {
+    for (int n = 1; n <= kChannelCount; ++n) {
         Make(board, Bar(ids::ThresholdBarId(n), ControlKind::VScrollBar,
                         Rect{10 + 9 * (n - 1), 117, 8, 80}, 0, 40, 1));
         board.SetValue(ids::ThresholdBarId(n), 15);
@@ -154,19 +155,20 @@ void CreateEffectList(ControlBoard& board) {
 }
 
 void CreatePinControlsAndIndicators(ControlBoard& board) {
-    for (const PinPlace& p : kPins) {
+    for (size_t pin = 0; pin < kPins.size(); ++pin) {
+        const PinPlace& p = kPins[pin];
         Make(board,
              Plain(p.label_id, ControlKind::StaticText, Rect{p.list_x - 24, p.list_y + 4, 22, 16}));
-        board.SetCaption(p.label_id, p.label);
+        board.SetCaption(p.label_id, kPinLabels[pin]);
     }
     for (const PinPlace& p : kPins) {
         Make(board, Plain(p.list_id, ControlKind::DropDownList, Rect{p.list_x, p.list_y, 50, 20}));
         board.AddItem(p.list_id, std::string());
-        for (int c = 1; c <= 18; ++c) {
+        for (int c = 1; c <= kChannelCount; ++c) {
             board.AddItem(p.list_id, std::to_string(c));
         }
     }
-    for (int n = 1; n <= 18; ++n) {
+    for (int n = 1; n <= kChannelCount; ++n) {
         Make(board,
              Plain(ids::IndicatorId(n), ControlKind::Picture, Rect{10 + 9 * (n - 1), 35, 8, 80}));
     }

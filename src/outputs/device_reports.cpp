@@ -44,12 +44,17 @@ GroupBytes ComposeGroupBytes(const std::array<int, kPinCount>& routes,
     return out;
 }
 
-GroupBytes ComposeGroupBytes(const ControlBoard& board, const ChannelBank& bank) {
+GroupBytes ComposeGroupBytes(const ControlBoard& board,
+                             const std::array<int32_t, kChannelCount + 1>& bank) {
     std::array<int, kPinCount> routes{};
     for (int pin = 1; pin <= kPinCount; ++pin) {
         routes[static_cast<size_t>(pin - 1)] = board.Value(ids::RouteListId(pin));
     }
-    return ComposeGroupBytes(routes, bank.Entries());
+    return ComposeGroupBytes(routes, bank);
+}
+
+GroupBytes ComposeGroupBytes(const ControlBoard& board, const ChannelBank& bank) {
+    return ComposeGroupBytes(board, bank.Entries());
 }
 
 std::array<uint8_t, 3> SettingsBytes(int brightness, int step) {
@@ -70,8 +75,11 @@ void SendDeviceSettings(UsbLink& link, const ControlBoard& board,
     if (device_settings_flag.exchange(0) != 1) {
         return;
     }
-    const auto bytes = SettingsBytes(board.Value(ids::kBrightnessBar), board.Value(ids::kStepBar));
-    for (uint8_t command : bytes) {
+    SendSettingsBytes(link, board.Value(ids::kBrightnessBar), board.Value(ids::kStepBar));
+}
+
+void SendSettingsBytes(UsbLink& link, int brightness, int step) {
+    for (uint8_t command : SettingsBytes(brightness, step)) {
         Send(link, command);
     }
 }

@@ -8,13 +8,12 @@
 #include <cstdint>
 
 #include "model/control_board.h"
+#include "model/pins.h"
 #include "outputs/channel_bank.h"
 
 namespace orbilux {
 
 class UsbLink;
-
-inline constexpr int kPinCount = 18;
 
 // Report id 0, then the command byte; always written as one report of length 2.
 using DeviceReport = std::array<uint8_t, 2>;
@@ -34,7 +33,6 @@ inline constexpr uint8_t kStepHighTag = 224;    // 224..239, step shifted right 
 enum class PinGroup { Pc, Pb, Pd };
 
 struct PinPlace {
-    const char* name;  // label beside the route list, "PD0".."PC5"
     PinGroup group;
     int bit;  // 0..5 within the group byte
 };
@@ -42,24 +40,24 @@ struct PinPlace {
 // Pin n (1..18, RouteList 26 + n, key "OUTn") is entry n - 1. The controller decodes exactly this
 // layout; PB and PC do not follow the pin order.
 inline constexpr std::array<PinPlace, kPinCount> kPinTable = {{
-    {"PD0", PinGroup::Pd, 0},
-    {"PD1", PinGroup::Pd, 1},
-    {"PD3", PinGroup::Pd, 2},
-    {"PD5", PinGroup::Pd, 3},
-    {"PD6", PinGroup::Pd, 4},
-    {"PD7", PinGroup::Pd, 5},
-    {"PB0", PinGroup::Pb, 5},
-    {"PB1", PinGroup::Pb, 3},
-    {"PB2", PinGroup::Pb, 1},
-    {"PB3", PinGroup::Pb, 0},
-    {"PB4", PinGroup::Pb, 4},
-    {"PB5", PinGroup::Pb, 2},
-    {"PC0", PinGroup::Pc, 5},
-    {"PC1", PinGroup::Pc, 4},
-    {"PC2", PinGroup::Pc, 3},
-    {"PC3", PinGroup::Pc, 2},
-    {"PC4", PinGroup::Pc, 0},
-    {"PC5", PinGroup::Pc, 1},
+    {PinGroup::Pd, 0},
+    {PinGroup::Pd, 1},
+    {PinGroup::Pd, 2},
+    {PinGroup::Pd, 3},
+    {PinGroup::Pd, 4},
+    {PinGroup::Pd, 5},
+    {PinGroup::Pb, 5},
+    {PinGroup::Pb, 3},
+    {PinGroup::Pb, 1},
+    {PinGroup::Pb, 0},
+    {PinGroup::Pb, 4},
+    {PinGroup::Pb, 2},
+    {PinGroup::Pc, 5},
+    {PinGroup::Pc, 4},
+    {PinGroup::Pc, 3},
+    {PinGroup::Pc, 2},
+    {PinGroup::Pc, 0},
+    {PinGroup::Pc, 1},
 }};
 
 struct GroupBytes {
@@ -75,6 +73,8 @@ struct GroupBytes {
 GroupBytes ComposeGroupBytes(const std::array<int, kPinCount>& routes,
                              const std::array<int32_t, kChannelCount + 1>& bank);
 // Reads the 18 RouteLists from the board.
+GroupBytes ComposeGroupBytes(const ControlBoard& board,
+                             const std::array<int32_t, kChannelCount + 1>& bank);
 GroupBytes ComposeGroupBytes(const ControlBoard& board, const ChannelBank& bank);
 
 // Brightness 0..15 and step 0..255 (clamped into these ranges): 192 + b, 208 + (s AND 15),
@@ -88,6 +88,8 @@ void SendGroupBytes(UsbLink& link, const GroupBytes& bytes);
 // BrightnessBar and StepBar. The flag is cleared also when no device is open.
 void SendDeviceSettings(UsbLink& link, const ControlBoard& board,
                         std::atomic<int>& device_settings_flag);
+// Brightness, step low, step high: three reports.
+void SendSettingsBytes(UsbLink& link, int brightness, int step);
 // Shutdown: 0, 64, 128, whatever the channels and the invert setting say.
 void SendAllOff(UsbLink& link);
 

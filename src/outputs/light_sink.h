@@ -21,6 +21,9 @@ struct LightFrame {
     // Entry 0: the value last given to all channels; 1..18: channel states after inversion,
     // 0 dark or 1 lit (exactly what the USB controller's pins are routed from).
     std::array<int32_t, kChannelCount + 1> bank{};
+    // Bit n: channel n was switched on by a set during this cycle (the parallel port shows only
+    // these; see ChannelBank::SwitchedOn).
+    uint32_t switched_on = 0;
     // Lit colour of channel n at [n - 1]: red + 256 * green + 65536 * blue (LedColor.dat
     // "1".."18").
     std::array<uint32_t, kChannelCount> lit_colors{};

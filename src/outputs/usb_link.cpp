@@ -3,15 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "model/control_ids.h"
-#include "text/builtin_texts.h"
-
 namespace orbilux {
 
 namespace {
-
-constexpr uint32_t kUsbOnColor = Rgb(15, 255, 0);
-constexpr uint32_t kUsbOffColor = Rgb(255, 0, 0);
 
 bool SameId(int64_t wanted, uint16_t actual) {
     return static_cast<uint16_t>(static_cast<uint64_t>(wanted) & 0xFFFFu) == actual;
@@ -92,31 +86,43 @@ bool UsbLink::HasHandle() const {
     return handle_ != nullptr;
 }
 
-void UsbLink::PollDevice(ControlBoard& board, std::atomic<int>& device_settings_flag) {
-    const int present = FindDevice(product_id_, vendor_id_, kAnyVersion, 0) ? 1 : 0;
+bool UsbLink::PollDevice(std::atomic<int>& device_settings_flag) {
+    std::optional<std::string> path;
+    if (vendor_id_ == 0 && product_id_ == 0) {
+        absence_ = Absence::NoIds;
+    } else {
+        path = FindPath(product_id_, vendor_id_, kAnyVersion, 0);
+    }
+    const int present = path ? 1 : 0;
+    if (path) {
+        last_path_ = *path;
+    }
     if (present == last_present_) {
-        return;
+        if (present == 0 && absence_ != Absence::NoIds) {
+            absence_ = Absence::NotFound;
+        }
+        return false;
     }
     if (present == 1) {
         // A device we may not open (no udev rule yet, or gone again) counts as absent: showing
         // "USBON" would claim a working link, and staying "absent" retries on the next poll.
         if (!OpenDevice(product_id_, vendor_id_, kAnyVersion, 0)) {
-            return;
+            absence_ = Absence::CannotOpen;
+            return false;
         }
+        absence_ = Absence::None;
         last_present_ = 1;
-        board.SetCaption(ids::kUsbStatusText, std::string(texts::kUsbOn));
-        board.SetTextColor(ids::kUsbStatusText, kUsbOnColor);
-        if (device_lost_ == 1) {
-            device_settings_flag.store(1);
-            device_lost_ = 0;
-        }
-        return;
+        // Whatever the controller showed before (nothing, if it was first openable only now),
+        // it gets brightness and step with the next cycle.
+        device_settings_flag.store(1);
+        device_lost_ = 0;
+        return true;
     }
     last_present_ = 0;
+    absence_ = Absence::NotFound;
     CloseDevice();
-    board.SetCaption(ids::kUsbStatusText, std::string(texts::kUsbOff));
-    board.SetTextColor(ids::kUsbStatusText, kUsbOffColor);
     device_lost_ = 1;
+    return true;
 }
 
 }  // namespace orbilux

@@ -15,7 +15,6 @@
 #include <optional>
 #include <string>
 
-#include "model/control_board.h"
 #include "seams/hid_bus.h"
 
 namespace orbilux {
@@ -47,12 +46,17 @@ class UsbLink {
     void CloseDevice();
     bool HasHandle() const;
 
-    // The presence poll (start-up, then every 500 ms): on a change, open or close the device, show
-    // "USBON" (green) or "USBOFF" (red) in the UsbStatusText, and raise device_settings_flag when
-    // the device comes back after a loss.
-    void PollDevice(ControlBoard& board, std::atomic<int>& device_settings_flag);
+    // The presence poll (start-up, then every 500 ms): on a change, open or close the device and
+    // raise device_settings_flag whenever it opens. True when LastPresent
+    // changed (the engine then shows the new status).
+    bool PollDevice(std::atomic<int>& device_settings_flag);
     int LastPresent() const { return last_present_; }
     int DeviceLost() const { return device_lost_; }
+
+    // Why the link is not open, as the last poll saw it (user-interface thread).
+    enum class Absence { None, NoIds, NotFound, CannotOpen };
+    Absence LastAbsence() const { return absence_; }
+    const std::string& LastPath() const { return last_path_; }  // of the match, when one was seen
 
   private:
     std::optional<std::string> FindPath(int64_t product_id, int64_t vendor_id, int version,
@@ -60,10 +64,12 @@ class UsbLink {
     void ReplaceHandle(HidHandle handle);
 
     HidBus& bus_;
-    int64_t vendor_id_ = 0;   // user-interface thread
-    int64_t product_id_ = 0;  // user-interface thread
-    int last_present_ = 0;    // user-interface thread
-    int device_lost_ = 0;     // user-interface thread
+    int64_t vendor_id_ = 0;                // user-interface thread
+    int64_t product_id_ = 0;               // user-interface thread
+    int last_present_ = 0;                 // user-interface thread
+    int device_lost_ = 0;                  // user-interface thread
+    Absence absence_ = Absence::NotFound;  // user-interface thread
+    std::string last_path_;                // user-interface thread
 
     mutable std::mutex handle_mutex_;
     HidHandle handle_ = nullptr;  // guarded by handle_mutex_

@@ -6,11 +6,10 @@
 
 namespace orbilux {
 
-MainWindowWidget::MainWindowWidget(UiEvents& events)
+MainWindowWidget::MainWindowWidget()
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                           Qt::WindowCloseButtonHint),
-      events_(events) {
+                           Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("main-window"));
 }
 
@@ -25,7 +24,7 @@ void MainWindowWidget::changeEvent(QEvent* event) {
         // Queued: the handler hides this window, which is better not done inside its own
         // state change.
         QMetaObject::invokeMethod(
-            this, [this] { events_.OnMinimize(); }, Qt::QueuedConnection);
+            this, [this] { events_->OnMinimize(); }, Qt::QueuedConnection);
     }
 }
 
@@ -34,13 +33,13 @@ void MainWindowWidget::moveEvent(QMoveEvent* event) {
     const QPoint outer = pos();  // a top-level's pos() is its frame's top-left corner
     if (outer != last_reported_ && isVisible()) {
         last_reported_ = outer;
-        events_.OnMove(outer.x(), outer.y());
+        events_->OnMove(outer.x(), outer.y());
     }
 }
 
 void MainWindowWidget::closeEvent(QCloseEvent* event) {
     event->ignore();
-    events_.OnCloseRequest();
+    events_->OnCloseRequest();
 }
 
 }  // namespace orbilux

@@ -12,7 +12,9 @@ namespace orbilux {
 class MainWindowWidget final : public QWidget {
     Q_OBJECT
   public:
-    explicit MainWindowWidget(UiEvents& events);
+    MainWindowWidget();
+    // Where the window's events go; set once before the event loop runs.
+    void SetEvents(UiEvents& events) { events_ = &events; }
     // Moves the outer top-left corner without reporting it as the user's move.
     void Place(QPoint outer_top_left);
 
@@ -22,7 +24,7 @@ class MainWindowWidget final : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    UiEvents& events_;
+    UiEvents* events_ = nullptr;
     QPoint last_reported_;  // a move to the same place (as on showing) is not reported again
 };
 

@@ -75,12 +75,23 @@ std::string ReadWholeFile(const std::string& name) {
 
 QtUi::QtUi(ControlBoard& board, IndicatorCanvas& canvas, UiEvents& events,
            std::function<MenuTexts()> menu_texts)
-    : board_(board), canvas_(canvas), events_(events), menu_texts_(std::move(menu_texts)) {
+    : QtUi(board, canvas) {
+    Connect(events, std::move(menu_texts));
+}
+
+void QtUi::Connect(UiEvents& events, std::function<MenuTexts()> menu_texts) {
+    events_ = &events;
+    main_->SetEvents(events);
+    menu_texts_ = std::move(menu_texts);
+    RebuildMenu();
+}
+
+QtUi::QtUi(ControlBoard& board, IndicatorCanvas& canvas) : board_(board), canvas_(canvas) {
     // The main window is hidden most of the time: closing a message box or an information
     // window must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    main_ = new MainWindowWidget(events_);
+    main_ = new MainWindowWidget();
     main_->setWindowTitle(FromCp1251(texts::kWindowTitle));
     main_->setFixedSize(kNarrowWidth, kClientHeight);
     QFont font = main_->font();
@@ -97,13 +108,13 @@ QtUi::QtUi(ControlBoard& board, IndicatorCanvas& canvas, UiEvents& events,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 switch (reason) {
                     case QSystemTrayIcon::Trigger:
-                        events_.OnTrayPress(TrayPress::Left);
+                        events_->OnTrayPress(TrayPress::Left);
                         break;
                     case QSystemTrayIcon::Context:
-                        events_.OnTrayPress(TrayPress::Right);
+                        events_->OnTrayPress(TrayPress::Right);
                         break;
                     case QSystemTrayIcon::DoubleClick:
-                        events_.OnTrayPress(TrayPress::LeftDouble);
+                        events_->OnTrayPress(TrayPress::LeftDouble);
                         break;
                     default:
                         break;
@@ -117,7 +128,7 @@ QtUi::QtUi(ControlBoard& board, IndicatorCanvas& canvas, UiEvents& events,
         QAction* action = menu->addAction(QString());
         action->setData(item_id);
         connect(action, &QAction::triggered, this,
-                [this, item_id] { events_.OnMenuItem(item_id); });
+                [this, item_id] { events_->OnMenuItem(item_id); });
         menu_items_[item_id] = action;
     };
     add_item(menu_, ids::kMenuShow);
@@ -134,7 +145,7 @@ QtUi::QtUi(ControlBoard& board, IndicatorCanvas& canvas, UiEvents& events,
 
     usb_timer_ = new QTimer(this);
     usb_timer_->setInterval(ids::kUsbPollPeriodMs);
-    connect(usb_timer_, &QTimer::timeout, this, [this] { events_.OnTimer(ids::kUsbPollTimer); });
+    connect(usb_timer_, &QTimer::timeout, this, [this] { events_->OnTimer(ids::kUsbPollTimer); });
 
     indicator_timer_ = new QTimer(this);
     indicator_timer_->setInterval(kIndicatorRefreshMs);
@@ -290,7 +301,7 @@ void QtUi::CreateWidget(int id) {
             connect(indicator, &IndicatorWidget::rightClicked, this,
                     [this, id] { Report(id, ControlEvent::RightClick); });
             const int n = id - ids::kChannelIndicatorFirst;
-            if (n >= 0 && n < kIndicatorCount) {
+            if (n >= 0 && n < kChannelCount) {
                 indicators_[static_cast<size_t>(n)] = indicator;
                 indicator_versions_[static_cast<size_t>(n)] = 0;
             }
@@ -345,12 +356,12 @@ void QtUi::ApplyChanges(int id, uint32_t changes) {
 }
 
 void QtUi::Report(int id, ControlEvent type) {
-    events_.OnControlEvent(id, type);
+    events_->OnControlEvent(id, type);
 }
 
 void QtUi::RefreshIndicators() {
     IndicatorPicture picture;
-    for (int n = 1; n <= kIndicatorCount; ++n) {
+    for (int n = 1; n <= kChannelCount; ++n) {
         IndicatorWidget* w = indicators_[static_cast<size_t>(n - 1)];
         if (w != nullptr &&
             canvas_.CopyIfChanged(n, &indicator_versions_[static_cast<size_t>(n - 1)], &picture)) {
@@ -442,7 +453,7 @@ void QtUi::OpenInfoWindow(int window_id, const std::string& title, const std::st
     if (window_id != ids::kWiringWindow) {
         html = QString::fromStdString(RtfToHtml(ReadWholeFile(rtf_file)));
     }
-    auto* window = new InfoWindow(window_id, FromCp1251(title), html, events_);
+    auto* window = new InfoWindow(window_id, FromCp1251(title), html, *events_);
     info_windows_[static_cast<size_t>(window_id)] = window;
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();

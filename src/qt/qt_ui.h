@@ -47,8 +47,12 @@ class QtUi final : public QObject, public WindowHost, public Dialogs {
   public:
     // Needs a QApplication. Creates the hidden main window (client 180 x 285, title "Orbilux"),
     // the tray icon (not shown yet) with its menu, and installs itself as the board's listener.
+    // Until Connect, user actions reach nobody; call it before the event loop runs.
+    QtUi(ControlBoard& board, IndicatorCanvas& canvas);
     QtUi(ControlBoard& board, IndicatorCanvas& canvas, UiEvents& events,
          std::function<MenuTexts()> menu_texts);
+    // The program's handlers and the source of the menu's texts.
+    void Connect(UiEvents& events, std::function<MenuTexts()> menu_texts);
     ~QtUi() override;
     QtUi(const QtUi&) = delete;
     QtUi& operator=(const QtUi&) = delete;
@@ -108,7 +112,7 @@ class QtUi final : public QObject, public WindowHost, public Dialogs {
 
     ControlBoard& board_;
     IndicatorCanvas& canvas_;
-    UiEvents& events_;
+    UiEvents* events_ = nullptr;  // set once by Connect, before the loop runs
     std::function<MenuTexts()> menu_texts_;
 
     std::mutex dirty_mutex_;
@@ -118,8 +122,8 @@ class QtUi final : public QObject, public WindowHost, public Dialogs {
 
     MainWindowWidget* main_ = nullptr;  // owned here; the widgets are its children
     std::map<int, QWidget*> widgets_;   // control id -> widget
-    std::array<IndicatorWidget*, kIndicatorCount> indicators_{};
-    std::array<uint64_t, kIndicatorCount> indicator_versions_{};
+    std::array<IndicatorWidget*, kChannelCount> indicators_{};
+    std::array<uint64_t, kChannelCount> indicator_versions_{};
 
     QSystemTrayIcon* tray_ = nullptr;
     QMenu* menu_ = nullptr;

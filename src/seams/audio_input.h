@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace orbilux {
 
@@ -11,6 +12,9 @@ inline constexpr int kSampleRate = 22050;  // Hz, mono, signed 16-bit samples
 class AudioInput {
   public:
     virtual ~AudioInput() = default;
+    // Starts hearing `source` (empty: the server's default) at its place in start-up and returns
+    // at once; until then nothing can be read.
+    virtual void Start(const std::string& source) = 0;
     // Copies the most recent `count` samples (oldest first) into dst. False when no sound can be
     // read (no server, stream not ready); dst is then untouched. Never blocks.
     [[nodiscard]] virtual bool LatestSamples(int16_t* dst, size_t count) = 0;

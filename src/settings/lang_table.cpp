@@ -101,7 +101,7 @@ void LoadLanguage(PrefFile& file, const std::string& file_name, ControlBoard& bo
     }
 
     const std::string unit = table.Text("ac8");
-    for (int n = 1; n <= 18; ++n) {
+    for (int n = 1; n <= kChannelCount; ++n) {
         board.SetTooltip(ids::ThresholdBarId(n), ThresholdTooltip(n, unit));
     }
 

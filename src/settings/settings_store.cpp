@@ -152,7 +152,10 @@ void SavePreset(PrefFile& file, const ControlBoard& board, const SettingsValues&
     file.SetNumber("Level", values.level);
     file.SetNumber("ARU", values.aru);
     file.SetNumber("EFFECT CMU", values.cmu_mode);
-    file.SetNumber("EFFECT SDU", values.effect_selection);
+    // No selection (an empty effect list) is not a choice: -1 would read back as 255.
+    if (values.effect_selection >= 0) {
+        file.SetNumber("EFFECT SDU", values.effect_selection);
+    }
     file.SetText("EFFECT FILE", values.effect_file_name);
     file.SetNumber("EFFECT DELAY", board.Value(ids::kEffectSpeedBar));
     file.Close();

@@ -1,5 +1,7 @@
 #include "platform/linux/hidapi_bus.h"
 
+#include <cerrno>
+
 #include <hidapi/hidapi.h>
 
 namespace orbilux {
@@ -12,7 +14,11 @@ hid_device* Device(HidHandle handle) {
 
 }  // namespace
 
-HidapiBus::HidapiBus() : initialised_(hid_init() == 0) {}
+HidapiBus::HidapiBus(Log& log) : log_(log), initialised_(hid_init() == 0) {
+    if (!initialised_) {
+        log_.Warn("usb: the hidapi library could not start");
+    }
+}
 
 HidapiBus::~HidapiBus() {
     if (initialised_) {
@@ -38,7 +44,18 @@ HidHandle HidapiBus::Open(const std::string& path) {
     if (!initialised_ || path.empty()) {
         return nullptr;
     }
-    return reinterpret_cast<HidHandle>(hid_open_path(path.c_str()));
+    errno = 0;
+    hid_device* device = hid_open_path(path.c_str());
+    if (device == nullptr) {
+        const std::string line = WithErrno("usb: cannot open " + path, errno != 0 ? errno : EIO);
+        if (line != last_refused_) {
+            last_refused_ = line;
+            log_.Warn(line);
+        }
+        return nullptr;
+    }
+    last_refused_.clear();
+    return reinterpret_cast<HidHandle>(device);
 }
 
 int HidapiBus::Write(HidHandle handle, const uint8_t* data, size_t length) {

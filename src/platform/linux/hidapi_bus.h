@@ -5,14 +5,17 @@
 // enumeration uses a udev context of its own per call, so these may overlap.
 #pragma once
 
+#include <string>
+
+#include "log/log.h"
 #include "seams/hid_bus.h"
 
 namespace orbilux {
 
 class HidapiBus final : public HidBus {
   public:
-    HidapiBus();            // hid_init
-    ~HidapiBus() override;  // hid_exit; every handle must be closed by then
+    explicit HidapiBus(Log& log);  // hid_init
+    ~HidapiBus() override;         // hid_exit; every handle must be closed by then
     HidapiBus(const HidapiBus&) = delete;
     HidapiBus& operator=(const HidapiBus&) = delete;
 
@@ -24,7 +27,9 @@ class HidapiBus final : public HidBus {
     void Close(HidHandle handle) override;
 
   private:
+    Log& log_;
     bool initialised_ = false;
+    std::string last_refused_;  // user-interface thread: a refusal is logged once until it changes
 };
 
 }  // namespace orbilux

@@ -1,18 +1,22 @@
 #include "platform/linux/ppdev_ports.h"
 
 #include <fcntl.h>
+
 #include <linux/ppdev.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace orbilux {
 
 PpdevPorts::PpdevPorts(const char* device) {
     const int fd = ::open(device, O_RDWR | O_CLOEXEC);
     if (fd < 0) {
+        open_error_ = errno;
         return;
     }
     if (::ioctl(fd, PPCLAIM) != 0) {
+        open_error_ = errno;
         ::close(fd);
         return;
     }

@@ -20,11 +20,14 @@ class PpdevPorts final : public IoPorts {
 
     // False without a port (no device, no access, claimed elsewhere): every write is dropped.
     bool Available() const { return fd_ >= 0; }
+    // Why not, when not: the errno of the failed open or claim.
+    int OpenError() const { return open_error_; }
     // 888 and 890 only; other ports are ignored.
     void Write(uint16_t port, uint8_t value) override;
 
   private:
     int fd_ = -1;
+    int open_error_ = 0;
 };
 
 }  // namespace orbilux

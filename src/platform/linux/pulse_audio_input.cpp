@@ -6,17 +6,18 @@
 
 namespace orbilux {
 
-PulseAudioInput::PulseAudioInput(std::string source_name, std::string server_address)
-    : source_name_(std::move(source_name)), server_address_(std::move(server_address)) {}
+PulseAudioInput::PulseAudioInput(std::string server_address)
+    : server_address_(std::move(server_address)) {}
 
 PulseAudioInput::~PulseAudioInput() {
     Stop();
 }
 
-void PulseAudioInput::Start() {
+void PulseAudioInput::Start(const std::string& source) {
     if (loop_ != nullptr) {
         return;
     }
+    source_name_ = source;
     loop_ = pa_threaded_mainloop_new();
     if (loop_ == nullptr) {
         return;  // out of memory: the input stays silent
@@ -57,6 +58,10 @@ bool PulseAudioInput::LatestSamples(int16_t* dst, size_t count) {
     if (!ready_ || count > kRingSamples) {
         return false;
     }
+    // A stream that stopped delivering (a suspended or stalled source) has nothing new to say.
+    if (std::chrono::steady_clock::now() - last_push_ > std::chrono::milliseconds(kStaleMs)) {
+        return false;
+    }
     // The newest sample sits just before write_pos_; copy the `count` before it, oldest first.
     const size_t start = (write_pos_ + kRingSamples - count) % kRingSamples;
     const size_t first = std::min(count, kRingSamples - start);
@@ -76,6 +81,7 @@ void PulseAudioInput::SetReady(bool ready) {
         // A new stream starts from silence, not from what an earlier connection left behind.
         ring_.fill(0);
         write_pos_ = 0;
+        last_push_ = std::chrono::steady_clock::now();
     }
     ready_ = ready;
 }
@@ -97,6 +103,7 @@ void PulseAudioInput::Push(const int16_t* samples, size_t count) {
         std::fill_n(ring_.data(), count - first, int16_t{0});
     }
     write_pos_ = (write_pos_ + count) % kRingSamples;
+    last_push_ = std::chrono::steady_clock::now();
 }
 
 void PulseAudioInput::ConnectLocked() {

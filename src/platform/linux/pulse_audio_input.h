@@ -11,6 +11,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -25,18 +26,21 @@ class PulseAudioInput final : public AudioInput {
     static constexpr size_t kRingSamples = 8192;       // the last 371 ms; the FFT needs 4096
     static constexpr uint32_t kFragmentSamples = 441;  // 20 ms: how soon new sound arrives
     static constexpr int kRetryMs = 1000;              // wait before reconnecting after a failure
+    // No samples for this long (milliseconds, a dozen fragments): the input counts as unreadable.
+    static constexpr int kStaleMs = 250;
 
-    // source_name: a source of the sound server, empty for the default source (for example
-    // "@DEFAULT_MONITOR@" to hear what the computer plays). server_address: empty for libpulse's
-    // usual choice (PULSE_SERVER, then the session's server), or for example "unix:/run/x/native".
-    explicit PulseAudioInput(std::string source_name, std::string server_address = {});
+    // server_address: empty for libpulse's usual choice (PULSE_SERVER, then the session's
+    // server), or for example "unix:/run/x/native".
+    explicit PulseAudioInput(std::string server_address = {});
     ~PulseAudioInput() override;
     PulseAudioInput(const PulseAudioInput&) = delete;
     PulseAudioInput& operator=(const PulseAudioInput&) = delete;
 
-    // Starts recording in the background and returns at once; with no server it keeps retrying
-    // every kRetryMs until one answers. Idempotent, as is Stop.
-    void Start();
+    // Starts recording `source` in the background and returns at once: a source of the sound
+    // server, empty for the default source (for example "@DEFAULT_MONITOR@" to hear what the
+    // computer plays). With no server it keeps retrying every kRetryMs until one answers.
+    // Idempotent (a second call keeps the first source), as is Stop.
+    void Start(const std::string& source) override;
     void Stop();
 
     [[nodiscard]] bool LatestSamples(int16_t* dst, size_t count) override;
@@ -59,7 +63,7 @@ class PulseAudioInput final : public AudioInput {
     void SetReady(bool ready);
     void Push(const int16_t* samples, size_t count);  // samples == nullptr: a hole, zeros
 
-    const std::string source_name_;
+    std::string source_name_;  // set by Start before the main loop runs
     const std::string server_address_;
 
     pa_threaded_mainloop* loop_ = nullptr;  // owner thread, in Start/Stop
@@ -69,9 +73,10 @@ class PulseAudioInput final : public AudioInput {
     bool stopping_ = false;                 // main-loop lock
 
     mutable std::mutex ring_mutex_;
-    std::array<int16_t, kRingSamples> ring_{};  // ring_mutex_
-    size_t write_pos_ = 0;                      // ring_mutex_; next sample to write
-    bool ready_ = false;                        // ring_mutex_; the stream is recording
+    std::array<int16_t, kRingSamples> ring_{};           // ring_mutex_
+    size_t write_pos_ = 0;                               // ring_mutex_; next sample to write
+    bool ready_ = false;                                 // ring_mutex_; the stream is recording
+    std::chrono::steady_clock::time_point last_push_{};  // ring_mutex_; newest samples arrived
 };
 
 }  // namespace orbilux

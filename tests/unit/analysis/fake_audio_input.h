@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "seams/audio_input.h"
@@ -18,6 +19,7 @@ class FakeAudioInput final : public AudioInput {
     size_t end = 0;        // one past the newest sample
     bool readable = true;  // false: like a missing sound server
 
+    void Start(const std::string&) override {}
     bool LatestSamples(int16_t* dst, size_t count) override {
         if (!readable || count > samples.size()) {
             return false;

@@ -11,15 +11,17 @@
 namespace orbilux {
 namespace {
 
-TEST(Spectrum, UnreadableInputLeavesTheBufferAlone) {
+TEST(Spectrum, UnreadableInputReadsAsSilence) {
+    // An old spectrum kept after the input is lost would hold the lamps on its sound.
     Spectrum spectrum;
     test::FakeAudioInput input(std::vector<int16_t>(8192, 1000));
     input.readable = false;
     std::vector<float> buf(2049, 7.0f);
     EXPECT_EQ(spectrum.Read(input, buf.data()), -1);
-    for (float v : buf) {
-        ASSERT_EQ(v, 7.0f);
+    for (size_t k = 0; k < 2048; ++k) {
+        ASSERT_EQ(buf[k], 0.0f) << k;
     }
+    EXPECT_EQ(buf[2048], 7.0f);  // nothing written past the 2048 magnitudes
 }
 
 TEST(Spectrum, LevelIsThePeakOfTheLast20Ms) {

@@ -62,8 +62,8 @@ TEST(CycleAllocations, NoneInSoundOrSilenceInAnyMode) {
     rig.audio.amplitude = 10000;
     rig.Cycles(200);  // the fakes' records grow to their size once
     for (int mode : {0, 1, 2, 3, 4, 5}) {
-        rig.engine->WithLock([mode](Engine& e) {
-            e.Values().cmu_mode = mode;
+        rig.engine->WithLock([mode](EngineState& e) {
+            e.values.cmu_mode = mode;
             return 0;
         });
         rig.audio.amplitude = 10000;

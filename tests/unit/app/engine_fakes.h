@@ -18,6 +18,9 @@
 #include <vector>
 
 #include "app/engine.h"
+#include "outputs/keyboard_sink.h"
+#include "outputs/lpt_sink.h"
+#include "outputs/usb_sink.h"
 #include "support/simulated_controller.h"
 
 namespace orbilux::testing {
@@ -25,6 +28,10 @@ namespace orbilux::testing {
 // A sine (or silence, or nothing at all) as the most recent samples.
 class ToneAudio final : public AudioInput {
   public:
+    void Start(const std::string& source) override {
+        started_source = source;
+        ++starts;
+    }
     bool LatestSamples(int16_t* dst, size_t count) override {
         if (!available) {
             return false;
@@ -38,6 +45,8 @@ class ToneAudio final : public AudioInput {
         return true;
     }
     bool available = true;
+    std::string started_source;
+    int starts = 0;
     double frequency = 440.0;
     double amplitude = 0.0;  // 0 = silence; 32767 * 10^(dB/20) * sqrt(2) for an RMS level
 
@@ -128,6 +137,9 @@ class FakeDialogs final : public Dialogs {
         return file;
     }
     void ShowError(const std::string& title, const std::string& text) override {
+        if (on_error) {
+            on_error();  // what the user (or a signal) does while the box is open
+        }
         std::unique_lock lock(m);
         errors.push_back(title + "|" + text);
         cv.notify_all();
@@ -145,6 +157,7 @@ class FakeDialogs final : public Dialogs {
     }
     std::optional<unsigned> color;
     std::optional<std::string> file;
+    std::function<void()> on_error;
     std::string last_filter;
     std::mutex m;
     std::condition_variable cv;
@@ -212,24 +225,32 @@ struct Rig {
     FakeDialogs dialogs;
     FakeAutostart autostart;
     ScriptedRandom random;
+    std::vector<std::string> log_lines;
+    Log log{LogLevel::Debug, [this](std::string_view line) { log_lines.emplace_back(line); }};
+    ControlBoard board;
+    IndicatorCanvas canvas;
+    KeyboardLeds keyboard{lock_keys};
+    KeyboardSink keyboard_sink{keyboard, board, ""};
+    UsbSink usb{device, board, log};
+    LptSink lpt{ports, board, ""};
     int quits = 0;
     std::unique_ptr<Engine> engine;
 
-    void Make(const std::string& folder) {
-        Seams s{audio,
-                device,
-                ports,
-                lock_keys,
-                keys,
-                windows,
-                dialogs,
-                autostart,
-                random,
-                [](std::function<void()> fn) { std::thread(std::move(fn)).detach(); },
-                nullptr,
-                nullptr,
-                [this] { ++quits; }};
-        engine = std::make_unique<Engine>(s, folder);
+    void Make(const std::string& folder, AudioInput* input = nullptr) {
+        engine = std::make_unique<Engine>(
+            Seams{
+                .audio = input != nullptr ? *input : audio,
+                .keys = keys,
+                .windows = windows,
+                .dialogs = dialogs,
+                .autostart = autostart,
+                .random = random,
+                .log = log,
+                .post_to_ui = [](std::function<void()> fn) { std::thread(std::move(fn)).detach(); },
+                .start_poll_timer = nullptr,
+                .quit = [this] { ++quits; }},
+            Outputs{.usb = usb, .keyboard = keyboard, .sinks = {&keyboard_sink, &usb, &lpt}}, board,
+            canvas, folder);
     }
     void Cycles(int n) {
         for (int i = 0; i < n; ++i) {

@@ -16,10 +16,10 @@ using testing::TempFolder;
 constexpr double kLoud = 32767.0 * 0.316;  // a sine at about -13 dBFS RMS
 
 int AllChannelsOn(Engine& e) {
-    return e.WithLock([](Engine& en) {
+    return e.WithLock([](EngineState& en) {
         int on = 0;
         for (int c = 1; c <= 18; ++c) {
-            on += en.Bank().Entry(c);
+            on += en.bank.Entry(c);
         }
         return on;
     });
@@ -31,13 +31,13 @@ TEST(Engine, FirstStartAndMenuExitWithNoFilesWriteTheDocumentedFiles) {
     rig.Make(dir.path);
     rig.engine->StartUp(false);
     Engine& e = *rig.engine;
-    EXPECT_EQ(e.WithLock([](Engine& en) { return en.Values().cmu_mode; }), 0);
+    EXPECT_EQ(e.WithLock([](EngineState& en) { return en.values.cmu_mode; }), 0);
     for (int n = 1; n <= 18; ++n) {
-        EXPECT_EQ(e.Board().Value(n), 0);
+        EXPECT_EQ(rig.board.Value(n), 0);
     }
-    EXPECT_EQ(e.Board().Value(ids::kLevelBar), 35);
-    EXPECT_EQ(e.Board().Value(ids::kBrightnessBar), 11);
-    EXPECT_EQ(e.Board().Value(ids::kStepBar), 40);
+    EXPECT_EQ(rig.board.Value(ids::kLevelBar), 35);
+    EXPECT_EQ(rig.board.Value(ids::kBrightnessBar), 11);
+    EXPECT_EQ(rig.board.Value(ids::kStepBar), 40);
     EXPECT_FALSE(rig.windows.visible);
     rig.Cycles(2);
     e.OnMenuItem(ids::kMenuExit);
@@ -66,11 +66,11 @@ TEST(Engine, AutoModeHoldsDarkForNineteenSilentCyclesThenPlaysTheEffect) {
     rig.audio.amplitude = kLoud;
     rig.engine->StartUp(false);
     Engine& e = *rig.engine;
-    ASSERT_EQ(e.WithLock([](Engine& en) { return en.Values().cmu_mode; }), 2);
+    ASSERT_EQ(e.WithLock([](EngineState& en) { return en.values.cmu_mode; }), 2);
     rig.Cycles(30);  // sound: thresholds follow the music
     int raised = 0;
     for (int n = 1; n <= 18; ++n) {
-        raised += e.Board().Value(n) > 0 ? 1 : 0;
+        raised += rig.board.Value(n) > 0 ? 1 : 0;
     }
     EXPECT_GT(raised, 0);
     rig.audio.amplitude = 0;
@@ -79,7 +79,7 @@ TEST(Engine, AutoModeHoldsDarkForNineteenSilentCyclesThenPlaysTheEffect) {
         EXPECT_EQ(AllChannelsOn(e), 0) << "silent cycle " << i;
     }
     for (int n = 1; n <= 18; ++n) {
-        EXPECT_EQ(e.Board().Value(n), 0);
+        EXPECT_EQ(rig.board.Value(n), 0);
     }
     e.RunCycle();  // the 20th: the effect player shows its first frame
     EXPECT_EQ(AllChannelsOn(e), 18);
@@ -91,14 +91,14 @@ TEST(Engine, EachCycleSendsThreeReportsOrSixWhenSettingsAreDue) {
     Rig rig;
     rig.Make(dir.path);
     rig.engine->StartUp(false);
-    EXPECT_EQ(rig.engine->Board().Text(ids::kUsbStatusText), "USBON");
+    EXPECT_EQ(rig.board.Text(ids::kUsbStatusText), "USBON");
     rig.device.ClearReports();
     rig.Cycles(1);
     EXPECT_EQ(rig.device.State().reports.size(), 6u);  // settings due after start-up
     rig.device.ClearReports();
     rig.Cycles(1);
     EXPECT_EQ(rig.device.State().reports.size(), 3u);
-    rig.engine->Board().SetValue(ids::kBrightnessBar, 15);
+    rig.board.SetValue(ids::kBrightnessBar, 15);
     rig.engine->OnControlEvent(ids::kBrightnessBar, ControlEvent::Changed);
     rig.device.ClearReports();
     rig.Cycles(1);
@@ -145,23 +145,23 @@ TEST(Engine, PresetChangeWritesTheOldPresetBeforeReadingTheNew) {
     rig.Make(dir.path);
     rig.engine->StartUp(false);
     Engine& e = *rig.engine;
-    EXPECT_EQ(e.Board().Value(ids::kLevelBar), 10);
-    e.Board().SetValue(ids::kBrightnessBar, 3);
+    EXPECT_EQ(rig.board.Value(ids::kLevelBar), 10);
+    rig.board.SetValue(ids::kBrightnessBar, 3);
     rig.Cycles(1);
-    const int b_index = e.Board().Items(ids::kPresetList)[0] == "B" ? 0 : 1;
-    e.Board().SetValue(ids::kPresetList, b_index);
+    const int b_index = rig.board.Items(ids::kPresetList)[0] == "B" ? 0 : 1;
+    rig.board.SetValue(ids::kPresetList, b_index);
     e.OnControlEvent(ids::kPresetList, ControlEvent::Changed);
     EXPECT_NE(dir.Read("A.patt").find("Bright = 3\r\n"), std::string::npos);
     EXPECT_NE(dir.Read("A.patt").find("Level = 10\r\n"), std::string::npos);
-    EXPECT_EQ(e.Board().Value(ids::kLevelBar), 50);
-    EXPECT_EQ(e.WithLock([](Engine& en) { return en.Values().cmu_mode; }), 4);
-    EXPECT_EQ(e.Board().Value(ids::kModeList), 4);
+    EXPECT_EQ(rig.board.Value(ids::kLevelBar), 50);
+    EXPECT_EQ(e.WithLock([](EngineState& en) { return en.values.cmu_mode; }), 4);
+    EXPECT_EQ(rig.board.Value(ids::kModeList), 4);
     rig.Cycles(1);
-    e.Board().SetValue(ids::kPresetList, 1 - b_index);
+    rig.board.SetValue(ids::kPresetList, 1 - b_index);
     e.OnControlEvent(ids::kPresetList, ControlEvent::Changed);
-    EXPECT_EQ(e.Board().Value(ids::kBrightnessBar), 3);
-    EXPECT_EQ(e.Board().Value(ids::kLevelBar), 10);
-    EXPECT_EQ(e.WithLock([](Engine& en) { return en.Values().cmu_mode; }), 3);
+    EXPECT_EQ(rig.board.Value(ids::kBrightnessBar), 3);
+    EXPECT_EQ(rig.board.Value(ids::kLevelBar), 10);
+    EXPECT_EQ(e.WithLock([](EngineState& en) { return en.values.cmu_mode; }), 3);
 }
 
 TEST(Engine, EnteringManualLoadsStoredThresholdsAndWritesThemBack) {
@@ -175,19 +175,19 @@ TEST(Engine, EnteringManualLoadsStoredThresholdsAndWritesThemBack) {
     rig.Make(dir.path);
     rig.engine->StartUp(false);
     Engine& e = *rig.engine;
-    e.Board().SetValue(ids::kModeList, 1);
+    rig.board.SetValue(ids::kModeList, 1);
     e.OnControlEvent(ids::kModeList, ControlEvent::Changed);
     for (int n = 1; n <= 18; ++n) {
-        EXPECT_EQ(e.Board().Value(n), n + 10);
+        EXPECT_EQ(rig.board.Value(n), n + 10);
     }
     EXPECT_NE(dir.Read("setting.dat").find("fr18 = 28\r\n"), std::string::npos);
-    EXPECT_EQ(e.WithLock([](Engine& en) { return en.Values().thresholds_loaded; }), 0);
+    EXPECT_EQ(e.WithLock([](EngineState& en) { return en.values.thresholds_loaded; }), 0);
     rig.Cycles(1);  // silent Manual cycle loads them again and sets the flag
-    EXPECT_EQ(e.WithLock([](Engine& en) { return en.Values().thresholds_loaded; }), 1);
-    e.Board().SetValue(ids::kModeList, 2);
+    EXPECT_EQ(e.WithLock([](EngineState& en) { return en.values.thresholds_loaded; }), 1);
+    rig.board.SetValue(ids::kModeList, 2);
     e.OnControlEvent(ids::kModeList, ControlEvent::Changed);
     for (int n = 1; n <= 18; ++n) {
-        EXPECT_EQ(e.Board().Value(n), 0);
+        EXPECT_EQ(rig.board.Value(n), 0);
     }
     EXPECT_NE(dir.Read("setting.dat").find("fr1 = 11\r\n"), std::string::npos);
 }
@@ -200,24 +200,24 @@ TEST(Engine, HotKeysStepModeAndEffectOncePerCycle) {
     rig.Make(dir.path);
     rig.engine->StartUp(false);
     Engine& e = *rig.engine;
-    ASSERT_EQ(e.Board().ItemCount(ids::kEffectList), 3);  // One, Two, Random
+    ASSERT_EQ(rig.board.ItemCount(ids::kEffectList), 3);  // One, Two, Random
     rig.keys.Press({HotKey::Shift, HotKey::Alt, HotKey::F7});
     rig.Cycles(3);
-    EXPECT_EQ(e.Board().Value(ids::kModeList), 3);
+    EXPECT_EQ(rig.board.Value(ids::kModeList), 3);
     rig.Cycles(3);
-    EXPECT_EQ(e.Board().Value(ids::kModeList), 0);  // 4, 5, then round to 0
+    EXPECT_EQ(rig.board.Value(ids::kModeList), 0);  // 4, 5, then round to 0
     rig.keys.ReleaseAll();
     rig.keys.Press({HotKey::F7, HotKey::Alt});
     rig.Cycles(1);
-    EXPECT_EQ(e.Board().Value(ids::kModeList), 0);
+    EXPECT_EQ(rig.board.Value(ids::kModeList), 0);
     rig.keys.ReleaseAll();
     rig.keys.Press({HotKey::Shift, HotKey::Alt, HotKey::F8});
     rig.Cycles(1);
     rig.keys.ReleaseAll();
-    EXPECT_EQ(e.Board().Value(ids::kEffectList), 1);
-    EXPECT_EQ(e.WithLock([](Engine& en) { return en.Frames().frames.size(); }), 1u);
+    EXPECT_EQ(rig.board.Value(ids::kEffectList), 1);
+    EXPECT_EQ(e.WithLock([](EngineState& en) { return en.frames.frames.size(); }), 1u);
     rig.Cycles(1);
-    EXPECT_EQ(e.WithLock([](Engine& en) { return en.Bank().Entry(2); }), 1);
+    EXPECT_EQ(e.WithLock([](EngineState& en) { return en.bank.Entry(2); }), 1);
 }
 
 TEST(Engine, WorkersErrorBoxIsWaitedForWithoutTheEngineMutex) {
@@ -227,7 +227,7 @@ TEST(Engine, WorkersErrorBoxIsWaitedForWithoutTheEngineMutex) {
     rig.Make(dir.path);
     rig.engine->StartUp(false);
     Engine& e = *rig.engine;
-    e.Board().SetValue(ids::kEffectList, e.Board().ItemCount(ids::kEffectList) - 1);
+    rig.board.SetValue(ids::kEffectList, rig.board.ItemCount(ids::kEffectList) - 1);
     e.OnControlEvent(ids::kEffectList, ControlEvent::Changed);  // "None" is not in the file: fine
     std::filesystem::remove(dir.path + "/effect.sdu");
     rig.dialogs.hold_errors = true;
@@ -237,9 +237,9 @@ TEST(Engine, WorkersErrorBoxIsWaitedForWithoutTheEngineMutex) {
         rig.dialogs.cv.wait(lock, [&] { return !rig.dialogs.errors.empty(); });
     }
     // The box is open on the other side: the engine mutex is free meanwhile.
-    EXPECT_TRUE(e.WithLock([](Engine& en) { return en.Frames().frames.empty(); }));
+    EXPECT_TRUE(e.WithLock([](EngineState& en) { return en.frames.frames.empty(); }));
     e.OnControlEvent(ids::kMidThresholdButton, ControlEvent::Clicked);
-    EXPECT_EQ(e.Board().Value(1), 20);
+    EXPECT_EQ(rig.board.Value(1), 20);
     rig.dialogs.Release();
     worker.join();
     EXPECT_EQ(rig.dialogs.ErrorCount(), 1u);

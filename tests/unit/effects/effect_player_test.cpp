@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "outputs/lpt_port.h"
+
 #include <string>
 #include <vector>
 
@@ -123,11 +125,11 @@ TEST(PlayerStep, PauseLeavesChannelsAndPortAlone) {
     Player p;
     p.list = Loaded({kCh5, "delay=0"});
     p.Cycle(0);
-    EXPECT_EQ(p.bank.LptData(), 2);  // channel 5 is port data bit 1
-    p.Cycle(0);                      // reads the pause
+    EXPECT_EQ(LptBytesFor(p.bank.SwitchedOn()).data, 2);  // channel 5 is port data bit 1
+    p.Cycle(0);                                           // reads the pause
     EXPECT_EQ(p.Lamps(), kCh5);
-    EXPECT_EQ(p.bank.LptData(), 0);
-    EXPECT_EQ(p.bank.LptControl(), kLptControlReset);
+    EXPECT_EQ(LptBytesFor(p.bank.SwitchedOn()).data, 0);
+    EXPECT_EQ(LptBytesFor(p.bank.SwitchedOn()).control, kLptControlOff);
 }
 
 TEST(PlayerStep, FrameCharactersSetChannelsInOrder) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "outputs/lpt_port.h"
+
 #include "model/control_ids.h"
 #include "model/main_window_layout.h"
 
@@ -36,8 +38,8 @@ TEST(ChannelBank, PortBytesCollectLitChannels) {
         for (int ch : c.on) {
             f.bank.Set(ch, 1);
         }
-        EXPECT_EQ(f.bank.LptData(), c.data);
-        EXPECT_EQ(f.bank.LptControl(), c.control);
+        EXPECT_EQ(LptBytesFor(f.bank.SwitchedOn()).data, c.data);
+        EXPECT_EQ(LptBytesFor(f.bank.SwitchedOn()).control, c.control);
         for (int ch : c.on) {
             EXPECT_EQ(f.bank.Entry(ch), 1);
         }
@@ -50,7 +52,7 @@ TEST(ChannelBank, InversionFlipsStoredStateAndPortBits) {
     f.bank.ResetPortBytes();
     f.bank.Set(5, 0);
     EXPECT_EQ(f.bank.Entry(5), 1);
-    EXPECT_EQ(f.bank.LptData(), 2);
+    EXPECT_EQ(LptBytesFor(f.bank.SwitchedOn()).data, 2);
     EXPECT_EQ(f.canvas.Shown(5)[8 * 10], f.canvas.colors.lamps[5]);
 
     f.bank.ResetPortBytes();
@@ -58,8 +60,8 @@ TEST(ChannelBank, InversionFlipsStoredStateAndPortBits) {
     for (int i = 0; i <= 18; ++i) {
         EXPECT_EQ(f.bank.Entry(i), 1) << i;
     }
-    EXPECT_EQ(f.bank.LptData(), 0);
-    EXPECT_EQ(f.bank.LptControl(), 11);
+    EXPECT_EQ(LptBytesFor(f.bank.SwitchedOn()).data, 0);
+    EXPECT_EQ(LptBytesFor(f.bank.SwitchedOn()).control, 11);
     for (int n = 1; n <= 18; ++n) {
         EXPECT_EQ(f.canvas.Shown(n)[8 * 10], f.canvas.colors.lamps[0]);
     }

@@ -120,7 +120,7 @@ TEST(DeviceReports, EachPinAloneLandsOnItsBit) {
         const Expect& e = table[pin - 1];
         EXPECT_EQ(ComposeGroupBytes(routes, BankWith({2})), (GroupBytes{e.pc, e.pb, e.pd}))
             << e.pin;
-        EXPECT_STREQ(kPinTable[static_cast<size_t>(pin - 1)].name, e.pin);
+        EXPECT_STREQ(kPinLabels[static_cast<size_t>(pin - 1)], e.pin);
     }
 }
 

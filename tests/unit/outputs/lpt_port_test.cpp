@@ -45,7 +45,8 @@ TEST(LptPort, RegisterBytesFromTheChannels) {
             bank.Set(ch, 1);
         }
         RecordingPorts ports;
-        WriteLptPorts(ports, c.enabled, bank.LptData(), bank.LptControl());
+        WriteLptPorts(ports, c.enabled, LptBytesFor(bank.SwitchedOn()).data,
+                      LptBytesFor(bank.SwitchedOn()).control);
         EXPECT_EQ(ports.writes, c.writes) << c.what;
     }
 }
@@ -61,10 +62,12 @@ TEST(LptPort, InvertedModeLightsWhatAModeSwitchesOff) {
     bank.ResetPortBytes();
     bank.Set(5, 0);
     bank.Set(12, 0);
-    WriteLptPorts(ports, true, bank.LptData(), bank.LptControl());
+    WriteLptPorts(ports, true, LptBytesFor(bank.SwitchedOn()).data,
+                  LptBytesFor(bank.SwitchedOn()).control);
     bank.ResetPortBytes();
     bank.Set(0, 0);  // all off through inversion: port stays dark
-    WriteLptPorts(ports, true, bank.LptData(), bank.LptControl());
+    WriteLptPorts(ports, true, LptBytesFor(bank.SwitchedOn()).data,
+                  LptBytesFor(bank.SwitchedOn()).control);
     EXPECT_EQ(ports.writes, (Writes{{888, 2}, {890, 10}, {888, 0}, {890, 11}}));
 }
 

@@ -18,7 +18,8 @@ TEST(PpdevPorts, WithoutAPortWritesAreDropped) {
 }
 
 TEST(HidapiBus, MissingPathDoesNotOpen) {
-    HidapiBus bus;
+    Log log(LogLevel::Warn);
+    HidapiBus bus(log);
     ASSERT_TRUE(bus.Initialised());
     EXPECT_EQ(bus.Open("/nonexistent/hidraw0"), nullptr);
     EXPECT_EQ(bus.Open(""), nullptr);

@@ -4,9 +4,11 @@
 
 #include <thread>
 
+#include "app/usb_status.h"
 #include "model/control_ids.h"
 #include "model/main_window_layout.h"
 #include "outputs/device_reports.h"
+#include "outputs/usb_sink.h"
 #include "support/simulated_controller.h"
 #include "text/builtin_texts.h"
 
@@ -29,14 +31,21 @@ std::vector<HidDeviceInfo> Others(int count, uint16_t vid = 0x046D, uint16_t pid
 struct Program {
     SimulatedController device{HidDeviceInfo{"/dev/hidraw7", kVid, kPid, kVersion}};
     ControlBoard board;
-    UsbLink link{device};
+    Log log{LogLevel::Warn, [](std::string_view) {}};
+    UsbSink sink{device, board, log};
+    UsbLink& link = sink.Link();
     std::atomic<int> settings_flag{0};
 
     Program() {
         CreateMainWindowControls(board);
         link.SetIds(kVid, kPid);
     }
-    void Poll() { link.PollDevice(board, settings_flag); }
+    // As the engine's poll does: the caption follows the sink's status when it changes.
+    void Poll() {
+        if (sink.Poll(settings_flag)) {
+            ShowUsbStatus(board, sink.Status());
+        }
+    }
     // One worker output step.
     void Cycle() {
         SendGroupBytes(link, GroupBytes{1, 65, 129});
@@ -63,15 +72,15 @@ TEST(UsbLink, PollFollowsPlugAndUnplug) {
     p.Cycle();
     EXPECT_EQ(p.settings_flag.load(), 0);
 
-    p.device.Plug();  // first plugged in after start: group bytes, no settings
+    p.device.Plug();  // first plugged in after start: group bytes, brightness and step
     p.Poll();
     EXPECT_EQ(p.Status(), texts::kUsbOn);
     EXPECT_EQ(p.StatusColor(), Rgb(15, 255, 0));
     EXPECT_EQ(p.link.LastPresent(), 1);
-    EXPECT_EQ(p.settings_flag.load(), 0);
+    EXPECT_EQ(p.settings_flag.load(), 1);
     p.Cycle();
-    EXPECT_EQ(p.device.State().Commands(), (std::vector<uint8_t>{1, 65, 129}));
-    EXPECT_EQ(p.device.State().brightness, -1);
+    EXPECT_EQ(p.device.State().Commands(), (std::vector<uint8_t>{1, 65, 129, 203, 216, 226}));
+    EXPECT_EQ(p.device.State().brightness, 11);
 
     p.device.Unplug();                                           // within one poll
     EXPECT_EQ(p.link.WriteReport(MakeReport(0).data(), 2), -1);  // stale handle until the poll
@@ -116,11 +125,13 @@ TEST(UsbLink, RefusedOpenStaysOffAndRetries) {
     EXPECT_EQ(p.Status(), texts::kUsbOff);
     EXPECT_EQ(p.link.LastPresent(), 0);
     EXPECT_FALSE(p.link.HasHandle());
-    p.device.RefuseOpen(false);
+    p.device.RefuseOpen(false);  // the udev rule applied while the program runs
     p.Poll();
     EXPECT_EQ(p.Status(), texts::kUsbOn);
     p.Cycle();
-    EXPECT_EQ(p.Received(), 3u);
+    EXPECT_EQ(p.Received(), 6u);  // group bytes, then brightness and step
+    EXPECT_EQ(p.device.State().brightness, 11);
+    EXPECT_EQ(p.device.State().Step(), 40);
 }
 
 TEST(UsbLink, MatchingRules) {
@@ -165,7 +176,7 @@ TEST(UsbLink, TwoMatchingDevicesUseTheLowerIndex) {
     EXPECT_FALSE(p.link.FindDevice(kPid, kVid, kAnyVersion, 2));
     p.Poll();
     p.Cycle();
-    EXPECT_EQ(p.device.State(0).reports.size(), 3u);
+    EXPECT_EQ(p.device.State(0).reports.size(), 6u);  // group bytes, brightness and step
     EXPECT_TRUE(p.device.State(1).reports.empty());
 }
 

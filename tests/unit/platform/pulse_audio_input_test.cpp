@@ -66,8 +66,8 @@ bool HearsSilence(PulseAudioInput& input) {
 TEST(PulseAudioInput, CapturesAToneAndSilence) {
     test::PulseServer server;
     ASSERT_TRUE(server.Start()) << server.LogText();
-    PulseAudioInput input("null.monitor", server.ServerAddress());
-    input.Start();
+    PulseAudioInput input(server.ServerAddress());
+    input.Start("null.monitor");
     ASSERT_TRUE(WaitFor([&] { return input.Connected(); }, 5s));
     EXPECT_TRUE(WaitFor([&] { return HearsSilence(input); }, 1s));
 
@@ -90,8 +90,8 @@ TEST(PulseAudioInput, CapturesAToneAndSilence) {
 
 TEST(PulseAudioInput, WaitsForAServerThatStartsLater) {
     test::PulseServer server;  // not started yet
-    PulseAudioInput input("null.monitor", server.ServerAddress());
-    input.Start();
+    PulseAudioInput input(server.ServerAddress());
+    input.Start("null.monitor");
     std::this_thread::sleep_for(300ms);
     int16_t dst[4096];
     std::fill(std::begin(dst), std::end(dst), int16_t{77});
@@ -110,8 +110,8 @@ TEST(PulseAudioInput, WaitsForAServerThatStartsLater) {
 TEST(PulseAudioInput, ReconnectsWhenTheServerComesBack) {
     test::PulseServer server;
     ASSERT_TRUE(server.Start()) << server.LogText();
-    PulseAudioInput input("null.monitor", server.ServerAddress());
-    input.Start();
+    PulseAudioInput input(server.ServerAddress());
+    input.Start("null.monitor");
     ASSERT_TRUE(WaitFor([&] { return input.Connected(); }, 5s));
     {
         auto playback = server.Play(Tone());
@@ -134,8 +134,8 @@ TEST(PulseAudioInput, ReconnectsWhenTheServerComesBack) {
 TEST(PulseAudioInput, MissingSourceIsRetriedQuietly) {
     test::PulseServer server;
     ASSERT_TRUE(server.Start()) << server.LogText();
-    PulseAudioInput input("no-such-source", server.ServerAddress());
-    input.Start();
+    PulseAudioInput input(server.ServerAddress());
+    input.Start("no-such-source");
     std::this_thread::sleep_for(1500ms);  // at least one retry
     EXPECT_FALSE(input.Connected());
     EXPECT_EQ(Read(input).level, -1);

@@ -1,0 +1,140 @@
+// The analysis cycle: one pass in its fixed order, and the hot keys at its end.
+#include "app/engine.h"
+#include "app/hot_keys.h"
+#include "effects/effects_file.h"
+#include "model/control_ids.h"
+#include "model/modes.h"
+#include "settings/file_names.h"
+#include "settings/settings_store.h"
+
+namespace orbilux {
+
+void Engine::RunCycle() {
+    Lock lock(mutex_);
+    EngineState& s = state_;
+    ++s.cycle;
+    // 1. Counters.
+    if (s.modes.sound_hold > 0) {
+        --s.modes.sound_hold;
+    }
+    CountRepickDown(s.player);
+    // 2, 3. Level and spectrum.
+    s.modes.input_level = spectrum_.Read(seams_.audio, spectrum_buffer_.data());
+    // 4. Bands.
+    s.analyzer.ComputeBands(spectrum_buffer_.data());
+    // 5. Silence gate.
+    const bool silent = s.analyzer.Silent();
+    const int mode = s.values.cmu_mode;
+    if (!silent) {
+        s.analyzer.NormalizeSound(s.gain, mode);
+        s.modes.sound_flag = 1;
+    } else {
+        s.analyzer.SilenceTones();
+        for (int b = 0; b < kChannelCount; ++b) {
+            canvas_.current_band = b;
+            s.analyzer.bands[static_cast<size_t>(b)] = 0.0f;
+            if (s.modes.sound_flag == 1) {
+                canvas_.DrawBandBar(s.analyzer.bands.data());
+            }
+        }
+        if (mode == kModeManual && s.values.thresholds_loaded == 0) {
+            (void)LoadThresholds(worker_pref_, board_, s.values);
+        }
+        if (mode != kModeManual && s.modes.sound_flag == 1) {
+            SetThresholds(0);
+        }
+        s.modes.sound_flag = 0;
+    }
+    // 6. Port reset.
+    s.bank.ResetPortBytes();
+    // 7. Hold blackout.
+    if (silent && s.modes.sound_hold != 0) {
+        s.bank.Set(0, 0);
+    }
+    // 8. ARU period.
+    const int aru = board_.Value(ids::kAruBar);
+    s.values.aru = aru;
+    // 9. Mode rule.
+    if (!silent) {
+        ApplyModeRule(mode, aru, s.modes, s.analyzer, board_, s.bank, canvas_, seams_.random);
+    }
+    // 10. Random effect choice.
+    const int pick = ChooseRandomItem(s.player, s.values.effect_selection,
+                                      board_.ItemCount(ids::kEffectList), seams_.random);
+    if (pick >= 0) {
+        LoadEffect(board_.ItemText(ids::kEffectList, pick), lock, true);
+    }
+    // 11. Effect step.
+    if ((silent || s.values.cmu_mode == kModeNone) && s.modes.sound_hold == 0) {
+        PlayerStep(s.player, s.frames, board_.Value(ids::kEffectSpeedBar), s.bank);
+    }
+    // 12. Tone beats.
+    s.analyzer.UpdateBeats();
+    // 13-15. Outputs, tested under the same lock the final all-off writes take.
+    if (Stage() < Lifecycle::ShuttingDown) {
+        ShowOnSinks();
+    }
+    // 16. Gain for the next cycle.
+    s.gain = board_.Value(ids::kLevelBar);
+    s.values.level = s.gain;
+    // 17. Hot keys.
+    HotKeys(lock);
+}
+
+void Engine::ShowOnSinks() {
+    const EngineState& s = state_;
+    LightFrame frame;
+    frame.bank = s.bank.Entries();
+    frame.switched_on = s.bank.SwitchedOn();
+    for (int n = 1; n <= kChannelCount; ++n) {
+        frame.lit_colors[static_cast<size_t>(n - 1)] = canvas_.colors.lamps[static_cast<size_t>(n)];
+    }
+    // One exchange before the bars are read again: a bar moved meanwhile is sent next cycle.
+    frame.settings_due = device_settings_flag_.exchange(0) == 1;
+    if (frame.settings_due) {
+        frame.brightness = board_.Value(ids::kBrightnessBar);
+        frame.step = board_.Value(ids::kStepBar);
+    }
+    for (size_t t = 0; t < frame.tones.size(); ++t) {
+        frame.tones[t] = s.analyzer.tones.flag[t] != 0;
+    }
+    frame.cycle = s.cycle;
+    for (LightSink* sink : outputs_.sinks) {
+        sink->Show(frame);
+    }
+}
+
+void Engine::HotKeys(Lock& lock) {
+    // The key query is a round trip to the X server: make it without the engine mutex.
+    lock.unlock();
+    const HotKeyPresses keys = ReadHotKeys(seams_.keys);
+    lock.lock();
+    EngineState& s = state_;
+    if (keys.f6) {
+        const int count = board_.ItemCount(ids::kPresetList);
+        const int shown = board_.Value(ids::kPresetList);
+        board_.SetValue(ids::kPresetList, shown == count - 1 ? 0 : shown + 1);
+        if (BareFileName(board_.Text(ids::kPresetList)) != s.values.preset_name) {
+            ChangePreset(worker_pref_);
+        }
+    }
+    if (keys.f7) {
+        const int mode = s.values.cmu_mode;
+        // From the last mode, or from a value no mode has (a hand-edited preset), the next is 0.
+        s.values.cmu_mode = (mode >= kModeNone && mode < kModeLevel2) ? mode + 1 : kModeNone;
+        board_.SetValue(ids::kModeList, s.values.cmu_mode);
+        ChangeMode(worker_pref_);
+    }
+    // With no effects to step through, the key does nothing (no error box every press).
+    if (keys.f8 && board_.ItemCount(ids::kEffectList) > 0) {
+        const int count = board_.ItemCount(ids::kEffectList);
+        const int next = s.values.effect_selection + 1;
+        board_.SetValue(ids::kEffectList, next >= count ? 0 : next);
+        s.values.effect_selection = board_.Value(ids::kEffectList);
+        // As choosing it in the list does: all off, then the effect is loaded.
+        SelectEffect(lock, true);
+        ClearIndicators();
+    }
+}
+
+}  // namespace orbilux

@@ -1,0 +1,90 @@
+// Effects: loading one into the player, the choice in the list, the effects-file dialog, and the
+// error box an unreadable file shows on either thread.
+#include <algorithm>
+#include <limits>
+
+#include "app/engine.h"
+#include "effects/effects_file.h"
+#include "model/control_ids.h"
+#include "settings/file_names.h"
+
+namespace orbilux {
+
+namespace {
+
+constexpr const char* kRandomStandIn = "None";  // effect loaded when the random choice is picked
+
+}  // namespace
+
+void Engine::LoadEffect(const std::string& name, Lock& lock, bool on_worker) {
+    // Parsed into a list of its own, then put in place in one step: a player step never sees
+    // half a list.
+    std::optional<LoadedEffect> loaded = LoadEffectFrames(EffectFile(), name);
+    if (!loaded) {
+        state_.frames = FrameList{};
+        ShowEffectsError(lock, on_worker);
+        return;
+    }
+    state_.frames = std::move(loaded->frames);
+    if (loaded->speed) {
+        const int64_t s = std::clamp<int64_t>(*loaded->speed, std::numeric_limits<int>::min(),
+                                              std::numeric_limits<int>::max());
+        board_.SetValue(ids::kEffectSpeedBar, static_cast<int>(s));
+    }
+}
+
+void Engine::ShowEffectsError(Lock& lock, bool on_worker) {
+    const std::string title = state_.lang.Text("ac56");
+    const std::string text = state_.lang.Text("ac57");
+    lock.unlock();
+    if (!on_worker || !seams_.post_to_ui) {
+        seams_.dialogs.ShowError(title, text);
+    } else {
+        // The box belongs to the user-interface thread; the cycle waits until it is closed, or
+        // until the program stops.
+        std::shared_ptr<Worker::Done> done = worker_.NewDone();
+        Dialogs& dialogs = seams_.dialogs;
+        seams_.post_to_ui([done, &dialogs, title, text] {
+            dialogs.ShowError(title, text);
+            done->Set();
+        });
+        (void)worker_.WaitUntilDone(done);
+    }
+    lock.lock();
+}
+
+void Engine::SelectEffect(Lock& lock, bool on_worker) {
+    SettingsValues& v = state_.values;
+    v.effect_selection = board_.Value(ids::kEffectList);
+    state_.bank.Set(0, 0);
+    const int count = board_.ItemCount(ids::kEffectList);
+    if (v.effect_selection + 1 == count) {
+        LoadEffect(kRandomStandIn, lock, on_worker);
+    } else {
+        LoadEffect(board_.Text(ids::kEffectList), lock, on_worker);
+    }
+}
+
+void Engine::ChooseEffectsFile() {
+    std::string title;
+    std::string filter;
+    {
+        std::lock_guard lock(mutex_);
+        title = state_.lang.Text("ac9");
+        filter = state_.lang.Text("ac10");
+    }
+    const std::optional<std::string> chosen = seams_.dialogs.OpenFile(title, filter);
+    if (!chosen || chosen->empty()) {
+        return;
+    }
+    Lock lock(mutex_);
+    SettingsValues& v = state_.values;
+    v.effect_file_name = BareFileName(*chosen);
+    board_.ClearItems(ids::kEffectList);
+    (void)LoadEffectNames(EffectFile(), v.language_name, board_);
+    board_.SetValue(ids::kEffectList, 1);
+    v.effect_selection = 1;
+    LoadEffect(board_.Text(ids::kEffectList), lock, false);
+}
+
+}  // namespace orbilux

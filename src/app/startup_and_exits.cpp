@@ -1,0 +1,163 @@
+// Start-up, the two exits, the final outputs and the lifecycle's transitions.
+#include "app/engine.h"
+#include "app/usb_status.h"
+#include "effects/effects_file.h"
+#include "model/control_ids.h"
+#include "model/main_window_layout.h"
+#include "model/modes.h"
+#include "settings/file_names.h"
+#include "settings/settings_store.h"
+
+namespace orbilux {
+
+void Engine::StartUp(bool start_worker) {
+    Lock lock(mutex_);
+    EngineState& s = state_;
+    SettingsValues& v = s.values;
+    ReadStartupSettings(ui_pref_, v);
+    outputs_.usb.Link().SetIds(v.vendor_id, v.product_id);
+    // The window was created hidden by the toolkit; put it where it was left.
+    seams_.windows.PlaceMain(Point{v.window_x, v.window_y});
+
+    CreateThresholdControls(board_);
+    LoadColors(ui_pref_, canvas_.colors);
+    CreateFirstGroup(board_);
+    FillFileLists(board_, program_folder_, v);
+    s.language_index = board_.Value(ids::kLanguageList);
+    (void)LoadPreset(ui_pref_, board_, v);
+
+    CreateEffectList(board_);
+    (void)LoadEffectNames(EffectFile(), v.language_name, board_);
+    board_.SetValue(ids::kEffectList, v.effect_selection);
+    LoadEffect(board_.Text(ids::kEffectList), lock, false);
+
+    CreatePinControlsAndIndicators(board_);
+    ReadStartupControls(ui_pref_, board_);
+    ClearIndicators();
+    s.bank.Set(0, 0);
+    if (v.cmu_mode == kModeNone || v.cmu_mode == kModeAuto || v.cmu_mode == kModeRandom) {
+        SetThresholds(0);
+    }
+    v.thresholds_loaded = 0;
+    // What an exit saves is what was loaded, even before the first cycle has read the bars.
+    v.level = board_.Value(ids::kLevelBar);
+    v.aru = board_.Value(ids::kAruBar);
+    outputs_.keyboard.SaveLockStates();
+    device_settings_flag_ = 1;
+    const std::string source = v.audio_source;
+    lock.unlock();
+
+    seams_.audio.Start(source);
+    PollUsb();
+    for (const LightSink* sink : outputs_.sinks) {
+        const SinkStatus status = sink->Status();
+        if (status.state == SinkState::Working) {
+            seams_.log.Info(sink->Name() + ": working");
+        } else {
+            seams_.log.Warn(sink->Name() + ": " + status.reason);
+        }
+    }
+    if (seams_.start_poll_timer) {
+        seams_.start_poll_timer();
+    }
+    if (start_worker) {
+        StartWorker();
+    }
+    seams_.windows.HideMain();
+
+    lock.lock();
+    ClearIndicators();
+    LoadLanguage(ui_pref_, BareFileName(board_.Text(ids::kLanguageList)) + ".lng", board_, s.lang);
+    lock.unlock();
+    seams_.windows.RebuildMenu();
+
+    Advance(Lifecycle::Running);
+    // An exit asked for while start-up still ran (a signal during its error box) waited until
+    // everything it saves had been read.
+    if (exit_waiting_) {
+        exit_waiting_ = false;
+        MenuExit();
+        AfterEvent();
+    }
+}
+
+void Engine::StartWorker() {
+    worker_.Start([this] { RunCycle(); }, std::chrono::milliseconds(kCyclePauseMs));
+}
+
+void Engine::StopWorker() {
+    worker_.Stop();
+}
+
+void Engine::Advance(Lifecycle to) {
+    Lifecycle from = lifecycle_.load();
+    if (MayAdvance(from, to)) {
+        lifecycle_.store(to);
+    }
+}
+
+void Engine::SaveAtExit(PrefFile& pref, bool with_position) {
+    const SettingsValues& v = state_.values;
+    if (v.cmu_mode == kModeManual) {
+        SaveThresholds(pref, board_, v);
+    }
+    std::optional<Point> position;
+    if (with_position) {
+        position = seams_.windows.MainPosition();
+    }
+    SaveSettings(pref, board_, v, position);
+    SavePreset(pref, board_, v);
+    outputs_.keyboard.BeginFinalRestore();
+    outputs_.keyboard.RestoreLockStates();
+}
+
+void Engine::MenuExit() {
+    if (Stage() == Lifecycle::Starting) {
+        exit_waiting_ = true;
+        return;
+    }
+    if (Stage() >= Lifecycle::ShuttingDown) {
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    SaveAtExit(ui_pref_, false);
+    Advance(Lifecycle::ShuttingDown);
+}
+
+void Engine::CloseExit() {
+    if (Stage() == Lifecycle::Starting) {
+        exit_waiting_ = true;
+        return;
+    }
+    if (Stage() >= Lifecycle::ShuttingDown) {
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    // Outputs stop before the settings are written.
+    Advance(Lifecycle::ShuttingDown);
+    SaveAtExit(ui_pref_, true);
+}
+
+void Engine::FinalOutputs() {
+    std::lock_guard lock(mutex_);
+    // Under the engine mutex: a worker output step under way has finished, and no later one
+    // writes, since it tests the stage under the same mutex.
+    for (LightSink* sink : outputs_.sinks) {
+        sink->AllOff();
+    }
+    Advance(Lifecycle::FinalOutputsDone);
+}
+
+void Engine::AfterEvent() {
+    if (Stage() == Lifecycle::ShuttingDown) {
+        FinalOutputs();
+    }
+    if (Stage() == Lifecycle::FinalOutputsDone) {
+        Advance(Lifecycle::LoopEnded);
+        if (seams_.quit) {
+            seams_.quit();
+        }
+    }
+}
+
+}  // namespace orbilux

@@ -1,0 +1,59 @@
+// The analysis worker: a thread that runs one cycle, pauses, and runs the next until it is told
+// to stop. It can also wait for another thread to finish something (a message box) and give up
+// that wait when it is told to stop.
+//
+// Threads: Start and Stop come from the owning (user-interface) thread; WaitUntilDone from the
+// worker itself; a Done is set from any thread. `mutex_` guards `stop_`.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace orbilux {
+
+class Worker {
+  public:
+    // Something another thread finishes; shared so that a late Set after the wait gave up is
+    // harmless.
+    class Done {
+      public:
+        void Set();
+
+      private:
+        friend class Worker;
+        std::mutex mutex_;
+        std::condition_variable cv_;
+        bool done_ = false;     // guarded by mutex_
+        bool stopped_ = false;  // guarded by mutex_: the worker was told to stop
+    };
+
+    Worker() = default;
+    ~Worker() { Stop(); }
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+
+    // Runs `cycle`, then waits `pause` (a pause after the work, not a fixed rate: nothing catches
+    // up after a slow cycle), until Stop. Does nothing when already running.
+    void Start(std::function<void()> cycle, std::chrono::milliseconds pause);
+    // Tells the worker to stop, wakes it from a pause or a wait, and joins it; idempotent.
+    void Stop();
+    bool Running() const { return thread_.joinable(); }
+
+    // On the worker: a Done for the next WaitUntilDone.
+    std::shared_ptr<Done> NewDone();
+    // On the worker: true once `done` is set, false when told to stop first.
+    bool WaitUntilDone(const std::shared_ptr<Done>& done);
+
+  private:
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool stop_ = false;              // guarded by mutex_
+    std::shared_ptr<Done> waiting_;  // guarded by mutex_: the Done being waited for
+};
+
+}  // namespace orbilux
