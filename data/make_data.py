@@ -331,7 +331,8 @@ EN_HELP = ("Orbilux: how it works", [
     ("li", "*Shift+Alt+F7*: next mode"),
     ("li", "*Shift+Alt+F8*: next effect"),
     ("h", "Files"),
-    ("p", "Plain text beside the program; lines beginning with \";\" are comments."),
+    ("p", "Plain text in the program's folder (for an installed program: ~/.config/orbilux); "
+          "lines beginning with \";\" are comments."),
     ("li", "*setting.dat*: window place, device VID and PID, thresholds, pin routes, switches, "
            "preset and language"),
     ("li", "*LedColor.dat*: lamp colours"),
@@ -383,7 +384,8 @@ RU_HELP = ("Orbilux: как это работает", [
     ("li", "*Shift+Alt+F7*: следующий режим"),
     ("li", "*Shift+Alt+F8*: следующий эффект"),
     ("h", "Файлы"),
-    ("p", "Обычный текст рядом с программой; строки с \";\" в начале это комментарии."),
+    ("p", "Обычный текст в папке программы (у установленной программы: ~/.config/orbilux); "
+          "строки с \";\" в начале это комментарии."),
     ("li", "*setting.dat*: место окна, VID и PID контроллера, пороги, выходы, переключатели, "
            "предустановка и язык"),
     ("li", "*LedColor.dat*: цвета ламп"),

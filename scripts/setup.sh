@@ -13,7 +13,7 @@ packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plug
   libbenchmark-dev fonts-dejavu-core qt6-translations-l10n)
 if [ "${ORBILUX_TESTS:-0}" = 1 ]; then
   packages+=(xvfb trayer openbox wmctrl xdotool x11-utils x11-xserver-utils pulseaudio
-    pulseaudio-utils imagemagick python3)
+    pulseaudio-utils imagemagick python3 lintian desktop-file-utils appstream man-db)
 fi
 
 missing=()

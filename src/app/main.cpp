@@ -15,12 +15,13 @@
 #include "outputs/keyboard_sink.h"
 #include "outputs/lpt_sink.h"
 #include "outputs/usb_sink.h"
+#include "platform/linux/data_folder.h"
 #include "platform/linux/hidapi_bus.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/ppdev_ports.h"
-#include "platform/linux/program_folder.h"
 #include "platform/linux/pulse_audio_input.h"
 #include "platform/linux/single_instance.h"
+#include "platform/linux/wayland_session.h"
 #include "platform/linux/x11_key_state.h"
 #include "platform/linux/x11_lock_keys.h"
 #include "platform/linux/xdg_autostart.h"
@@ -34,8 +35,9 @@ int main(int argc, char** argv) {
     if (!instance.Acquire("Orbilux")) {
         return 0;  // another copy runs: end at once, silently
     }
-
     Log log(LogLevelFromText(std::getenv("ORBILUX_LOG")));
+    const StartFolders folders = EnterDataFolder(log);  // before any file is read
+    PrepareDisplay(log);
     LinuxFileSystem files(log);
     // No other copy can be writing in the working folder now.
     files.RemoveStaleTemporaries(".");
@@ -63,7 +65,7 @@ int main(int argc, char** argv) {
     PpdevPorts ports;
     X11LockKeys lock_keys;
     X11KeyState keys;
-    XdgAutostart autostart;
+    XdgAutostart autostart(folders.autostart);
     DefaultRandom random;
     PulseAudioInput recording;
     if (!keys.Available()) {
@@ -98,7 +100,7 @@ int main(int argc, char** argv) {
                         // exit(), not quit(): quit() first asks the windows to close, and the main
                         // window leaves that decision to the program.
                         .quit = [] { QCoreApplication::exit(0); }},
-                  std::move(outputs), board, canvas, ProgramFolder());
+                  std::move(outputs), board, canvas, folders.lists);
     ui.Connect(engine, [&] { return engine.CurrentMenuTexts(); });
     ui.ShowTrayIcon();
 

@@ -43,7 +43,8 @@ def next_display():
 
 
 class Desktop:
-    def __init__(self, name, data_files=("effect.sdu",), files=None, pulse=True, tray=True):
+    def __init__(self, name, data_files=("effect.sdu",), files=None, pulse=True, tray=True,
+                 copy_program=True):
         self.procs = []
         self.folder = tempfile.mkdtemp(prefix=f"orbilux-e2e-{name}-")
         self.env = dict(os.environ)
@@ -59,9 +60,10 @@ class Desktop:
         })
         self.work = os.path.join(self.folder, "program")
         os.makedirs(self.work)
-        shutil.copy2(os.path.join(PROGRAM_DIR, "orbilux"), self.work)
-        for f in data_files:
-            shutil.copy2(os.path.join(PROGRAM_DIR, f), self.work)
+        if copy_program:
+            shutil.copy2(os.path.join(PROGRAM_DIR, "orbilux"), self.work)
+            for f in data_files:
+                shutil.copy2(os.path.join(PROGRAM_DIR, f), self.work)
         for f, content in (files or {}).items():
             self.write(f, content)
         self.display = None
@@ -163,11 +165,13 @@ class Desktop:
         return subprocess.run(args, env=self.env, stdin=subprocess.DEVNULL,
                               capture_output=True, text=True, check=check, timeout=timeout)
 
-    def start_program(self, wait_tray=True):
+    def start_program(self, wait_tray=True, executable=None):
+        """Starts the program copied into the folder, or `executable`, in the folder."""
         if getattr(self, "log", None):
             self.log.close()
         self.log = open(os.path.join(self.folder, "program.log"), "ab")
-        p = subprocess.Popen([os.path.join(self.work, "orbilux")], cwd=self.work, env=self.env,
+        p = subprocess.Popen([executable or os.path.join(self.work, "orbilux")], cwd=self.work,
+                             env=self.env,
                              stdin=subprocess.DEVNULL, stdout=self.log,
                              stderr=subprocess.STDOUT, start_new_session=True)
         self.procs.append(p)

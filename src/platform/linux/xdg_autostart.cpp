@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <limits.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,32 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/linux/xdg_dirs.h"
+
 namespace orbilux {
 
 namespace {
-
-std::string HomeFolder() {
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/') {
-        return home;
-    }
-    const passwd* pw = getpwuid(getuid());
-    return pw != nullptr && pw->pw_dir != nullptr ? pw->pw_dir : "/";
-}
-
-// Creates every missing folder of `path` (mode 0700 for the new ones).
-bool MakeFolders(const std::string& path) {
-    for (size_t i = 1; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '/') {
-            const std::string part = path.substr(0, i);
-            if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-                return false;
-            }
-        }
-    }
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 // The string-value escapes of the desktop-entry format, applied over the Exec quoting.
 std::string EscapeValue(const std::string& s) {
@@ -88,11 +66,7 @@ bool WriteWhole(int fd, const std::string& text) {
 }  // namespace
 
 std::string AutostartFolder() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    // The XDG rules ignore a relative value.
-    std::string base =
-        (config != nullptr && config[0] == '/') ? std::string(config) : HomeFolder() + "/.config";
-    return base + "/autostart";
+    return ConfigHome() + "/autostart";
 }
 
 std::string QuoteExecArgument(const std::string& arg) {
@@ -112,7 +86,8 @@ std::string QuoteExecArgument(const std::string& arg) {
     return EscapeValue(quoted);
 }
 
-bool SetAutostart(bool on, const std::string& name, const std::string& program_path) {
+bool SetAutostart(bool on, const std::string& name, const std::string& program_path,
+                  const std::string& start_folder) {
     const std::string folder = AutostartFolder();
     const std::string file = folder + "/" + name + ".desktop";
     if (!on) {
@@ -125,7 +100,8 @@ bool SetAutostart(bool on, const std::string& name, const std::string& program_p
     text += "Type=Application\n";
     text += "Name=" + EscapeValue(name) + "\n";
     text += "Exec=" + QuoteExecArgument(program_path) + "\n";
-    text += "Path=" + EscapeValue(FolderOf(program_path)) + "\n";
+    text +=
+        "Path=" + EscapeValue(start_folder.empty() ? FolderOf(program_path) : start_folder) + "\n";
     text += "Terminal=false\n";
     text += "X-GNOME-Autostart-enabled=true\n";
 
@@ -150,7 +126,7 @@ void XdgAutostart::Set(bool on) {
         return;
     }
     // The entry is a convenience: a failed write shows nothing, as the buttons never do.
-    (void)SetAutostart(on, "Orbilux", std::string(buf, static_cast<size_t>(n)));
+    (void)SetAutostart(on, "Orbilux", std::string(buf, static_cast<size_t>(n)), start_folder_);
 }
 
 }  // namespace orbilux

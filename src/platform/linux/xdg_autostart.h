@@ -3,16 +3,19 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "seams/autostart.h"
 
 namespace orbilux {
 
 // On: writes the entry (through a temporary file renamed over it), with Exec quoted as desktop
-// entries require and Path the program's folder, so that the program started at log-on finds
-// its settings files. Off: removes it; a missing entry is no error. False when the folder or
-// the file could not be written or removed.
-[[nodiscard]] bool SetAutostart(bool on, const std::string& name, const std::string& program_path);
+// entries require and Path the folder the program works in (`start_folder`, or the program's
+// own folder when empty), so that the program started at log-on finds its settings files. Off:
+// removes it; a missing entry is no error. False when the folder or the file could not be
+// written or removed.
+[[nodiscard]] bool SetAutostart(bool on, const std::string& name, const std::string& program_path,
+                                const std::string& start_folder = {});
 
 // The folder the entry goes into (not created).
 std::string AutostartFolder();
@@ -21,10 +24,15 @@ std::string AutostartFolder();
 // string value: "\"/a b/x\"" and so on.
 std::string QuoteExecArgument(const std::string& arg);
 
-// The entry "Orbilux" for the running program (/proc/self/exe).
+// The entry "Orbilux" for the running program (/proc/self/exe), started in `start_folder`
+// (empty: the program's folder).
 class XdgAutostart final : public Autostart {
   public:
+    explicit XdgAutostart(std::string start_folder = {}) : start_folder_(std::move(start_folder)) {}
     void Set(bool on) override;
+
+  private:
+    const std::string start_folder_;
 };
 
 }  // namespace orbilux

@@ -121,6 +121,13 @@ TEST_F(XdgAutostartTest, WritesAnEntryThatStartsTheProgramInItsFolder) {
     EXPECT_TRUE(SetAutostart(false, "Orbilux", "/usr/bin/orbilux"));  // already gone
 }
 
+TEST_F(XdgAutostartTest, AnInstalledProgramStartsInItsWorkingFolder) {
+    ASSERT_TRUE(SetAutostart(true, "Orbilux", "/usr/bin/orbilux", "/home/me/.config/orbilux"));
+    const std::string text = ReadFile(root_ / "config/autostart/Orbilux.desktop");
+    EXPECT_EQ(KeyOf(text, "Exec"), "\"/usr/bin/orbilux\"");
+    EXPECT_EQ(KeyOf(text, "Path"), "/home/me/.config/orbilux");
+}
+
 TEST_F(XdgAutostartTest, ExecQuotesEveryReservedCharacter) {
     struct Case {
         std::string path;

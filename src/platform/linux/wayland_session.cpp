@@ -1,0 +1,49 @@
+#include "platform/linux/wayland_session.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace orbilux {
+
+namespace {
+
+bool Set(const char* value) {
+    return value != nullptr && value[0] != '\0';
+}
+
+}  // namespace
+
+DisplayChoice ChooseDisplay(const char* wayland_display, const char* x_display,
+                            const char* qt_platform, const char* session_type) {
+    DisplayChoice choice;
+    const bool wayland =
+        Set(wayland_display) || (Set(session_type) && std::strcmp(session_type, "wayland") == 0);
+    if (!wayland) {
+        return choice;
+    }
+    if (!Set(x_display)) {
+        choice.note =
+            "Wayland session without XWayland (no DISPLAY): the hot keys and the keyboard lamps "
+            "need X and are off";
+        return choice;
+    }
+    choice.use_xcb = !Set(qt_platform);
+    choice.note =
+        "Wayland session: running through XWayland; the hot keys and the keyboard lamps go "
+        "through X and may not work while a Wayland window has the focus";
+    return choice;
+}
+
+void PrepareDisplay(Log& log) {
+    const DisplayChoice choice =
+        ChooseDisplay(std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY"),
+                      std::getenv("QT_QPA_PLATFORM"), std::getenv("XDG_SESSION_TYPE"));
+    if (choice.use_xcb) {
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+    }
+    if (!choice.note.empty()) {
+        log.Warn(choice.note);
+    }
+}
+
+}  // namespace orbilux

@@ -1,0 +1,104 @@
+"""The Debian package that `cpack -G DEB` makes: its name, its control file (every library the
+executable links is a dependency), lintian without an error, and a clean install and purge with
+dpkg into a private root."""
+
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from install_tree import BUILD_DIR, expected_files, tree_files
+
+VERSION = "2.14"
+
+
+def run(args, **kw):
+    return subprocess.run(args, capture_output=True, text=True, **kw)
+
+
+def needed_packages(executable):
+    """The Debian packages holding the shared libraries the executable names (DT_NEEDED)."""
+    dump = run(["objdump", "-p", executable], check=True).stdout
+    needed = re.findall(r"^\s*NEEDED\s+(\S+)$", dump, re.M)
+    found = {}
+    for line in run(["ldd", executable], check=True).stdout.splitlines():
+        m = re.match(r"\s*(\S+) => (/\S+)", line)
+        if m:
+            found[m.group(1)] = os.path.realpath(m.group(2))
+    packages = set()
+    for soname in needed:
+        path = found[soname]
+        owner = run(["dpkg", "-S", path])
+        if owner.returncode != 0:  # /lib is a link to /usr/lib: dpkg may know either name
+            owner = run(["dpkg", "-S", path.replace("/usr/lib/", "/lib/", 1)], check=True)
+        packages.add(owner.stdout.split(":")[0].strip())
+    return needed, packages
+
+
+class PackageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.out = tempfile.mkdtemp(prefix="orbilux-package-")
+        arch = run(["dpkg", "--print-architecture"], check=True).stdout.strip()
+        r = run(["cpack", "-G", "DEB", "--config", os.path.join(BUILD_DIR, "CPackConfig.cmake"),
+                 "-B", cls.out])
+        cls.cpack_log = r.stdout + r.stderr
+        cls.deb = os.path.join(cls.out, f"orbilux_{VERSION}_{arch}.deb")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.out, ignore_errors=True)
+
+    def field(self, name):
+        return run(["dpkg-deb", "-f", self.deb, name], check=True).stdout.strip()
+
+    def test_the_package_is_named_by_version_and_architecture(self):
+        self.assertTrue(os.path.exists(self.deb), self.cpack_log)
+        self.assertEqual(self.field("Package"), "orbilux")
+        self.assertEqual(self.field("Version"), VERSION)
+        self.assertRegex(self.field("Maintainer"), r"^[^<]+ <[^@>]+@[^>]+>$")
+        self.assertEqual(self.field("Section"), "sound")
+        description = self.field("Description").splitlines()
+        self.assertGreater(len(description), 3)
+        self.assertNotEqual(description[0].strip(), description[1].strip())
+
+    def test_every_linked_library_is_a_dependency(self):
+        needed, packages = needed_packages(
+            os.path.join(os.environ["ORBILUX_PROGRAM_DIR"], "orbilux"))
+        self.assertIn("libQt6Widgets.so.6", needed)
+        self.assertIn("libpulse.so.0", needed)
+        depends = {d.strip().split()[0] for d in self.field("Depends").split(",")}
+        self.assertEqual(packages - depends, set())
+
+    def test_lintian_finds_no_error(self):
+        r = run(["lintian", "--fail-on", "error", "--no-tag-display-limit", self.deb])
+        errors = [line for line in r.stdout.splitlines() if line.startswith("E:")]
+        self.assertEqual((r.returncode, errors), (0, []), r.stdout + r.stderr)
+
+    def test_install_and_purge_leave_nothing_behind(self):
+        root = tempfile.mkdtemp(prefix="orbilux-dpkg-root-")
+        self.addCleanup(shutil.rmtree, root, True)
+        admin = os.path.join(root, "admin")
+        inst = os.path.join(root, "inst")
+        os.makedirs(os.path.join(admin, "updates"))
+        os.makedirs(os.path.join(admin, "info"))
+        os.makedirs(inst)
+        for f in ("status", "available"):
+            open(os.path.join(admin, f), "w").close()
+        # The libraries are not in this private database: only the package's own files count.
+        dpkg = ["dpkg", f"--admindir={admin}", f"--instdir={inst}", "--force-not-root",
+                "--force-depends", "--force-script-chrootless", "--no-triggers"]
+        r = run(dpkg + ["-i", self.deb])
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertEqual(tree_files(os.path.join(inst, "usr")), expected_files())
+        for line in run(["dpkg-deb", "-c", self.deb], check=True).stdout.splitlines():
+            self.assertEqual(line.split()[1], "root/root", line)
+        r = run(dpkg + ["-P", "orbilux"])
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertEqual(os.listdir(inst), [])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,223 @@
+#include "platform/linux/data_folder.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace orbilux {
+namespace {
+
+namespace fs = std::filesystem;
+
+void Write(const fs::path& p, const std::string& bytes) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::optional<std::string> Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Every regular file of a folder by name, without our own record and temporaries.
+std::map<std::string, std::string> Files(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename();
+        if (name != kShippedRecord && e.is_regular_file()) {
+            files[name] = *Read(e.path());
+        }
+    }
+    return files;
+}
+
+// A prefix as the install lays it out (bin/, share/orbilux/ with a few shipped files) and a
+// config home, in a fresh folder.
+class DataFolderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/orbilux-data-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root_ = tmpl;
+        fs::create_directories(bin());
+        Write(bin() / "orbilux", "program");
+        Ship("setting.dat", "Language = English\r\n");
+        Ship("Default.patt", "Level = 35\r\n");
+        Ship("Calm.patt", "EFFECT CMU = 4\r\n");
+        Ship("English.lng", "[MainWin]\r\nac = Mode\r\n");
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(root_, ec);
+    }
+
+    fs::path bin() const { return root_ / "usr/bin"; }
+    fs::path shipped() const { return root_ / "usr/share/orbilux"; }
+    fs::path user() const { return root_ / "home/.config/orbilux"; }
+    void Ship(const std::string& name, const std::string& bytes) { Write(shipped() / name, bytes); }
+    FillReport Fill() { return FillUserFolder(shipped().string(), user().string()); }
+
+    fs::path root_;
+};
+
+TEST_F(DataFolderTest, InstalledOnlyWhenNothingOfOursLiesBesideTheExecutable) {
+    struct Case {
+        const char* what;
+        const char* beside;  // a file put beside the executable, or null
+        const char* relative;
+        FolderLayout layout;
+    };
+    const Case cases[] = {
+        {"prefix layout", nullptr, "../share/orbilux", FolderLayout::Installed},
+        {"path with dot parts", nullptr, "./../share/./orbilux", FolderLayout::Installed},
+        {"settings beside it", "setting.dat", "../share/orbilux", FolderLayout::Portable},
+        {"a shipped file beside it", "English.lng", "../share/orbilux", FolderLayout::Portable},
+        {"no shipped folder", nullptr, "../share/nothing", FolderLayout::Portable},
+        {"shipped folder is the program's", nullptr, ".", FolderLayout::Portable},
+    };
+    for (const Case& c : cases) {
+        if (c.beside != nullptr) {
+            Write(bin() / c.beside, "x");
+        }
+        const FolderChoice choice =
+            ChooseFolders(bin().string(), c.relative, (root_ / "home/.config").string());
+        EXPECT_EQ(choice.layout, c.layout) << c.what;
+        if (c.layout == FolderLayout::Installed) {
+            EXPECT_EQ(choice.shipped, shipped().string()) << c.what;
+            EXPECT_EQ(choice.user, user().string()) << c.what;
+        }
+        if (c.beside != nullptr) {
+            fs::remove(bin() / c.beside);
+        }
+    }
+}
+
+TEST_F(DataFolderTest, FirstStartMakesAPrivateFolderWithEveryShippedFile) {
+    const auto shipped_files = Files(shipped());
+    Ship(".hidden", "not shipped");
+    fs::create_directories(shipped() / "sub");
+    const mode_t old_mask = umask(0277);  // a mask that would leave the folder unwritable
+    const FillReport report = Fill();
+    umask(old_mask);
+
+    ASSERT_TRUE(report.ready);
+    // Every folder made on the way is the user's alone and writable by them.
+    for (const fs::path& folder : {root_ / "home", root_ / "home/.config", user()}) {
+        struct stat st {};
+        ASSERT_EQ(stat(folder.c_str(), &st), 0) << folder;
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;
+    }
+    EXPECT_EQ(Files(user()), shipped_files);
+    EXPECT_FALSE(fs::exists(user() / ".hidden"));
+    EXPECT_FALSE(fs::exists(user() / "sub"));
+    EXPECT_EQ(report.copied.size(), 4u);
+    EXPECT_TRUE(report.failed.empty());
+    // Nothing but the copies and the record: no temporaries left behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(user()), fs::directory_iterator()), 5);
+}
+
+TEST_F(DataFolderTest, NeverWritesOverAFileThatIsThere) {
+    Write(user() / "setting.dat", "VID = $16C0\r\n");
+    ASSERT_EQ(mkfifo((user() / "Calm.patt").c_str(), 0600), 0);  // would hang a blocking read
+    fs::create_symlink("/nonexistent", user() / "English.lng");
+    const FillReport report = Fill();
+    ASSERT_TRUE(report.ready);
+    EXPECT_EQ(Read(user() / "setting.dat"), "VID = $16C0\r\n");
+    EXPECT_TRUE(fs::is_fifo(user() / "Calm.patt"));
+    EXPECT_TRUE(fs::is_symlink(user() / "English.lng"));
+    EXPECT_EQ(Read(user() / "Default.patt"), "Level = 35\r\n");
+    EXPECT_EQ(report.copied, std::vector<std::string>{"Default.patt"});
+
+    // The user's own files stay theirs when an update changes the shipped ones.
+    Ship("setting.dat", "Language = Russian\r\n");
+    ASSERT_TRUE(Fill().ready);
+    EXPECT_EQ(Read(user() / "setting.dat"), "VID = $16C0\r\n");
+}
+
+TEST_F(DataFolderTest, LaterStartsKeepChangesAndDeletionsAndBringOnlyNewFiles) {
+    ASSERT_TRUE(Fill().ready);
+    Write(user() / "Default.patt", "Level = 90\r\n");  // the user's change
+    fs::remove(user() / "Calm.patt");                  // the user's deletion
+
+    FillReport again = Fill();
+    ASSERT_TRUE(again.ready);
+    EXPECT_TRUE(again.copied.empty());
+    EXPECT_EQ(Read(user() / "Default.patt"), "Level = 90\r\n");
+    EXPECT_FALSE(fs::exists(user() / "Calm.patt"));
+
+    // An update: a new preset, a changed language file (the copy untouched), a changed preset
+    // whose copy the user changed, and the deleted one changed as well.
+    Ship("Party.patt", "EFFECT CMU = 2\r\n");
+    Ship("English.lng", "[MainWin]\r\nac = Mode\r\nac58 = Sound input\r\n");
+    Ship("Default.patt", "Level = 40\r\n");
+    Ship("Calm.patt", "EFFECT CMU = 5\r\n");
+    const FillReport update = Fill();
+    ASSERT_TRUE(update.ready);
+    EXPECT_EQ(update.copied, std::vector<std::string>{"Party.patt"});
+    EXPECT_EQ(update.updated, std::vector<std::string>{"English.lng"});
+    EXPECT_EQ(Read(user() / "Party.patt"), "EFFECT CMU = 2\r\n");
+    EXPECT_EQ(Read(user() / "English.lng"), *Read(shipped() / "English.lng"));
+    EXPECT_EQ(Read(user() / "Default.patt"), "Level = 90\r\n");
+    EXPECT_FALSE(fs::exists(user() / "Calm.patt"));
+
+    // Deleting the new preset sticks as well, and the updated copy follows the next update.
+    fs::remove(user() / "Party.patt");
+    Ship("English.lng", "[MainWin]\r\nac = Modes\r\n");
+    const FillReport next = Fill();
+    EXPECT_FALSE(fs::exists(user() / "Party.patt"));
+    EXPECT_EQ(next.updated, std::vector<std::string>{"English.lng"});
+    EXPECT_EQ(Read(user() / "English.lng"), "[MainWin]\r\nac = Modes\r\n");
+}
+
+TEST_F(DataFolderTest, ALostRecordNeverCostsTheUserAFile) {
+    ASSERT_TRUE(Fill().ready);
+    Write(user() / "Default.patt", "Level = 90\r\n");
+    fs::remove(user() / "Calm.patt");
+    fs::remove(user() / kShippedRecord);
+    Ship("Default.patt", "Level = 40\r\n");
+    const FillReport report = Fill();
+    ASSERT_TRUE(report.ready);
+    // Without the record a missing file is new again; a file that is there is the user's.
+    EXPECT_EQ(report.copied, std::vector<std::string>{"Calm.patt"});
+    EXPECT_EQ(Read(user() / "Default.patt"), "Level = 90\r\n");
+    EXPECT_TRUE(fs::exists(user() / kShippedRecord));
+}
+
+TEST_F(DataFolderTest, AFolderTheUserMadeReadOnlyIsStillUsed) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root writes into a read-only folder";
+    }
+    ASSERT_TRUE(Fill().ready);
+    Write(user() / "Party.patt", "mine");
+    Ship("Party.patt", "EFFECT CMU = 2\r\n");  // the record would have to name it as the user's
+    Ship("Disco.patt", "EFFECT CMU = 3\r\n");  // cannot be copied
+    fs::permissions(user(), fs::perms::owner_read | fs::perms::owner_exec);
+    const FillReport report = Fill();
+    fs::permissions(user(), fs::perms::owner_all);
+    EXPECT_TRUE(report.ready);
+    EXPECT_EQ(report.failed, (std::vector<std::string>{"Disco.patt", kShippedRecord}));
+    EXPECT_FALSE(fs::exists(user() / "Disco.patt"));
+    EXPECT_EQ(Read(user() / "Party.patt"), "mine");
+}
+
+TEST_F(DataFolderTest, AFolderThatCannotBeMadeIsNotReady) {
+    Write(root_ / "home/.config", "a file where the folder should be");
+    const FillReport report = Fill();
+    EXPECT_FALSE(report.ready);
+    EXPECT_TRUE(report.copied.empty());
+}
+
+}  // namespace
+}  // namespace orbilux
