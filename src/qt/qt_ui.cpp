@@ -17,10 +17,8 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSystemTrayIcon>
-#include <QThread>
 #include <QTimer>
 #include <QTranslator>
-#include <condition_variable>
 
 #include "model/control_ids.h"
 #include "model/main_window_layout.h"
@@ -591,43 +589,18 @@ std::optional<std::string> QtUi::OpenFile(const std::string& title, const std::s
 }
 
 void QtUi::ShowError(const std::string& title, const std::string& text) {
-    if (QThread::currentThread() == thread()) {
-        // One user action may reach several handlers (a list's choice and its closing); the
-        // same box is shown once for it.
-        if (action_depth_ > 0) {
-            if (shown_action_ != action_) {
-                shown_action_ = action_;
-                shown_.clear();
-            }
-            if (!shown_.insert({title, text}).second) {
-                return;
-            }
+    // One user action may reach several handlers (a list's choice and its closing); the same box
+    // is shown once for it.
+    if (action_depth_ > 0) {
+        if (shown_action_ != action_) {
+            shown_action_ = action_;
+            shown_.clear();
         }
-        QMessageBox::critical(nullptr, FromCp1251(title), MessageText(text));
-        return;
+        if (!shown_.insert({title, text}).second) {
+            return;
+        }
     }
-    // Handed to the UI thread, and this thread waits for the box to close. The hand-back uses
-    // standard primitives rather than a blocking queued call, so thread checkers see it.
-    std::mutex m;
-    std::condition_variable closed;
-    bool done = false;
-    const QString q_title = FromCp1251(title);
-    const QString q_text = MessageText(text);
-    QMetaObject::invokeMethod(
-        this,
-        [&] {
-            QMessageBox::critical(nullptr, q_title, q_text);
-            std::lock_guard lock(m);
-            done = true;
-            closed.notify_one();  // under the lock: the waiter may free `closed` right after
-        },
-        Qt::QueuedConnection);
-    std::unique_lock lock(m);
-    closed.wait(lock, [&] { return done; });
-}
-
-void QtUi::ShowWarning(const std::string& title, const std::string& text) {
-    QMessageBox::warning(nullptr, FromCp1251(title), MessageText(text));
+    QMessageBox::critical(nullptr, FromCp1251(title), MessageText(text));
 }
 
 }  // namespace orbilux

@@ -4,7 +4,7 @@
 //
 // Threads: the object lives on the user-interface thread and every method is called there,
 // except that the board's listener (any thread) only records which controls changed, under
-// `dirty_mutex_`, and queues one flush; and ShowError may be called from any thread.
+// `dirty_mutex_`, and queues one flush.
 //
 // Build order: construct it (it becomes the board's listener) before the program creates its
 // controls. Stop the worker before destroying it: the listener must not outlive it.
@@ -107,7 +107,6 @@ class QtUi final : public QObject, public WindowHost, public Dialogs {
     // event loop must be running. The caller must hold no engine lock, or the UI thread could
     // wait on it and never show the box.
     void ShowError(const std::string& title, const std::string& text) override;
-    void ShowWarning(const std::string& title, const std::string& text) override;
 
     // "desc|pattern|desc|pattern" (patterns split by ';') as a Qt filter "desc (pattern);;...".
     // A description that already ends with its patterns in parentheses is taken as it is.

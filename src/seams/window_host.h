@@ -46,11 +46,9 @@ class Dialogs {
     // nullopt when cancelled. UI thread only.
     virtual std::optional<std::string> OpenFile(const std::string& title,
                                                 const std::string& filter) = 0;
-    // Modal error box with an OK button; may be called from any thread and returns once the box
-    // is closed. The caller holds no engine lock.
+    // Modal error box with an OK button; returns once the box is closed. UI thread only (the
+    // worker posts it there); the caller holds no engine lock.
     virtual void ShowError(const std::string& title, const std::string& text) = 0;
-    // Modal warning box with an OK button. UI thread only.
-    virtual void ShowWarning(const std::string& title, const std::string& text) = 0;
 };
 
 }  // namespace orbilux

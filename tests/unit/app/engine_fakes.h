@@ -147,7 +147,6 @@ class FakeDialogs final : public Dialogs {
         cv.notify_all();
         cv.wait(lock, [&] { return !hold_errors; });
     }
-    void ShowWarning(const std::string&, const std::string&) override {}
     void Release() {
         std::lock_guard lock(m);
         hold_errors = false;
