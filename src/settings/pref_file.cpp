@@ -259,6 +259,15 @@ bool PrefFile::Open(const std::string& name) {
     Close();
     current_ = true;
     name_ = name;
+    const std::thread::id caller = std::this_thread::get_id();
+    if (owner_ == std::thread::id()) {
+        owner_ = caller;
+    }
+    if (caller != owner_) {
+        open_failed_ = true;
+        read_only_ = true;
+        return false;
+    }
 
     int fd = -1;
     const OpenResult result = OpenForPrefs(name, &fd);

@@ -1,15 +1,18 @@
 // The key/value text files of the program (setting.dat, LedColor.dat, *.patt, *.lng): read whole at
 // Open, changed in memory, written back whole at Close only when something was written.
 //
-// Threads: a PrefFile is not shared. Each thread that touches files owns its own object (the
-// program gives the user-interface thread and the analysis worker one each); no mutex inside.
-// Two objects, in one process or in two, are kept apart by the advisory lock taken at Open.
+// Threads: a PrefFile is not shared. It belongs to the thread of its first Open (the program gives
+// the user-interface thread and the analysis worker one each); no mutex inside. An Open from any
+// other thread reads nothing and its writes are dropped, so an object handed to the wrong thread
+// shows at once rather than when two threads happen to interleave one file's changes. Two
+// objects, in one process or in two, are kept apart by the advisory lock taken at Open.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace orbilux {
@@ -57,6 +60,7 @@ class PrefFile {
     void Forget();
 
     std::string name_;
+    std::thread::id owner_;     // the thread of the first Open; none before it
     bool current_ = false;      // an Open happened (successful or not) and no Close since
     int fd_ = -1;               // held with its lock from Open to Close (writable opens only)
     bool read_only_ = false;    // writes are dropped at Close
