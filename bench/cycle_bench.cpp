@@ -14,6 +14,7 @@
 #include "app/engine.h"
 #include "model/control_ids.h"
 #include "model/main_window_layout.h"
+#include "support/fake_audio_input.h"
 #include "support/signals.h"
 #include "unit/app/engine_fakes.h"
 
@@ -34,26 +35,6 @@ std::vector<int16_t> MusicLike() {
     }
     return test::ToSamples(v);
 }
-
-class LoopInput final : public AudioInput {
-  public:
-    explicit LoopInput(std::vector<int16_t> s) : samples_(std::move(s)) {}
-    void Start(const std::string&) override {}
-    // Two copies, like the ring buffer of the real input.
-    bool LatestSamples(int16_t* dst, size_t count) override {
-        const size_t n = samples_.size();
-        const size_t start = (end_ + n - count) % n;
-        const size_t first = std::min(count, n - start);
-        std::memcpy(dst, samples_.data() + start, first * sizeof(int16_t));
-        std::memcpy(dst + first, samples_.data(), (count - first) * sizeof(int16_t));
-        end_ = (end_ + 1102) % n;  // 50 ms pass between reads
-        return true;
-    }
-
-  private:
-    std::vector<int16_t> samples_;
-    size_t end_ = 4096;
-};
 
 // The bare transform with the planner flag of Spectrum (FFTW_ESTIMATE) or, for comparison,
 // FFTW_MEASURE; `plan_us` is the time the planner took.
@@ -90,7 +71,8 @@ void BM_AnalysisManual(benchmark::State& state) {
     ModeState mode;
     DefaultRandom random;
     Spectrum spectrum;
-    LoopInput input(MusicLike());
+    test::FakeAudioInput input(MusicLike(), test::kSamplesPerCycle);
+    input.end = 4096;
     std::vector<float> buf(Spectrum::kBinCount + 1);
     int64_t silent = 0;
     for (auto _ : state) {
@@ -114,7 +96,8 @@ BENCHMARK(BM_AnalysisManual);
 // The read alone: copying the samples, windowing, the FFT and the magnitudes.
 void BM_SpectrumRead(benchmark::State& state) {
     Spectrum spectrum;
-    LoopInput input(MusicLike());
+    test::FakeAudioInput input(MusicLike(), test::kSamplesPerCycle);
+    input.end = 4096;
     std::vector<float> buf(Spectrum::kBinCount);
     for (auto _ : state) {
         benchmark::DoNotOptimize(spectrum.Read(input, buf.data()));
@@ -130,7 +113,8 @@ void BM_RunCycle(benchmark::State& state) {
     dir.Write("m.patt", "EFFECT CMU = 1\r\nLevel = 35\r\nARU = 10\r\n");
     dir.Write("effect.sdu", "\r\nRun\r\n100000000000000000\r\n010000000000000000\r\n");
     testing::Rig rig;
-    LoopInput input(MusicLike());
+    test::FakeAudioInput input(MusicLike(), test::kSamplesPerCycle);
+    input.end = 4096;
     rig.Make(dir.path, &input);
     Engine& engine = *rig.engine;
     engine.StartUp(false);
@@ -142,7 +126,11 @@ void BM_RunCycle(benchmark::State& state) {
     for (auto _ : state) {
         engine.RunCycle();
         if (state.iterations() % 4096 == 0) {
+            // What the fakes record is emptied now and then, keeping its room.
             rig.device.ClearReports();
+            rig.ports.Clear();
+            rig.keys.ClearAsked();
+            rig.lock_keys.ClearLog();
         }
     }
 }

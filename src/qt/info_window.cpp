@@ -10,17 +10,16 @@
 #include <QTextBrowser>
 
 #include "model/control_ids.h"
+#include "model/info_window_layout.h"
 #include "qt/pictures.h"
 
 namespace orbilux {
 
 namespace {
 
-// Client sizes and places, in pixels.
-constexpr int kTextWindowWidth = 500;
-constexpr int kTextWindowHeight = 347;
-constexpr int kWiringWindowWidth = 332;
-constexpr int kWiringWindowHeight = 644;
+QRect ToQRect(const Rect& r) {
+    return QRect(r.x, r.y, r.w, r.h);
+}
 
 }  // namespace
 
@@ -58,20 +57,20 @@ InfoWindow::InfoWindow(int window_id, const QString& title, const QString& html,
     setObjectName(QStringLiteral("info-window-%1").arg(window_id));
     setWindowTitle(title);
     const bool wiring = window_id == ids::kWiringWindow;
-    setFixedSize(wiring ? kWiringWindowWidth : kTextWindowWidth,
-                 wiring ? kWiringWindowHeight : kTextWindowHeight);
+    const InfoWindowLayout& layout = InfoLayout(window_id);
+    setFixedSize(layout.width, layout.height);
 
     // Each window decodes its own picture.
     const QImage image = wiring ? WiringPicture() : LogoPicture();
     auto* picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("info-picture"));
     picture->setPixmap(QPixmap::fromImage(image));
-    picture->setGeometry(6, 6, wiring ? 320 : 160, wiring ? 602 : 305);
+    picture->setGeometry(ToQRect(layout.picture));
 
     if (!wiring) {
         auto* view = new QTextBrowser(this);
         view->setObjectName(QStringLiteral("control-%1").arg(TextViewId(window_id)));
-        view->setGeometry(172, 6, 322, 335);
+        view->setGeometry(ToQRect(layout.text));
         view->setReadOnly(true);
         view->setOpenLinks(false);
         view->setLineWrapMode(QTextEdit::WidgetWidth);
@@ -81,11 +80,7 @@ InfoWindow::InfoWindow(int window_id, const QString& title, const QString& html,
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     const int ok_id = OkButtonId(window_id);
     ok->setObjectName(QStringLiteral("control-%1").arg(ok_id));
-    if (wiring) {
-        ok->setGeometry(246, 614, 80, 24);
-    } else {
-        ok->setGeometry(46, 317, 80, 24);
-    }
+    ok->setGeometry(ToQRect(layout.ok));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this,
             [this, ok_id] { events_.OnControlEvent(ok_id, ControlEvent::Clicked); });

@@ -19,6 +19,15 @@ bool PrefFile::Open(const std::string& name) {
     Close();
     current_ = true;
     name_ = name;
+    const std::thread::id caller = std::this_thread::get_id();
+    if (owner_ == std::thread::id()) {
+        owner_ = caller;
+    }
+    if (caller != owner_) {
+        open_failed_ = true;
+        read_only_ = true;
+        return false;
+    }
 
     LockedRead opened = files_.OpenForUpdate(name, kMaxFileBytes);
     if (!opened.read.Ok()) {

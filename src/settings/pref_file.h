@@ -1,16 +1,18 @@
 // The key/value text files of the program (setting.dat, LedColor.dat, *.patt, *.lng): read whole at
 // Open, changed in memory (PrefText), written back whole at Close only when something was written.
 //
-// Threads: a PrefFile is not shared. Each thread that touches files owns its own object (the
-// program gives the user-interface thread and the analysis worker one each); no mutex inside.
-// Two objects, in one process or in two, are kept apart by the file system's advisory lock, held
-// from Open to Close.
+// Threads: a PrefFile is not shared. It belongs to the thread of its first Open (the program gives
+// the user-interface thread and the analysis worker one each); no mutex inside. An Open from any
+// other thread reads nothing and its writes are dropped, so an object handed to the wrong thread
+// shows at once rather than when two threads happen to interleave one file's changes. Two
+// objects, in one process or in two, are kept apart by the advisory lock taken at Open.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "seams/file_system.h"
 #include "settings/pref_text.h"
@@ -45,6 +47,7 @@ class PrefFile {
 
     FileSystem& files_;
     std::string name_;
+    std::thread::id owner_;     // the thread of the first Open; none before it
     bool current_ = false;      // an Open happened (successful or not) and no Close since
     bool read_only_ = false;    // writes are dropped at Close
     bool open_failed_ = false;  // the file could not be read at Open

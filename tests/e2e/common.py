@@ -13,11 +13,6 @@ def settings(**keys):
     return "".join(f"{k} = {v}\r\n" for k, v in keys.items())
 
 
-def lamp_xy(channel):
-    """Client coordinates inside the lamp rows of channel indicator `channel` (1..18)."""
-    return 10 + 9 * (channel - 1) + 4, 35 + 10
-
-
 def lit(pixel):
     return pixel[0] > 200 and pixel[1] < 60 and pixel[2] < 60
 

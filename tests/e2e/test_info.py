@@ -6,6 +6,7 @@ import unittest
 
 from common import settings
 from harness import Desktop, wait_for
+from layout import TEXT_WINDOW, WIRING_WINDOW, centre
 
 
 class InfoTest(unittest.TestCase):
@@ -34,11 +35,14 @@ class InfoTest(unittest.TestCase):
                             (Desktop.MENU_HISTORY, "History")):
             wid = self.open(walk, title)
             g = self.desk.geometry(wid)
-            self.assertEqual((g["w"], g["h"]), (500, 347), title)
-            self.assertGreater(self.distinct_colours(wid, 6, 6, 160, 305), 20, "logo")
-            self.assertGreater(self.distinct_colours(wid, 180, 10, 300, 200), 2, "text")
+            self.assertEqual((g["w"], g["h"]), (TEXT_WINDOW["width"], TEXT_WINDOW["height"]),
+                             title)
+            self.assertGreater(self.distinct_colours(wid, *TEXT_WINDOW["picture"]), 20, "logo")
+            # The upper part of the text, inside the view's frame and margins.
+            x, y, w, _ = TEXT_WINDOW["text"]
+            self.assertGreater(self.distinct_colours(wid, x + 8, y + 4, w - 22, 200), 2, "text")
             self.desk.screenshot(wid, os.path.join(self.desk.folder, f"{title}.png"))
-            self.desk.click(wid, 46 + 40, 317 + 12)
+            self.desk.click(wid, *centre(TEXT_WINDOW["ok"]))
             self.assertTrue(wait_for(lambda: not self.desk.window_ids(title, True), 3), title)
         self.assertEqual(self.desk.exit_program(), 0)
 
@@ -49,9 +53,9 @@ class InfoTest(unittest.TestCase):
         self.assertEqual(len(self.desk.window_ids("Authors", visible_only=True)), 1)
         wid = self.open(Desktop.MENU_WIRING, "LPT light-music wiring")
         g = self.desk.geometry(wid)
-        self.assertEqual((g["w"], g["h"]), (332, 644))
-        self.assertGreater(self.distinct_colours(wid, 6, 6, 320, 602), 8)
-        self.desk.click(wid, 246 + 40, 614 + 12)
+        self.assertEqual((g["w"], g["h"]), (WIRING_WINDOW["width"], WIRING_WINDOW["height"]))
+        self.assertGreater(self.distinct_colours(wid, *WIRING_WINDOW["picture"]), 8)
+        self.desk.click(wid, *centre(WIRING_WINDOW["ok"]))
         self.assertTrue(wait_for(lambda: not self.desk.window_ids("LPT light-music wiring",
                                                                   True), 3))
         self.assertEqual(self.desk.exit_program(), 0)

@@ -5,14 +5,15 @@ import subprocess
 import time
 import unittest
 
-from common import EFFECTS, LED_COLORS, lamp_xy, lit, settings
+from common import EFFECTS, LED_COLORS, lit, settings
 from harness import Desktop, wait_for
+from layout import WIDE_WIDTH, click_xy, lamp_xy, rect
 
-EXPAND_BUTTON = (119 + 28, 260 + 10)
-MODE_LIST = (3 + 40, 238 + 10)
-EFFECT_LIST = (83 + 46, 238 + 10)
-PRESET_LIST = (181 + 37, 238 + 10)
-LANGUAGE_LIST = (260 + 37, 238 + 10)
+EXPAND_BUTTON = click_xy("expand_button")
+MODE_LIST = click_xy("mode_list")
+EFFECT_LIST = click_xy("effect_list")
+PRESET_LIST = click_xy("preset_list")
+LANGUAGE_LIST = click_xy("language_list")
 
 
 class SettingsTest(unittest.TestCase):
@@ -35,7 +36,7 @@ class SettingsTest(unittest.TestCase):
 
     def expand(self):
         self.desk.click(self.wid, *EXPAND_BUTTON)
-        self.assertTrue(wait_for(lambda: self.desk.geometry(self.wid)["w"] == 340, 3))
+        self.assertTrue(wait_for(lambda: self.desk.geometry(self.wid)["w"] == WIDE_WIDTH, 3))
 
     def crop(self, x, y, w, h):
         return subprocess.run(["import", "-window", str(self.wid), "-crop", f"{w}x{h}+{x}+{y}",
@@ -48,11 +49,11 @@ class SettingsTest(unittest.TestCase):
                      "t.patt": settings(**{"EFFECT CMU": 1})})
         self.expand()
         languages = [f[:-4] for f in os.listdir(self.desk.work) if f.endswith(".lng")]
-        mode_before = self.crop(3, 238, 80, 20)
+        mode_before = self.crop(*rect("mode_list"))
         self.choose(LANGUAGE_LIST, languages.index("Russian"), languages.index("English"))
         self.assertTrue(wait_for(lambda: "Language = English\r\n" in
                                  self.desk.read("setting.dat").decode("cp1251"), 3))
-        self.assertTrue(wait_for(lambda: self.crop(3, 238, 80, 20) != mode_before, 3),
+        self.assertTrue(wait_for(lambda: self.crop(*rect("mode_list")) != mode_before, 3),
                         "the mode list still shows the Russian name")
         self.assertEqual(self.desk.exit_program(), 0)
 

@@ -3,14 +3,15 @@
 import time
 import unittest
 
-from common import EFFECTS, LED_COLORS, dark, lamp_xy, lit, settings
+from common import EFFECTS, LED_COLORS, dark, lit, settings
 from harness import Desktop, wait_for
+from layout import WIDE_WIDTH, click_xy, lamp_xy
 
 # A sine at 1000 Hz lies in band 10 (bins 128..191), that is channel 11.
 TONE_HZ = 1000.0
 TONE_CHANNEL = 11
-EXPAND_BUTTON = (119 + 28, 260 + 10)
-KEYBOARD_TOGGLE = (278 + 28, 260 + 10)
+EXPAND_BUTTON = click_xy("expand_button")
+KEYBOARD_TOGGLE = click_xy("keyboard_toggle")
 
 
 class SoundTest(unittest.TestCase):
@@ -55,7 +56,7 @@ class SoundTest(unittest.TestCase):
         self.assertIn(True, {c for _, c in seen}, "Caps Lock never changed")
         # Switching the output off puts the locks back while the music goes on.
         self.desk.click(self.wid, *EXPAND_BUTTON)
-        self.assertTrue(wait_for(lambda: self.desk.geometry(self.wid)["w"] == 340, 3))
+        self.assertTrue(wait_for(lambda: self.desk.geometry(self.wid)["w"] == WIDE_WIDTH, 3))
         self.desk.click(self.wid, *KEYBOARD_TOGGLE)
         time.sleep(0.3)
         for _ in range(10):

@@ -7,11 +7,12 @@ import time
 import unittest
 
 from harness import Desktop, wait_for
+from layout import HEIGHT, NARROW_WIDTH, WIDE_WIDTH, click_xy
 
 # Outer-frame-free client coordinates of a few controls of the main window.
-EXPAND_BUTTON = (119 + 28, 260 + 10)
-AUTOSTART_ADD = (181 + 12, 5 + 12)
-AUTOSTART_REMOVE = (211 + 12, 5 + 12)
+EXPAND_BUTTON = click_xy("expand_button")
+AUTOSTART_ADD = click_xy("autostart_add")
+AUTOSTART_REMOVE = click_xy("autostart_remove")
 
 
 class WindowTest(unittest.TestCase):
@@ -28,12 +29,12 @@ class WindowTest(unittest.TestCase):
         self.assertIsNone(self.desk.main_window(), "the window must start hidden")
         wid = self.show_window()
         g = self.desk.geometry(wid)
-        self.assertEqual((g["w"], g["h"]), (180, 285))
+        self.assertEqual((g["w"], g["h"]), (NARROW_WIDTH, HEIGHT))
         self.desk.click(wid, *EXPAND_BUTTON)
-        self.assertTrue(wait_for(lambda: self.desk.geometry(wid)["w"] == 340, 3))
+        self.assertTrue(wait_for(lambda: self.desk.geometry(wid)["w"] == WIDE_WIDTH, 3))
         self.desk.screenshot(wid, os.path.join(self.desk.folder, "wide.png"))
         self.desk.click(wid, *EXPAND_BUTTON)
-        self.assertTrue(wait_for(lambda: self.desk.geometry(wid)["w"] == 180, 3))
+        self.assertTrue(wait_for(lambda: self.desk.geometry(wid)["w"] == NARROW_WIDTH, 3))
         self.desk.menu(*Desktop.MENU_HIDE)
         self.assertTrue(wait_for(lambda: self.desk.main_window() is None, 3))
         self.desk.menu(*Desktop.MENU_SHOW)
@@ -60,7 +61,7 @@ class WindowTest(unittest.TestCase):
         self.assertTrue(wait_for(lambda: self.desk.main_window() is None, 5))
         wid = self.show_window()
         g = self.desk.geometry(wid)
-        self.assertEqual((g["w"], g["h"]), (180, 285))
+        self.assertEqual((g["w"], g["h"]), (NARROW_WIDTH, HEIGHT))
         self.desk.exit_program()
 
     def test_first_menu_exit_with_no_files_writes_settings_and_empty_preset(self):
@@ -137,7 +138,7 @@ class WindowTest(unittest.TestCase):
         self.desk.start_program()
         wid = self.show_window()
         self.desk.click(wid, *EXPAND_BUTTON)
-        self.assertTrue(wait_for(lambda: self.desk.geometry(wid)["w"] == 340, 3))
+        self.assertTrue(wait_for(lambda: self.desk.geometry(wid)["w"] == WIDE_WIDTH, 3))
         entry = os.path.join(self.desk.env["XDG_CONFIG_HOME"], "autostart", "Orbilux.desktop")
         self.desk.click(wid, *AUTOSTART_ADD)
         self.assertTrue(wait_for(lambda: os.path.exists(entry), 3))

@@ -7,7 +7,7 @@
 
 #include "model/control_ids.h"
 #include "model/main_window_layout.h"
-#include "unit/analysis/fake_audio_input.h"
+#include "support/fake_random_source.h"
 
 namespace orbilux {
 namespace {
@@ -183,7 +183,7 @@ TEST(AutoMode, UnexceededThresholdsMoveOncePerPeriod) {
 TEST(RandomMode, OneThresholdPerCycleAndADrawPerBand) {
     Fixture f;
     // R = 13 + 26 = 39; then the 18 draws.
-    f.random.values = {13, 40, 39, 0, 40, 20, 40, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 40};
+    f.random.script = {13, 40, 39, 0, 40, 20, 40, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 40};
     f.analyzer.bands.fill(99.0f);
     f.Apply(kModeRandom);
     EXPECT_EQ(f.random.asked.size(), 19u);
@@ -200,9 +200,9 @@ TEST(RandomMode, OneThresholdPerCycleAndADrawPerBand) {
 
 TEST(RandomMode, LowestThreshold) {
     Fixture f;
-    f.random.values = {0};  // R = 26, then draws alternating 26 and 27
+    f.random.script = {0};  // R = 26, then draws alternating 26 and 27
     for (int b = 0; b < 18; ++b) {
-        f.random.values.push_back(b % 2 == 0 ? 26 : 27);
+        f.random.script.push_back(b % 2 == 0 ? 26 : 27);
     }
     f.Apply(kModeRandom);
     std::set<int> expected;

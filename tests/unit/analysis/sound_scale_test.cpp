@@ -13,8 +13,9 @@
 #include "analysis/spectrum.h"
 #include "model/control_ids.h"
 #include "model/main_window_layout.h"
+#include "support/fake_audio_input.h"
+#include "support/fake_random_source.h"
 #include "support/signals.h"
-#include "unit/analysis/fake_audio_input.h"
 
 namespace orbilux {
 namespace {

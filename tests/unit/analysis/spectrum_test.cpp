@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "support/fake_audio_input.h"
 #include "support/signals.h"
-#include "unit/analysis/fake_audio_input.h"
 
 namespace orbilux {
 namespace {

@@ -41,10 +41,11 @@ long CountCycles(testing::Rig& rig, int cycles) {
     // The fakes keep what they received; emptying them keeps their capacity, so only the
     // program's own allocations are counted.
     rig.device.ClearReports();
-    {
-        std::lock_guard lock(rig.ports.m);
-        rig.ports.writes.clear();
-    }
+    rig.ports.Clear();
+    rig.keys.ClearAsked();
+    // The Random mode draws 19 numbers a cycle; the fake's log gets room for them beforehand.
+    rig.random.asked.clear();
+    rig.random.asked.reserve(static_cast<size_t>(19 * cycles));
     g_allocations = 0;
     g_counting = true;
     rig.Cycles(cycles);
@@ -59,17 +60,17 @@ TEST(CycleAllocations, NoneInSoundOrSilenceInAnyMode) {
     testing::Rig rig;
     rig.Make(dir.path);
     rig.engine->StartUp(false);
-    rig.audio.amplitude = 10000;
+    rig.audio.PlayTone(440, 10000);
     rig.Cycles(200);  // the fakes' records grow to their size once
     for (int mode : {0, 1, 2, 3, 4, 5}) {
         rig.engine->WithLock([mode](EngineState& e) {
             e.values.cmu_mode = mode;
             return 0;
         });
-        rig.audio.amplitude = 10000;
+        rig.audio.PlayTone(440, 10000);
         rig.Cycles(3);
         EXPECT_EQ(CountCycles(rig, 40), 0) << "sound, mode " << mode;
-        rig.audio.amplitude = 0;
+        rig.audio.PlaySilence();
         rig.Cycles(25);
         EXPECT_EQ(CountCycles(rig, 40), 0) << "silence, mode " << mode;
     }

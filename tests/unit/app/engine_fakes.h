@@ -1,190 +1,31 @@
-// Fakes behind the engine's seams for driving it cycle by cycle.
+// An engine with the fakes behind its seams, for driving it cycle by cycle.
 #pragma once
 
 #include <unistd.h>
 
-#include <array>
-#include <atomic>
-#include <cmath>
-#include <condition_variable>
-#include <deque>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/engine.h"
 #include "log/log.h"
-#include "platform/linux/linux_file_system.h"
 #include "outputs/keyboard_sink.h"
 #include "outputs/lpt_sink.h"
 #include "outputs/usb_sink.h"
+#include "platform/linux/linux_file_system.h"
+#include "support/fake_audio_input.h"
+#include "support/fake_autostart.h"
+#include "support/fake_io_ports.h"
+#include "support/fake_key_state.h"
+#include "support/fake_lock_keys.h"
+#include "support/fake_random_source.h"
+#include "support/fake_window_host.h"
 #include "support/simulated_controller.h"
 
 namespace orbilux::testing {
-
-// A sine (or silence, or nothing at all) as the most recent samples.
-class ToneAudio final : public AudioInput {
-  public:
-    void Start(const std::string& source) override {
-        started_source = source;
-        ++starts;
-    }
-    bool LatestSamples(int16_t* dst, size_t count) override {
-        if (!available) {
-            return false;
-        }
-        for (size_t i = 0; i < count; ++i) {
-            const double t = static_cast<double>(phase_ + i) / kSampleRate;
-            dst[i] =
-                static_cast<int16_t>(std::lround(amplitude * std::sin(2 * M_PI * frequency * t)));
-        }
-        phase_ += 1102;  // about 50 ms later next time
-        return true;
-    }
-    bool available = true;
-    std::string started_source;
-    int starts = 0;
-    double frequency = 440.0;
-    double amplitude = 0.0;  // 0 = silence; 32767 * 10^(dB/20) * sqrt(2) for an RMS level
-
-  private:
-    size_t phase_ = 0;
-};
-
-class RecordingPorts final : public IoPorts {
-  public:
-    void Write(uint16_t port, uint8_t value) override {
-        std::lock_guard lock(m);
-        writes.emplace_back(port, value);
-    }
-    std::vector<std::pair<uint16_t, uint8_t>> Writes() {
-        std::lock_guard lock(m);
-        return writes;
-    }
-    std::mutex m;
-    std::vector<std::pair<uint16_t, uint8_t>> writes;
-};
-
-class MemoryLockKeys final : public LockKeys {
-  public:
-    int State(LockKey k) override {
-        std::lock_guard lock(m);
-        return state[static_cast<int>(k)];
-    }
-    void Toggle(LockKey k) override {
-        std::lock_guard lock(m);
-        state[static_cast<int>(k)] ^= 1;
-        ++toggles;
-    }
-    std::mutex m;
-    std::array<int, 3> state{};
-    int toggles = 0;
-};
-
-class ScriptedKeys final : public KeyState {
-  public:
-    bool IsDown(HotKey k) override { return down[static_cast<int>(k)].load(); }
-    void Press(std::initializer_list<HotKey> keys) {
-        for (HotKey k : keys) {
-            down[static_cast<int>(k)] = true;
-        }
-    }
-    void ReleaseAll() {
-        for (auto& d : down) {
-            d = false;
-        }
-    }
-    std::array<std::atomic<bool>, 5> down{};
-};
-
-class FakeWindows final : public WindowHost {
-  public:
-    void ShowMain() override { visible = true; }
-    void HideMain() override { visible = false; }
-    bool MainVisible() const override { return visible; }
-    void SetMainClientWidth(int w) override { width = w; }
-    int MainClientWidth() const override { return width; }
-    Point MainPosition() const override { return position; }
-    void PlaceMain(Point p) override { position = p; }
-    void OpenInfoWindow(int id, const std::string& title, const std::string& file) override {
-        opened.push_back({id, title, file});
-    }
-    void CloseInfoWindow(int id) override { closed.push_back(id); }
-    void PopupMenu() override { ++popups; }
-    void RebuildMenu() override { ++rebuilds; }
-    struct Opened {
-        int id;
-        std::string title;
-        std::string file;
-    };
-    bool visible = true;
-    int width = 180;
-    Point position{};
-    std::vector<Opened> opened;
-    std::vector<int> closed;
-    int popups = 0;
-    int rebuilds = 0;
-};
-
-class FakeDialogs final : public Dialogs {
-  public:
-    std::optional<unsigned> PickColor(unsigned) override { return color; }
-    std::optional<std::string> OpenFile(const std::string&, const std::string& f) override {
-        last_filter = f;
-        return file;
-    }
-    void ShowError(const std::string& title, const std::string& text) override {
-        if (on_error) {
-            on_error();  // what the user (or a signal) does while the box is open
-        }
-        std::unique_lock lock(m);
-        errors.push_back(title + "|" + text);
-        cv.notify_all();
-        cv.wait(lock, [&] { return !hold_errors; });
-    }
-    void Release() {
-        std::lock_guard lock(m);
-        hold_errors = false;
-        cv.notify_all();
-    }
-    size_t ErrorCount() {
-        std::lock_guard lock(m);
-        return errors.size();
-    }
-    std::optional<unsigned> color;
-    std::optional<std::string> file;
-    std::function<void()> on_error;
-    std::string last_filter;
-    std::mutex m;
-    std::condition_variable cv;
-    bool hold_errors = false;
-    std::vector<std::string> errors;
-};
-
-class FakeAutostart final : public Autostart {
-  public:
-    void Set(bool on) override { calls.push_back(on); }
-    std::vector<bool> calls;
-};
-
-// Whole numbers from a script, then zeros.
-class ScriptedRandom final : public RandomSource {
-  public:
-    int Next(int n) override {
-        if (script.empty()) {
-            return 0;
-        }
-        const int v = script.front();
-        script.pop_front();
-        return std::min(v, n);
-    }
-    std::deque<int> script;
-};
 
 // A fresh working folder that doubles as the program folder; removed afterwards.
 class TempFolder {
@@ -216,16 +57,17 @@ class TempFolder {
 
 // Everything an engine needs, built afresh per test.
 struct Rig {
-    ToneAudio audio;
+    // Silence until a test plays a tone; each cycle's read finds the sound 50 ms later.
+    test::FakeAudioInput audio{std::vector<int16_t>(kSampleRate, 0), test::kSamplesPerCycle};
     // The controller every test finds with VID = $1234 and PID = 42 in setting.dat.
     SimulatedController device{HidDeviceInfo{"/dev/hidraw-sim", 0x1234, 42, 1}};
-    RecordingPorts ports;
-    MemoryLockKeys lock_keys;
-    ScriptedKeys keys;
-    FakeWindows windows;
-    FakeDialogs dialogs;
-    FakeAutostart autostart;
-    ScriptedRandom random;
+    test::RecordingPorts ports;
+    test::FakeLockKeys lock_keys;
+    test::ScriptedKeys keys;
+    test::FakeWindows windows;
+    test::FakeDialogs dialogs;
+    test::FakeAutostart autostart;
+    test::ScriptedRandom random;
     std::vector<std::string> log_lines;
     Log log{LogLevel::Debug, [this](std::string_view line) { log_lines.emplace_back(line); }};
     LinuxFileSystem files{log};  // the real files, in the test's own folder

@@ -65,7 +65,7 @@ TEST(Engine, AutoModeHoldsDarkForNineteenSilentCyclesThenPlaysTheEffect) {
     dir.Write("setting.dat", "Preset = p\r\n");
     Rig rig;
     rig.Make(dir.path);
-    rig.audio.amplitude = kLoud;
+    rig.audio.PlayTone(440, kLoud);
     rig.engine->StartUp(false);
     Engine& e = *rig.engine;
     ASSERT_EQ(e.WithLock([](EngineState& en) { return en.values.cmu_mode; }), 2);
@@ -75,7 +75,7 @@ TEST(Engine, AutoModeHoldsDarkForNineteenSilentCyclesThenPlaysTheEffect) {
         raised += rig.board.Value(n) > 0 ? 1 : 0;
     }
     EXPECT_GT(raised, 0);
-    rig.audio.amplitude = 0;
+    rig.audio.PlaySilence();
     for (int i = 1; i <= 19; ++i) {
         e.RunCycle();
         EXPECT_EQ(AllChannelsOn(e), 0) << "silent cycle " << i;
@@ -133,8 +133,8 @@ TEST(Engine, ExitWhileTheWorkerRunsLeavesAllOffAsTheLastReports) {
     const auto writes = rig.ports.Writes();
     EXPECT_EQ(writes.size(), port_writes);
     ASSERT_GE(writes.size(), 2u);
-    EXPECT_EQ(writes[writes.size() - 2], std::make_pair(uint16_t{888}, uint8_t{0}));
-    EXPECT_EQ(writes[writes.size() - 1], std::make_pair(uint16_t{890}, uint8_t{11}));
+    EXPECT_EQ(writes[writes.size() - 2], test::RecordingPorts::Entry(888, 0));
+    EXPECT_EQ(writes[writes.size() - 1], test::RecordingPorts::Entry(890, 11));
     EXPECT_EQ(rig.quits, 1);
 }
 
@@ -297,19 +297,19 @@ TEST(Engine, KeyboardLampsFollowTonesAndAreRestoredAtExit) {
     dir.Write("setting.dat", "KEY_LED = 1\r\n");
     dir.Write("p.patt", "EFFECT CMU = 1\r\nLevel = 35\r\n");
     Rig rig;
-    rig.lock_keys.state = {0, 1, 0};  // Caps Lock on at start
+    rig.lock_keys.Set(0, 1, 0);  // Caps Lock on at start
     rig.Make(dir.path);
     rig.engine->StartUp(false);
     rig.Cycles(1);  // silence: the peak holds fall to -1
-    rig.audio.amplitude = kLoud;
+    rig.audio.PlayTone(440, kLoud);
     rig.Cycles(1);  // the first sound cycle after silence sets all three beat flags
-    EXPECT_EQ(rig.lock_keys.state, (std::array<int, 3>{1, 1, 1}));
+    EXPECT_EQ(rig.lock_keys.Locks(), (std::array<int, 3>{1, 1, 1}));
     rig.Cycles(5);
     rig.engine->OnMenuItem(ids::kMenuExit);
-    EXPECT_EQ(rig.lock_keys.state, (std::array<int, 3>{0, 1, 0}));
-    const int toggles = rig.lock_keys.toggles;
+    EXPECT_EQ(rig.lock_keys.Locks(), (std::array<int, 3>{0, 1, 0}));
+    const std::string toggles = rig.lock_keys.Toggles();
     rig.Cycles(3);  // the worker no longer touches the lamps
-    EXPECT_EQ(rig.lock_keys.toggles, toggles);
+    EXPECT_EQ(rig.lock_keys.Toggles(), toggles);
 }
 
 TEST(Engine, WindowHandlers) {

@@ -3,24 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <set>
-#include <string>
+#include <vector>
+
+#include "support/fake_key_state.h"
 
 namespace orbilux {
 namespace {
-
-// Keys held down by a script; every query is logged.
-class ScriptedKeys final : public KeyState {
-  public:
-    explicit ScriptedKeys(std::set<HotKey> down) : down_(std::move(down)) {}
-    bool IsDown(HotKey key) override {
-        asked.push_back(key);
-        return down_.count(key) != 0;
-    }
-    std::vector<HotKey> asked;
-
-  private:
-    std::set<HotKey> down_;
-};
 
 TEST(HotKeys, OnlyWithShiftAndAlt) {
     using H = HotKey;
@@ -38,13 +26,16 @@ TEST(HotKeys, OnlyWithShiftAndAlt) {
         {{H::Alt, H::F7}, {}},
     };
     for (const Case& c : cases) {
-        ScriptedKeys keys(c.down);
+        test::ScriptedKeys keys;
+        for (HotKey k : c.down) {
+            keys.Press(k);
+        }
         EXPECT_EQ(ReadHotKeys(keys), c.presses);
         const bool both = c.down.count(H::Shift) && c.down.count(H::Alt);
         if (both) {
-            EXPECT_EQ(keys.asked, (std::vector<HotKey>{H::Shift, H::Alt, H::F6, H::F7, H::F8}));
+            EXPECT_EQ(keys.Asked(), (std::vector<HotKey>{H::Shift, H::Alt, H::F6, H::F7, H::F8}));
         } else {
-            for (HotKey asked : keys.asked) {
+            for (HotKey asked : keys.Asked()) {
                 EXPECT_TRUE(asked == H::Shift || asked == H::Alt);
             }
         }

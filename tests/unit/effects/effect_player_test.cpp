@@ -9,6 +9,7 @@
 
 #include "model/control_ids.h"
 #include "model/main_window_layout.h"
+#include "support/fake_random_source.h"
 
 namespace orbilux {
 namespace {
@@ -205,23 +206,7 @@ TEST(PlayerStep, WrapsFromTheLastLineToTheFirst) {
     EXPECT_EQ(seen, "0120120");
 }
 
-// Hands out scripted numbers and remembers what it was asked.
-class ScriptedRandom final : public RandomSource {
-  public:
-    explicit ScriptedRandom(std::vector<int> script) : script_(std::move(script)) {}
-    int Next(int n) override {
-        asked.push_back(n);
-        const int v = script_.empty() ? 0 : script_.front();
-        if (!script_.empty()) {
-            script_.erase(script_.begin());
-        }
-        return v < 0 ? 0 : v > n ? n : v;
-    }
-    std::vector<int> asked;
-
-  private:
-    std::vector<int> script_;
-};
+using test::ScriptedRandom;
 
 TEST(ChooseRandomItem, DrawsOnlyBetweenTheFirstAndLastItems) {
     PlayerCounters c;
@@ -261,7 +246,7 @@ TEST(ChooseRandomItem, NothingUnlessTheLastItemIsChosenAndThereAreThree) {
 
 TEST(ChooseRandomItem, RepicksEverySeventyCycles) {
     PlayerCounters c;
-    ScriptedRandom random({});
+    ScriptedRandom random;
     std::vector<int> picks;
     for (int cycle = 1; cycle <= 200; ++cycle) {
         CountRepickDown(c);  // the start of the worker's cycle

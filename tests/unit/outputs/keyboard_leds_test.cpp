@@ -2,68 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
+
+#include "support/fake_lock_keys.h"
 
 namespace orbilux {
 namespace {
 
-// A keyboard in memory: three toggle states, keys that the user may hold down, and a log of the
-// synthesised toggles ("N", "C", "S") and state queries ("n", "c", "s").
-class FakeKeyboard final : public LockKeys {
-  public:
-    int State(LockKey key) override {
-        std::lock_guard lock(mutex_);
-        log_ += Letter(key);
-        return toggled_[Slot(key)];
-    }
-    void Toggle(LockKey key) override {
-        std::lock_guard lock(mutex_);
-        log_ += static_cast<char>(Letter(key) - 'a' + 'A');
-        toggled_[Slot(key)] ^= 1;
-    }
-    // The user presses a lock and keeps it down: the toggle flips once, at the press.
-    void UserPress(LockKey key) {
-        std::lock_guard lock(mutex_);
-        toggled_[Slot(key)] ^= 1;
-    }
-    void Set(int num, int caps, int scroll) {
-        std::lock_guard lock(mutex_);
-        toggled_ = {num, caps, scroll};
-    }
-    std::array<int, 3> Locks() const {
-        std::lock_guard lock(mutex_);
-        return toggled_;
-    }
-    // Only the synthesised toggles, in order.
-    std::string Toggles() const {
-        std::lock_guard lock(mutex_);
-        std::string out;
-        for (char c : log_) {
-            if (c >= 'A' && c <= 'Z') {
-                out += c;
-            }
-        }
-        return out;
-    }
-    std::string Log() const {
-        std::lock_guard lock(mutex_);
-        return log_;
-    }
-    void ClearLog() {
-        std::lock_guard lock(mutex_);
-        log_.clear();
-    }
-
-  private:
-    static size_t Slot(LockKey key) { return static_cast<size_t>(key); }
-    static char Letter(LockKey key) {
-        return key == LockKey::Num ? 'n' : key == LockKey::Caps ? 'c' : 's';
-    }
-    mutable std::mutex mutex_;
-    std::array<int, 3> toggled_{};  // Num, Caps, Scroll
-    std::string log_;
-};
+using test::FakeLockKeys;
 
 TEST(KeyboardLeds, SetLockLampTogglesOnlyOnDifference) {
     struct Case {
@@ -79,7 +27,7 @@ TEST(KeyboardLeds, SetLockLampTogglesOnlyOnDifference) {
         {'n', 0, {0, 1, 1}, {0, 1, 1}, ""},  {'x', 1, {0, 0, 0}, {0, 0, 0}, ""},
     };
     for (const Case& c : cases) {
-        FakeKeyboard keys;
+        FakeLockKeys keys;
         keys.Set(c.before[0], c.before[1], c.before[2]);
         KeyboardLeds leds(keys);
         leds.SetLockLamp(c.letter, c.state);
@@ -89,7 +37,7 @@ TEST(KeyboardLeds, SetLockLampTogglesOnlyOnDifference) {
 }
 
 TEST(KeyboardLeds, DriveFollowsTheToneFlagsInOrder) {
-    FakeKeyboard keys;
+    FakeLockKeys keys;
     KeyboardLeds leds(keys);
     leds.DriveKeyboardLamps(true, 1, 1, 1);
     EXPECT_EQ(keys.Log(), "nNcCsS");
@@ -103,7 +51,7 @@ TEST(KeyboardLeds, DriveFollowsTheToneFlagsInOrder) {
 }
 
 TEST(KeyboardLeds, HeldLockDoesNotFlipEveryCycle) {
-    FakeKeyboard keys;
+    FakeLockKeys keys;
     KeyboardLeds leds(keys);
     keys.UserPress(LockKey::Caps);  // held down from here on
     for (int cycle = 0; cycle < 20; ++cycle) {
@@ -114,7 +62,7 @@ TEST(KeyboardLeds, HeldLockDoesNotFlipEveryCycle) {
 }
 
 TEST(KeyboardLeds, SaveDriveRestore) {
-    FakeKeyboard keys;
+    FakeLockKeys keys;
     keys.Set(1, 0, 1);
     KeyboardLeds leds(keys);
     leds.SaveLockStates();
@@ -139,7 +87,7 @@ TEST(KeyboardLeds, SaveDriveRestore) {
 }
 
 TEST(KeyboardLeds, NoDriveAfterTheFinalRestoreBegins) {
-    FakeKeyboard keys;
+    FakeLockKeys keys;
     KeyboardLeds leds(keys);
     leds.SaveLockStates();
     leds.BeginFinalRestore();
@@ -151,7 +99,7 @@ TEST(KeyboardLeds, NoDriveAfterTheFinalRestoreBegins) {
 }
 
 TEST(KeyboardLeds, FinalRestoreIsTheLastChangeWhileTheWorkerDrives) {
-    FakeKeyboard keys;
+    FakeLockKeys keys;
     KeyboardLeds leds(keys);
     leds.SaveLockStates();
     std::atomic<bool> stop{false};
@@ -191,7 +139,7 @@ TEST(KeyboardLeds, ExitRestoresOnlyWhatTheOutputChanged) {
         {"on once: back to the saved states", true, {0, 0, 0}},
     };
     for (const Case& c : cases) {
-        FakeKeyboard keys;
+        test::FakeLockKeys keys;
         KeyboardLeds leds(keys);
         leds.SaveLockStates();  // start-up: all off
         if (c.drive) {

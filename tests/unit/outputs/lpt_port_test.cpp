@@ -5,11 +5,12 @@
 #include "model/control_ids.h"
 #include "model/main_window_layout.h"
 #include "outputs/channel_bank.h"
-#include "recording_ports.h"
+#include "support/fake_io_ports.h"
 
 namespace orbilux {
 namespace {
 
+using test::RecordingPorts;
 using Writes = std::vector<RecordingPorts::Entry>;
 
 TEST(LptPort, RegisterBytesFromTheChannels) {

@@ -29,14 +29,17 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <thread>
 #include <vector>
 
 #include "effects/effects_file.h"
 #include "model/control_ids.h"
+#include "model/info_window_layout.h"
 #include "model/main_window_layout.h"
 #include "qt/main_window.h"
 #include "qt/qt_text.h"
@@ -937,10 +940,34 @@ TEST_F(InfoWindowTest, EscapeAndReturnCloseLikeOk) {
     }
 }
 
-// Not a check: pictures of the windows for a person to look at.
-TEST_F(InfoWindowTest, Screenshots) {
-    const std::filesystem::path shots = "/tmp/orbilux-shots";
-    std::filesystem::create_directories(shots);
+QColor FromRgb(uint32_t c) {
+    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                  static_cast<int>((c >> 16) & 0xFF));
+}
+
+// Distinct colours inside `r` of `image`.
+int DistinctColours(const QImage& image, const Rect& r) {
+    std::set<QRgb> seen;
+    for (int y = r.y; y < r.y + r.h; ++y) {
+        for (int x = r.x; x < r.x + r.w; ++x) {
+            seen.insert(image.pixel(x, y));
+        }
+    }
+    return static_cast<int>(seen.size());
+}
+
+// The windows as a whole, grabbed as the user sees them: every indicator's picture at its place in
+// the main window, narrow and wide; the information windows with their pictures and the shipped
+// texts. With ORBILUX_SCREENSHOT_DIR set, the pictures are also saved there for a person.
+TEST_F(InfoWindowTest, WholeWindowsShowEveryPartAtItsPlace) {
+    const char* shots_env = getenv("ORBILUX_SCREENSHOT_DIR");
+    const std::string shots = shots_env != nullptr ? shots_env : "";
+    auto keep = [&](const QImage& image, const char* name) {
+        if (!shots.empty()) {
+            std::filesystem::create_directories(shots);
+            EXPECT_TRUE(image.save(QString::fromStdString(shots + "/" + name)));
+        }
+    };
     for (int i = 0; i < 6; ++i) {
         board_.SetItemText(ids::kModeList, i,
                            std::string(BuiltinText("ac" + std::to_string(15 + i))));
@@ -962,8 +989,10 @@ TEST_F(InfoWindowTest, Screenshots) {
         board_.SetItemText(ids::RouteListId(pin), 0, std::string(BuiltinText("ac15")));
         board_.SetValue(ids::RouteListId(pin), pin % 3 == 0 ? 0 : pin);
     }
+    // Odd channels lit; bar heights of 0 to 60 rows.
     float levels[19] = {};
     for (int n = 1; n <= 18; ++n) {
+        canvas_.colors.lamps[static_cast<size_t>(n)] = Rgb(10 * n, 250 - 10 * n, 128);
         canvas_.DrawLamp(n, n % 2);
         levels[n - 1] = static_cast<float>((n * 7) % 31);
         canvas_.current_band = n - 1;
@@ -973,15 +1002,34 @@ TEST_F(InfoWindowTest, Screenshots) {
     ShowAndWait();
     ui_->RefreshIndicators();
     Settle();
-    ASSERT_TRUE(ui_->MainWindow()->grab().save(
-        QString::fromStdString((shots / "main-narrow.png").string())));
+    auto check_indicators = [&](const QImage& window, const char* what) {
+        const IndicatorColors& c = canvas_.colors;
+        for (int n = 1; n <= 18; ++n) {
+            const Rect r = board_.Spec(ids::IndicatorId(n)).rect;
+            const uint32_t lamp = c.lamps[static_cast<size_t>(n % 2 == 1 ? n : 0)];
+            EXPECT_EQ(window.pixelColor(r.x + 3, r.y + 7), FromRgb(lamp)) << what << " " << n;
+            // Row 78 is no grid row: in the bar once it is two rows high.
+            const int rows = static_cast<int>(std::nearbyint(2.0f * levels[n - 1]));
+            EXPECT_EQ(window.pixelColor(r.x + 3, r.y + 78),
+                      FromRgb(rows >= 2 ? c.spectr : c.bk_spectr))
+                << what << " " << n;
+        }
+    };
+    const QImage narrow = ui_->MainWindow()->grab().toImage();
+    EXPECT_EQ(narrow.size(), QSize(kNarrowWidth, kClientHeight));
+    check_indicators(narrow, "narrow");
+    keep(narrow, "main-narrow.png");
     ui_->SetMainClientWidth(kWideWidth);
     Settle();
-    ASSERT_TRUE(
-        ui_->MainWindow()->grab().save(QString::fromStdString((shots / "main-wide.png").string())));
+    const QImage wide = ui_->MainWindow()->grab().toImage();
+    EXPECT_EQ(wide.size(), QSize(kWideWidth, kClientHeight));
+    check_indicators(wide, "wide");
+    // The pin lists of the wide part are drawn (text on a field), not left as bare background.
+    EXPECT_GT(DistinctColours(wide, board_.Spec(ids::RouteListId(10)).rect), 2);
+    keep(wide, "main-wide.png");
 
     const char* data = getenv("ORBILUX_DATA_DIR");
-    const std::string dir = data != nullptr ? data : "";
+    ASSERT_NE(data, nullptr) << "CTest gives the shipped data folder";
     const struct {
         int id;
         const char* key;
@@ -994,15 +1042,25 @@ TEST_F(InfoWindowTest, Screenshots) {
         {ids::kWiringWindow, "ac54", "", "info-wiring.png"},
     };
     for (const auto& w : windows) {
-        if (w.file[0] != '\0' && !dir.empty()) {
-            std::filesystem::copy_file(dir + "/" + w.file, w.file,
+        if (w.file[0] != '\0') {
+            std::filesystem::copy_file(std::string(data) + "/" + w.file, w.file,
                                        std::filesystem::copy_options::overwrite_existing);
         }
         ui_->OpenInfoWindow(w.id, std::string(BuiltinText(w.key)), w.file);
         Settle();
         QWidget* window = ui_->InfoWindowWidget(w.id);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        ASSERT_TRUE(window->grab().save(QString::fromStdString((shots / w.shot).string())));
+        const InfoWindowLayout& layout = InfoLayout(w.id);
+        const QImage shot = window->grab().toImage();
+        EXPECT_EQ(shot.size(), QSize(layout.width, layout.height)) << w.shot;
+        EXPECT_GT(DistinctColours(shot, layout.picture), 8) << w.shot;
+        if (w.file[0] != '\0') {
+            auto* view = window->findChild<QTextBrowser*>();
+            ASSERT_NE(view, nullptr) << w.shot;
+            EXPECT_GT(view->toPlainText().size(), 100) << w.shot << ": the shipped text";
+            EXPECT_GT(DistinctColours(shot, layout.text), 2) << w.shot;
+        }
+        keep(shot, w.shot);
     }
 }
 

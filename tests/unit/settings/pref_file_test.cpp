@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "settings/number_from_text.h"
@@ -350,6 +351,31 @@ TEST(PrefFileSharing, SecondOpenerWhileHeldIsReadOnlyAndLosesItsWrites) {
     PrefFile third{RealFiles()};
     ASSERT_TRUE(third.Open(kFile));
     EXPECT_FALSE(third.ReadOnly());
+}
+
+TEST(PrefFileSharing, BelongsToTheThreadOfItsFirstOpen) {
+    TempFolder folder{TempFolder::Cwd::Enter};
+    WriteBytes(kFile, "a=1\n");
+    PrefFile mine{RealFiles()};
+    ASSERT_TRUE(mine.Open(kFile));
+    mine.Close();
+    PrefFile theirs{RealFiles()};
+    std::thread([&] {
+        // Another thread's object: this thread cannot use it, and it can use its own.
+        EXPECT_FALSE(mine.Open(kFile));
+        EXPECT_EQ(mine.GetText("a", "d"), "d");
+        mine.SetText("a", "2");
+        mine.Close();
+        EXPECT_TRUE(theirs.Open(kFile));
+        theirs.Close();
+    }).join();
+    EXPECT_EQ(ReadBytes(kFile), "a=1\n");
+    EXPECT_FALSE(theirs.Open(kFile));
+    ASSERT_TRUE(mine.Open(kFile));
+    EXPECT_EQ(mine.GetText("a", "d"), "1");
+    mine.SetText("a", "3");
+    mine.Close();
+    EXPECT_EQ(ReadBytes(kFile), "a = 3\r\n");
 }
 
 // As the user nobody (when run as root, who writes through any mode), so that the modes count.
