@@ -371,6 +371,40 @@ bool PrefFile::SelectGroup(std::string_view name) {
     return false;
 }
 
+std::vector<std::string> PrefFile::GroupNames() const {
+    std::vector<std::string> names;
+    for (const Entry& e : entries_) {
+        if (e.kind == EntryKind::Group) {
+            names.push_back(e.key);
+        }
+    }
+    return names;
+}
+
+bool PrefFile::SelectGroupAt(size_t n) {
+    pending_.reset();
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].kind == EntryKind::Group && n-- == 0) {
+            section_ = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+void PrefFile::RemoveCurrentGroup() {
+    if (!section_ || !current_) {
+        return;
+    }
+    const size_t from = *section_;
+    const size_t to = SectionEnd();
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(from),
+                   entries_.begin() + static_cast<std::ptrdiff_t>(to));
+    section_.reset();
+    pending_.reset();
+    changed_ = true;
+}
+
 std::optional<size_t> PrefFile::FindKey(std::string_view key) const {
     if (pending_) {
         return std::nullopt;
