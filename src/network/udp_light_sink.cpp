@@ -65,10 +65,10 @@ void UdpLightSink::Encode(bool terminated) {
     }
 }
 
-void UdpLightSink::SendEncoded() {
+bool UdpLightSink::SendEncoded() {
     std::lock_guard lock(mutex_);
     if (!socket_) {
-        return;
+        return false;
     }
     for (const auto& d : datagrams_) {
         switch (socket_->Send(d)) {
@@ -76,15 +76,16 @@ void UdpLightSink::SendEncoded() {
                 SetStateLocked(NetState::Sending);
                 break;
             case SendResult::Dropped:
-                return;  // the rest of this frame would only queue behind it
+                return false;  // the rest of this frame would only queue behind it
             case SendResult::NoRoute:
                 SetStateLocked(NetState::NoRoute);
-                return;
+                return false;
             case SendResult::Failed:
                 SetStateLocked(NetState::SendFailed);
-                return;
+                return false;
         }
     }
+    return true;
 }
 
 void UdpLightSink::Show(const LightFrame& frame) {
@@ -99,7 +100,9 @@ void UdpLightSink::Show(const LightFrame& frame) {
     }
     last_payload_ = payload_;
     Encode(false);
-    SendEncoded();
+    if (!SendEncoded()) {
+        last_payload_.clear();  // not all of it went out: again in the next cycle
+    }
 }
 
 void UdpLightSink::AllOff() {
@@ -111,11 +114,11 @@ void UdpLightSink::AllOff() {
     }
     last_payload_ = payload_;
     Encode(false);
-    SendEncoded();
+    (void)SendEncoded();  // at exit there is no next cycle to try again
     if (config_.protocol == NetProtocol::Sacn) {
         for (int i = 0; i < kTerminationPackets; ++i) {
             Encode(true);
-            SendEncoded();
+            (void)SendEncoded();
         }
     }
 }

@@ -26,7 +26,8 @@ class UdpLightSink final : public NetworkLightSink {
   private:
     // The datagrams of one frame from its payload (slots or pixels).
     void Encode(bool terminated);
-    void SendEncoded();
+    // False when not every datagram went out.
+    [[nodiscard]] bool SendEncoded();
 
     Network& network_;
     const Cid cid_;
