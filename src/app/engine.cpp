@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "app/hot_keys.h"
+#include "app/light_frame.h"
 #include "effects/effects_file.h"
 #include "model/control_ids.h"
 #include "model/main_window_layout.h"
@@ -60,6 +61,7 @@ MenuTexts Engine::CurrentMenuTexts() const {
     t.history = lang_.Text("ac5");
     t.about = lang_.Text("ac6");
     t.exit = lang_.Text("ac7");
+    t.network_lights = lang_.Text("ac62");
     return t;
 }
 
@@ -225,7 +227,12 @@ void Engine::RunCycle() {
         SendDeviceSettings(usb_, board_, device_settings_flag_);
         WriteLptPorts(seams_.ports, board_.Value(ids::kLptToggle) != 0, bank_.LptData(),
                       bank_.LptControl());
+        const LightFrame frame = MakeLightFrame(bank_, canvas_.colors, cycles_);
+        for (LightSink* sink : extra_sinks_) {
+            sink->Show(frame);
+        }
     }
+    ++cycles_;
     // 16. Gain for the next cycle.
     gain_ = board_.Value(ids::kLevelBar);
     values_.level = gain_;
@@ -609,6 +616,9 @@ void Engine::FinalOutputs() {
     // writes, since it tests the flag under the same mutex.
     SendAllOff(usb_);
     LptAllOff(seams_.ports);
+    for (LightSink* sink : extra_sinks_) {
+        sink->AllOff();
+    }
     final_outputs_done_ = true;
 }
 

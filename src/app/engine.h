@@ -30,6 +30,7 @@
 #include "model/ui_events.h"
 #include "outputs/channel_bank.h"
 #include "outputs/keyboard_leds.h"
+#include "outputs/light_sink.h"
 #include "outputs/usb_link.h"
 #include "seams/audio_input.h"
 #include "seams/autostart.h"
@@ -120,6 +121,9 @@ class Engine final : public UiEvents {
     bool ShutdownFlag() const { return shutdown_flag_.load() != 0; }
     int DeviceSettingsFlag() const { return device_settings_flag_.load(); }
     UsbLink& Usb() { return usb_; }
+    // A sink shown after the built-in outputs every cycle and switched dark in the final
+    // outputs (the network lights). Before StartUp, UI thread; it must outlive the worker.
+    void AddSink(LightSink& sink) { extra_sinks_.push_back(&sink); }
 
   private:
     using Lock = std::unique_lock<std::mutex>;
@@ -175,6 +179,8 @@ class Engine final : public UiEvents {
     std::atomic<int> device_settings_flag_{0};  // DeviceSettingsFlag
     std::atomic<int> quit_requested_{0};        // QuitRequested
     bool final_outputs_done_ = false;           // UI thread
+    std::vector<LightSink*> extra_sinks_;       // set before StartUp
+    uint64_t cycles_ = 0;                       // cycles run; engine mutex
     bool loop_ended_ = false;                   // UI thread
 
     // Worker lifecycle.

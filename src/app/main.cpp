@@ -7,11 +7,15 @@
 #include <QMetaObject>
 #include <QSocketNotifier>
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 
 #include "app/engine.h"
+#include "app/network_lights.h"
 #include "model/control_ids.h"
 #include "platform/linux/hidapi_bus.h"
+#include "platform/linux/ola_daemon.h"
+#include "platform/linux/posix_network.h"
 #include "platform/linux/ppdev_ports.h"
 #include "platform/linux/program_folder.h"
 #include "platform/linux/pulse_audio_input.h"
@@ -126,6 +130,15 @@ int main(int argc, char** argv) {
                                 [&] { return engine->CurrentMenuTexts(); });
     windows.target = ui.get();
     dialogs.target = ui.get();
+    // Network lights: network.dat's outputs as one more sink, and their dialog.
+    Log log(LogLevelFromText(std::getenv("ORBILUX_LOG")));
+    PosixNetwork network;
+    OlaDaemon ola;
+    NetworkLights network_lights(network, ola, log);
+    engine->AddSink(network_lights.Sink());
+    ui->SetNetworkLights(&network_lights, [&](std::string_view key) {
+        return engine->WithLock([&](Engine& e) { return e.Lang().Text(std::string(key)); });
+    });
     ui->ShowTrayIcon();
 
     std::unique_ptr<QSocketNotifier> signal_notifier;

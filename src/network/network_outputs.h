@@ -37,6 +37,8 @@ class NetworkOutputs final : public LightSink {
     void StartTest();
     bool Testing() const;
 
+    const Cid& SenderCid() const { return cid_; }
+
     std::string Name() const override { return "network"; }
     void Show(const LightFrame& frame) override;
     void AllOff() override;

@@ -110,7 +110,8 @@ MenuTexts BuiltinMenuTexts() {
     return MenuTexts{std::string(BuiltinText("ac")),  std::string(BuiltinText("ac1")),
                      std::string(BuiltinText("ac2")), std::string(BuiltinText("ac3")),
                      std::string(BuiltinText("ac4")), std::string(BuiltinText("ac5")),
-                     std::string(BuiltinText("ac6")), std::string(BuiltinText("ac7"))};
+                     std::string(BuiltinText("ac6")), std::string(BuiltinText("ac7")),
+                     std::string(BuiltinText("ac62"))};
 }
 
 class QtUiTest : public ::testing::Test {
@@ -427,8 +428,8 @@ TEST_F(QtUiTest, TrayIconReportsPressesAndTheMenuItsItems) {
     for (QAction* a : ui_->Menu()->actions()) {
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
     }
-    EXPECT_EQ(texts,
-              (QStringList{"Развернуть", "Свернуть", "Справка", "О программе", "-", "Выход"}));
+    EXPECT_EQ(texts, (QStringList{"Развернуть", "Свернуть", "Справка", "О программе",
+                                  "Сетевые светильники…", "-", "Выход"}));
     QMenu* help = ui_->Menu()->actions()[2]->menu();
     ASSERT_NE(help, nullptr);
     ASSERT_EQ(help->actions().size(), 3);
