@@ -16,6 +16,8 @@ namespace {
 
 enum Column { kProtocol, kHost, kPort, kUniverse, kStart, kLayout, kPixels, kEnabled, kStatus };
 constexpr int kColumns = 9;
+constexpr int kNumberColumnWidth = 70;  // pixels
+constexpr int kHostColumnWidth = 160;
 constexpr const char* kHeaderKeys[kColumns] = {"ac63", "ac64", "ac65", "ac66", "ac67",
                                                "ac68", "ac69", "ac70", "ac71"};
 constexpr NetProtocol kProtocols[] = {NetProtocol::Sacn, NetProtocol::ArtNet, NetProtocol::Ddp,
@@ -87,6 +89,10 @@ NetworkDialog::NetworkDialog(NetworkLightsControl& control, Texts texts, QWidget
     }
     table_->setHorizontalHeaderLabels(headers);
     table_->horizontalHeader()->setStretchLastSection(true);
+    for (int column : {kPort, kUniverse, kStart, kPixels, kEnabled}) {
+        table_->setColumnWidth(column, kNumberColumnWidth);
+    }
+    table_->setColumnWidth(kHost, kHostColumnWidth);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
 
     auto* add = new QPushButton(Text("ac72"), this);
@@ -122,7 +128,7 @@ NetworkDialog::NetworkDialog(NetworkLightsControl& control, Texts texts, QWidget
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(table_);
     layout->addLayout(buttons);
-    resize(900, 300);
+    resize(1000, 320);
 
     timer_ = new QTimer(this);
     connect(timer_, &QTimer::timeout, this, &NetworkDialog::RefreshStatus);

@@ -65,6 +65,10 @@ void LoadLanguage(PrefFile& file, const std::string& file_name, ControlBoard& bo
                                        "ac51", "ac52", "ac53", "ac54"}) {
         Read(file, table, key);
     }
+    // The network lights menu item, dialog and statuses.
+    for (int n = 62; n <= 92; ++n) {
+        Read(file, table, "ac" + std::to_string(n));
+    }
 
     board.SetTooltip(ids::kEffectSpeedBar, Read(file, table, "ac55"));
     board.SetTooltip(ids::kModeList, Read(file, table, "ac14"));
