@@ -45,10 +45,11 @@ void NetworkOutputs::Apply(const std::vector<NetworkOutputConfig>& configs) {
             }
         }
     }
-    for (Output& o : next) {
+    for (size_t i = 0; i < next.size(); ++i) {
+        Output& o = next[i];
         if (o.problem != ConfigProblem::None) {
-            log_.Warn("network output " + std::string(ProtocolText(o.config.protocol)) + " \"" +
-                      o.config.protocol_text + "\" " + o.config.host + ": inactive, " +
+            log_.Warn("network output " + std::to_string(i + 1) + " (" + o.config.protocol_text +
+                      (o.config.host.empty() ? "" : " " + o.config.host) + "): inactive, " +
                       std::string(ProblemText(o.problem)));
         } else if (o.config.enabled && !o.sink) {
             if (o.config.protocol == NetProtocol::Ola) {

@@ -141,7 +141,15 @@ class NetworkTest(unittest.TestCase):
                  check=False)
         shutil.copy(os.path.join(desk.folder, "dialog.png"), "/tmp/orbilux-network-dialog.png")
 
-        time.sleep(2)  # the tone is still playing
+        # The rate of a steady frame: keep-alives only, two a second.
+        self.packets()
+        start = time.monotonic()
+        steady = []
+        while time.monotonic() - start < 2.0:
+            if select.select([self.listener], [], [], 0.1)[0]:
+                steady.append(self.listener.recv(2048))
+        print(f"steady tone: {len(steady) / 2.0:.1f} sACN frames a second")
+        self.assertTrue(2 <= len(steady) <= 10, len(steady))
         self.packets()
         self.assertEqual(desk.exit_program(), 0)
         tail = self.packets()
