@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -121,13 +120,21 @@ bool OladServer::PatchInput(const std::string& device, int port, unsigned univer
     if (RunCommand({"ola_dev_info"}, &out) != 0) {
         return false;
     }
-    const std::regex line("Device ([0-9]+): " +
-                          std::regex_replace(device, std::regex(R"([.])"), R"(\.)"));
-    std::smatch m;
-    if (!std::regex_search(out, m, line)) {
+    // Lines read "Device 7: E1.31 (DMX over ACN) [192.0.2.2]".
+    std::string id;
+    std::stringstream lines(out);
+    std::string line;
+    while (id.empty() && std::getline(lines, line)) {
+        const size_t colon = line.find(": ");
+        if (line.rfind("Device ", 0) == 0 && colon != std::string::npos &&
+            line.compare(colon + 2, device.size(), device) == 0) {
+            id = line.substr(7, colon - 7);
+        }
+    }
+    if (id.empty()) {
         return false;
     }
-    return RunCommand({"ola_patch", "-d", m[1].str(), "-p", std::to_string(port), "-i", "-u",
+    return RunCommand({"ola_patch", "-d", id, "-p", std::to_string(port), "-i", "-u",
                        std::to_string(universe)}) == 0;
 }
 
