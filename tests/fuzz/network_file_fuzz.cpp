@@ -34,14 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (size_t i = 0; i < first.size(); ++i) {
         // A layout other than dimmer or rgb is written as dimmer; the rest must survive.
-        auto a = first[i];
-        auto b = second[i];
-        a.layout_known = b.layout_known = true;
-        if (!a.layout_known) {
-            a.layout = orbilux::SlotLayout::Dimmer;
-        }
+        const auto& a = first[i];
+        const auto& b = second[i];
+        const auto layout = a.layout_known ? a.layout : orbilux::SlotLayout::Dimmer;
         if (a.protocol != b.protocol || a.port != b.port || a.universe != b.universe ||
-            a.start != b.start || a.pixels != b.pixels || a.enabled != b.enabled) {
+            a.start != b.start || layout != b.layout || !b.layout_known || a.pixels != b.pixels ||
+            a.enabled != b.enabled) {
             std::abort();
         }
     }
