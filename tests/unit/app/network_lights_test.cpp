@@ -67,8 +67,9 @@ TEST(NetworkLights, TheSourceIdIsMadeOnceAndKept) {
         l.WaitSending(lights);
         LightFrame f;
         lights.Sink().Show(f);
-        ASSERT_EQ(l.net.Sent().size(), 1u);
-        const auto& p = l.net.Sent()[0].bytes;
+        const auto datagrams = l.net.Sent();
+        ASSERT_EQ(datagrams.size(), 1u);
+        const auto& p = datagrams[0].bytes;
         Cid c;
         std::copy(p.begin() + 22, p.begin() + 38, c.begin());
         sent.push_back(c);
