@@ -1,11 +1,16 @@
 // Cost of the analysis steps of one cycle next to the bare 4096-point FFT they are built on.
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "analysis/band_analyzer.h"
@@ -14,6 +19,9 @@
 #include "app/engine.h"
 #include "model/control_ids.h"
 #include "model/main_window_layout.h"
+#include "network/network_outputs.h"
+#include "platform/linux/ola_daemon.h"
+#include "platform/linux/posix_network.h"
 #include "support/fake_audio_input.h"
 #include "support/signals.h"
 #include "unit/app/engine_fakes.h"
@@ -135,6 +143,134 @@ void BM_RunCycle(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RunCycle);
+
+}  // namespace
+}  // namespace orbilux
+
+namespace orbilux {
+namespace {
+
+// Receivers on loopback for the network outputs: bound, never read, so once their buffers
+// fill the system drops the datagrams, which costs the sender the same.
+struct LoopbackPeers {
+    std::vector<int> fds;
+    int Port() {
+        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+            std::abort();
+        }
+        fds.push_back(fd);
+        return ntohs(a.sin_port);
+    }
+    ~LoopbackPeers() {
+        for (int fd : fds) {
+            close(fd);
+        }
+    }
+};
+
+NetworkOutputConfig Loopback(NetProtocol p, int port) {
+    NetworkOutputConfig c;
+    c.protocol = p;
+    c.protocol_text = std::string(ProtocolText(p));
+    c.host = "127.0.0.1";
+    c.port = port;
+    c.universe = DefaultUniverse(p);
+    c.start = DefaultStart(p);
+    return c;
+}
+
+void WaitSending(const NetworkOutputs& outputs) {
+    for (int i = 0; i < 500; ++i) {
+        bool all = true;
+        for (const auto& r : outputs.Reports()) {
+            all = all && r.state == NetState::Sending;
+        }
+        if (all) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::abort();
+}
+
+// The whole cycle of BM_RunCycle with network outputs on the engine: 0 four outputs (sACN
+// dimmer, sACN rgb, Art-Net, DDP 18 x 1), 1 one DDP output of 18 x 1000 LEDs. They send when
+// the lamps change and a keep-alive every ten cycles, as in the program.
+void BM_RunCycleNetwork(benchmark::State& state) {
+    testing::TempFolder dir;
+    dir.Write("setting.dat", "VID = $1234\r\nPID = 42\r\nKEY_LED = 1\r\nLPT_LED = 1\r\n");
+    dir.Write("m.patt", "EFFECT CMU = 1\r\nLevel = 35\r\nARU = 10\r\n");
+    dir.Write("effect.sdu", "\r\nRun\r\n100000000000000000\r\n010000000000000000\r\n");
+    testing::Rig rig;
+    test::FakeAudioInput input(MusicLike(), test::kSamplesPerCycle);
+    input.end = 4096;
+    Log log(LogLevel::Warn, [](std::string_view) {});
+    PosixNetwork network;
+    OlaDaemon daemon;
+    NetworkOutputs outputs(network, daemon, Cid{}, log);
+    LoopbackPeers peers;
+    if (state.range(0) == 0) {
+        NetworkOutputConfig rgb = Loopback(NetProtocol::Sacn, peers.Port());
+        rgb.layout = SlotLayout::Rgb;
+        outputs.Apply({Loopback(NetProtocol::Sacn, peers.Port()), rgb,
+                       Loopback(NetProtocol::ArtNet, peers.Port()),
+                       Loopback(NetProtocol::Ddp, peers.Port())});
+    } else {
+        NetworkOutputConfig ddp = Loopback(NetProtocol::Ddp, peers.Port());
+        ddp.pixels = 1000;
+        outputs.Apply({ddp});
+    }
+    WaitSending(outputs);
+    rig.extra_sinks.push_back(&outputs);
+    rig.Make(dir.path, &input);
+    Engine& engine = *rig.engine;
+    engine.StartUp(false);
+    rig.board.SetValue(ids::kModeList, kModeManual);
+    engine.OnControlEvent(ids::kModeList, ControlEvent::Changed);
+    for (int i = 0; i < 50; ++i) {
+        engine.RunCycle();
+    }
+    for (auto _ : state) {
+        engine.RunCycle();
+        if (state.iterations() % 4096 == 0) {
+            rig.device.ClearReports();
+            rig.ports.Clear();
+            rig.keys.ClearAsked();
+            rig.lock_keys.ClearLog();
+        }
+    }
+}
+BENCHMARK(BM_RunCycleNetwork)->Arg(0)->Arg(1)->ArgName("ddp1000");
+
+// One frame that changed, sent by one DDP output of 18 x `pixels` LEDs: the cost per frame and
+// how it grows with the LEDs (ceil(54 * pixels / 1440) datagrams).
+void BM_DdpFrame(benchmark::State& state) {
+    Log log(LogLevel::Warn, [](std::string_view) {});
+    PosixNetwork network;
+    OlaDaemon daemon;
+    NetworkOutputs outputs(network, daemon, Cid{}, log);
+    LoopbackPeers peers;
+    NetworkOutputConfig ddp = Loopback(NetProtocol::Ddp, peers.Port());
+    ddp.pixels = static_cast<int>(state.range(0));
+    outputs.Apply({ddp});
+    WaitSending(outputs);
+    LightFrame frame;
+    frame.lit_colors.fill(0x00FF8040);
+    uint64_t cycle = 0;
+    for (auto _ : state) {
+        frame.cycle = ++cycle;
+        frame.bank[1 + cycle % 18] = 1;
+        frame.bank[1 + (cycle + 9) % 18] = 0;
+        outputs.Show(frame);
+    }
+}
+BENCHMARK(BM_DdpFrame)->Arg(1)->Arg(100)->Arg(300)->Arg(1000)->ArgName("pixels");
 
 }  // namespace
 }  // namespace orbilux

@@ -38,6 +38,7 @@ MenuTexts Engine::CurrentMenuTexts() const {
     t.history = lang.Text("ac5");
     t.about = lang.Text("ac6");
     t.exit = lang.Text("ac7");
+    t.network_lights = lang.Text("ac62");
     return t;
 }
 

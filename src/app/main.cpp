@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/engine.h"
+#include "app/network_lights.h"
 #include "log/log.h"
 #include "model/control_ids.h"
 #include "outputs/keyboard_sink.h"
@@ -18,6 +19,8 @@
 #include "platform/linux/data_folder.h"
 #include "platform/linux/hidapi_bus.h"
 #include "platform/linux/linux_file_system.h"
+#include "platform/linux/ola_daemon.h"
+#include "platform/linux/posix_network.h"
 #include "platform/linux/ppdev_ports.h"
 #include "platform/linux/pulse_audio_input.h"
 #include "platform/linux/single_instance.h"
@@ -81,7 +84,13 @@ int main(int argc, char** argv) {
                 ports.Available() ? ""
                                   : WithErrno(std::string("no parallel port at ") + kParportDevice,
                                               ports.OpenError()));
-    Outputs outputs{.usb = usb, .keyboard = keyboard, .sinks = {&keyboard_sink, &usb, &lpt}};
+    // network.dat's outputs (sACN, Art-Net, DDP, OLA), one more sink.
+    PosixNetwork network;
+    OlaDaemon ola;
+    NetworkLights network_lights(network, ola, files, log);
+    Outputs outputs{.usb = usb,
+                    .keyboard = keyboard,
+                    .sinks = {&keyboard_sink, &usb, &lpt, &network_lights.Sink()}};
 
     Engine engine(Seams{.audio = recording,
                         .keys = keys,
@@ -102,6 +111,9 @@ int main(int argc, char** argv) {
                         .quit = [] { QCoreApplication::exit(0); }},
                   std::move(outputs), board, canvas, folders.lists);
     ui.Connect(engine, [&] { return engine.CurrentMenuTexts(); });
+    ui.SetNetworkLights(&network_lights, [&](std::string_view key) {
+        return engine.WithLock([&](EngineState& e) { return e.lang.Text(std::string(key)); });
+    });
     ui.ShowTrayIcon();
 
     std::unique_ptr<QSocketNotifier> signal_notifier;

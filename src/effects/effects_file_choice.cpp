@@ -26,8 +26,8 @@ ChosenEffectsFile BringIntoWorkingFolder(FileSystem& files, const std::string& c
 }
 
 ChosenFileBoxes ChosenFileBoxes::From(const LangTable& lang) {
-    return ChosenFileBoxes{lang.Text("ac56"), lang.Text("ac57"), lang.Text("ac70"),
-                           lang.Text("ac71")};
+    return ChosenFileBoxes{lang.Text("ac56"), lang.Text("ac57"), lang.Text("ac93"),
+                           lang.Text("ac94")};
 }
 
 bool ReportChosenFile(ChosenEffectsFile outcome, Dialogs& dialogs, const ChosenFileBoxes& boxes) {

@@ -50,6 +50,7 @@ inline constexpr int kMenuWiring = 4;
 inline constexpr int kMenuHistory = 5;
 inline constexpr int kMenuAbout = 6;
 inline constexpr int kMenuExit = 10;
+inline constexpr int kMenuNetworkLights = 11;  // opens the "Network lights" dialog (Qt layer)
 
 // Windows.
 inline constexpr int kMainWindow = 0;

@@ -15,6 +15,8 @@ struct MenuTexts {
     std::string history;   // item 5, "ac5"
     std::string about;     // item 6, "ac6"
     std::string exit;      // item 10, "ac7"
+
+    std::string network_lights;  // item 11, "ac62"
 };
 
 }  // namespace orbilux

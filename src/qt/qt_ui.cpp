@@ -25,6 +25,7 @@
 #include "qt/control_widgets.h"
 #include "qt/info_window.h"
 #include "qt/main_window.h"
+#include "qt/network_dialog.h"
 #include "qt/pictures.h"
 #include "qt/qt_text.h"
 #include "qt/window_hints.h"
@@ -129,6 +130,26 @@ QtUi::QtUi(ControlBoard& board, IndicatorCanvas& canvas, FileSystem& files)
     add_item(help_menu_, ids::kMenuWiring);
     add_item(help_menu_, ids::kMenuHistory);
     add_item(menu_, ids::kMenuAbout);
+    {
+        // Served here, not by the program's handlers: the dialog talks to the outputs itself.
+        QAction* network = menu_->addAction(QString());
+        network->setData(ids::kMenuNetworkLights);
+        connect(network, &QAction::triggered, this, [this] {
+            if (network_lights_ == nullptr) {
+                return;
+            }
+            if (network_dialog_ == nullptr) {
+                auto* d = new NetworkDialog(*network_lights_, network_texts_, main_);
+                d->setWindowFlag(Qt::Window);
+                d->setAttribute(Qt::WA_DeleteOnClose);
+                network_dialog_ = d;
+            }
+            network_dialog_->show();
+            network_dialog_->raise();
+            network_dialog_->activateWindow();
+        });
+        menu_items_[ids::kMenuNetworkLights] = network;
+    }
     menu_->addSeparator();
     add_item(menu_, ids::kMenuExit);
     RebuildMenu();
@@ -413,6 +434,16 @@ QSystemTrayIcon* QtUi::TrayIcon() const {
     return tray_;
 }
 
+void QtUi::SetNetworkLights(NetworkLightsControl* control,
+                            std::function<std::string(std::string_view key)> texts) {
+    network_lights_ = control;
+    network_texts_ = std::move(texts);
+}
+
+QWidget* QtUi::NetworkDialogWidget() const {
+    return network_dialog_.data();
+}
+
 QMenu* QtUi::Menu() const {
     return menu_;
 }
@@ -516,6 +547,7 @@ void QtUi::RebuildMenu() {
     menu_items_[ids::kMenuHistory]->setText(FromCp1251Literal(t.history));
     menu_items_[ids::kMenuAbout]->setText(FromCp1251Literal(t.about));
     menu_items_[ids::kMenuExit]->setText(FromCp1251Literal(t.exit));
+    menu_items_[ids::kMenuNetworkLights]->setText(FromCp1251Literal(t.network_lights));
 }
 
 std::optional<unsigned> QtUi::PickColor(unsigned start) {

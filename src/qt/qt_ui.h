@@ -24,6 +24,7 @@
 #include "model/control_board.h"
 #include "model/indicator_canvas.h"
 #include "model/menu_texts.h"
+#include "model/network_lights_control.h"
 #include "model/ui_events.h"
 #include "seams/file_system.h"
 #include "seams/window_host.h"
@@ -61,6 +62,12 @@ class QtUi final : public QObject, public WindowHost, public Dialogs {
     ~QtUi() override;
     QtUi(const QtUi&) = delete;
     QtUi& operator=(const QtUi&) = delete;
+
+    // The "Network lights" menu item opens its dialog on `control`, with texts by language key
+    // (CP1251). Without it the item does nothing.
+    void SetNetworkLights(NetworkLightsControl* control,
+                          std::function<std::string(std::string_view key)> texts);
+    QWidget* NetworkDialogWidget() const;  // nullptr when not open
 
     void ShowTrayIcon();
     // False on a desktop without a notification area: then show the window at start.
@@ -144,6 +151,9 @@ class QtUi final : public QObject, public WindowHost, public Dialogs {
     QMenu* menu_ = nullptr;
     QMenu* help_menu_ = nullptr;
     std::map<int, QAction*> menu_items_;  // item id -> action
+    NetworkLightsControl* network_lights_ = nullptr;
+    std::function<std::string(std::string_view)> network_texts_;
+    QPointer<QWidget> network_dialog_;
 
     // User actions, for showing an error box once per action.
     uint64_t action_ = 0;        // counts the user's actions

@@ -48,6 +48,20 @@ bool PrefFile::SelectGroup(std::string_view name) {
     return text_.SelectGroup(name);
 }
 
+std::vector<std::string> PrefFile::GroupNames() const {
+    return text_.GroupNames();
+}
+
+bool PrefFile::SelectGroupAt(size_t n) {
+    return current_ && text_.SelectGroupAt(n);
+}
+
+void PrefFile::RemoveCurrentGroup() {
+    if (current_ && text_.RemoveCurrentGroup()) {
+        changed_ = true;
+    }
+}
+
 std::string PrefFile::GetText(std::string_view key, std::string_view def) const {
     return text_.GetText(key, def);
 }

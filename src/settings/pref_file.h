@@ -34,6 +34,12 @@ class PrefFile {
     bool SelectGroup(std::string_view name);
     std::string GetText(std::string_view key, std::string_view def) const;
     int32_t GetNumber(std::string_view key, int32_t def) const;
+    // The group names in file order, as stored; the n-th (0-based) of them becomes current.
+    std::vector<std::string> GroupNames() const;
+    bool SelectGroupAt(size_t n);
+    // Drops the current group's header and every line of its section; the top section becomes
+    // current. Nothing for the top section itself.
+    void RemoveCurrentGroup();
     void SetText(std::string_view key, std::string_view value);
     void SetNumber(std::string_view key, int32_t value);
     // Writes back when something was written and the file is writable; forgets the file.

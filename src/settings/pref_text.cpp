@@ -174,6 +174,40 @@ bool PrefText::SelectGroup(std::string_view name) {
     return false;
 }
 
+std::vector<std::string> PrefText::GroupNames() const {
+    std::vector<std::string> names;
+    for (const Entry& e : entries_) {
+        if (e.kind == EntryKind::Group) {
+            names.push_back(e.key);
+        }
+    }
+    return names;
+}
+
+bool PrefText::SelectGroupAt(size_t n) {
+    pending_.reset();
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].kind == EntryKind::Group && n-- == 0) {
+            section_ = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool PrefText::RemoveCurrentGroup() {
+    if (!section_) {
+        return false;
+    }
+    const size_t from = *section_;
+    const size_t to = SectionEnd();
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(from),
+                   entries_.begin() + static_cast<std::ptrdiff_t>(to));
+    section_.reset();
+    pending_.reset();
+    return true;
+}
+
 std::optional<size_t> PrefText::FindKey(std::string_view key) const {
     if (pending_) {
         return std::nullopt;

@@ -22,6 +22,13 @@ class PrefText {
     // Empty name: the top section. Otherwise the first header of that name (A-Z ignoring case);
     // false when there is none, and the name becomes the pending group created by the next write.
     bool SelectGroup(std::string_view name);
+    // Every group header's name, in file order.
+    std::vector<std::string> GroupNames() const;
+    // The n-th group (from 0) becomes the current section; false when there are fewer.
+    bool SelectGroupAt(size_t n);
+    // Removes the current group, header and keys; the top section becomes current. False when the
+    // top section was current (nothing removed).
+    bool RemoveCurrentGroup();
     // Value of the first matching key of the current section, spaces and tabs trimmed; `def` when
     // there is none.
     std::string GetText(std::string_view key, std::string_view def) const;

@@ -6,8 +6,8 @@
 
 namespace orbilux {
 
-// The built-in text of a language key ("ac", "ac1".."ac57", "ac70", "ac71"); empty for a key the
-// program does not read (ac22..ac33) or does not know.
+// The built-in text of a language key ("ac", "ac1".."ac94"); empty for a key the program does not
+// read (ac22..ac33) or does not know.
 std::string_view BuiltinText(std::string_view key);
 
 // The 48 keys the program reads, in table order.

@@ -343,7 +343,8 @@ class Desktop:
     MENU_SETTINGS = ("Down", "Down", "Down", "Right", "Return")
     MENU_WIRING = ("Down", "Down", "Down", "Right", "Down", "Return")
     MENU_HISTORY = ("Down", "Down", "Down", "Right", "Down", "Down", "Return")
-    MENU_ABOUT = ("Up", "Up", "Return")
+    MENU_ABOUT = ("Down", "Down", "Down", "Down", "Return")
+    MENU_NETWORK = ("Up", "Up", "Return")
     MENU_EXIT = ("Up", "Return")
 
     def exit_program(self, timeout=10):

@@ -77,10 +77,13 @@ struct Rig {
     KeyboardSink keyboard_sink{keyboard, board, ""};
     UsbSink usb{device, board, log};
     LptSink lpt{ports, board, ""};
+    std::vector<LightSink*> extra_sinks;  // shown after the three of every program, in this order
     int quits = 0;
     std::unique_ptr<Engine> engine;
 
     void Make(const std::string& folder, AudioInput* input = nullptr) {
+        std::vector<LightSink*> sinks{&keyboard_sink, &usb, &lpt};
+        sinks.insert(sinks.end(), extra_sinks.begin(), extra_sinks.end());
         engine = std::make_unique<Engine>(
             Seams{
                 .audio = input != nullptr ? *input : audio,
@@ -94,8 +97,8 @@ struct Rig {
                 .post_to_ui = [](std::function<void()> fn) { std::thread(std::move(fn)).detach(); },
                 .start_poll_timer = nullptr,
                 .quit = [this] { ++quits; }},
-            Outputs{.usb = usb, .keyboard = keyboard, .sinks = {&keyboard_sink, &usb, &lpt}}, board,
-            canvas, folder);
+            Outputs{.usb = usb, .keyboard = keyboard, .sinks = std::move(sinks)}, board, canvas,
+            folder);
     }
     void Cycles(int n) {
         for (int i = 0; i < n; ++i) {

@@ -284,7 +284,7 @@ TEST(Engine, EffectsFileChosenElsewhereIsCopiedIntoTheWorkingFolder) {
     e.OnControlEvent(ids::kEffectsFileButton, ControlEvent::Clicked);
     const std::string title(BuiltinText("ac56"));
     EXPECT_EQ(rig.dialogs.errors,
-              (std::vector<std::string>{title + "|" + std::string(BuiltinText("ac70")),
+              (std::vector<std::string>{title + "|" + std::string(BuiltinText("ac93")),
                                         title + "|" + std::string(BuiltinText("ac57"))}));
     EXPECT_EQ(dir.Read("effect.sdu"), old_effects);
     EXPECT_EQ(elsewhere.Read("effect.sdu"), "English\r\nSomething else\r\n");

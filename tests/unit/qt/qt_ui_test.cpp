@@ -1,5 +1,6 @@
 // The Qt layer against a real X server (Xvfb) with a real tray host (trayer).
 #include "qt/qt_ui.h"
+#include "qt/network_dialog.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -23,6 +24,7 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QSystemTrayIcon>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -178,7 +180,8 @@ MenuTexts BuiltinMenuTexts() {
     return MenuTexts{std::string(BuiltinText("ac")),  std::string(BuiltinText("ac1")),
                      std::string(BuiltinText("ac2")), std::string(BuiltinText("ac3")),
                      std::string(BuiltinText("ac4")), std::string(BuiltinText("ac5")),
-                     std::string(BuiltinText("ac6")), std::string(BuiltinText("ac7"))};
+                     std::string(BuiltinText("ac6")), std::string(BuiltinText("ac7")),
+                     std::string(BuiltinText("ac62"))};
 }
 
 class QtUiTest : public ::testing::Test {
@@ -495,8 +498,8 @@ TEST_F(QtUiTest, TrayIconReportsPressesAndTheMenuItsItems) {
     for (QAction* a : ui_->Menu()->actions()) {
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
     }
-    EXPECT_EQ(texts,
-              (QStringList{"Развернуть", "Свернуть", "Справка", "О программе", "-", "Выход"}));
+    EXPECT_EQ(texts, (QStringList{"Развернуть", "Свернуть", "Справка", "О программе",
+                                  "Сетевые светильники…", "-", "Выход"}));
     QMenu* help = ui_->Menu()->actions()[2]->menu();
     ASSERT_NE(help, nullptr);
     ASSERT_EQ(help->actions().size(), 3);
@@ -1064,6 +1067,79 @@ TEST_F(InfoWindowTest, WholeWindowsShowEveryPartAtItsPlace) {
     }
 }
 
+// The program's side of the network dialog: the outputs it was given and what was saved.
+class ScriptedNetworkLights final : public NetworkLightsControl {
+  public:
+    std::vector<NetworkOutputReport> reports;
+    std::vector<std::vector<NetworkOutputConfig>> saved;
+    int tests = 0;
+    std::vector<NetworkOutputReport> Reports() const override { return reports; }
+    void Save(const std::vector<NetworkOutputConfig>& outputs) override {
+        saved.push_back(outputs);
+        reports.clear();
+        for (const auto& c : outputs) {
+            reports.push_back({c, NetState::Sending, ConfigProblem::None});
+        }
+    }
+    void Test() override { ++tests; }
+};
+
+TEST_F(QtUiTest, NetworkDialogFromTheMenuEditsSavesAndShowsStatuses) {
+    ScriptedNetworkLights lights;
+    NetworkOutputConfig art;
+    art.protocol = NetProtocol::ArtNet;
+    art.protocol_text = "Art-Net";
+    art.host = "192.0.2.9";
+    art.port = 6454;
+    art.universe = 3;
+    art.start = 500;
+    NetworkOutputConfig odd;
+    odd.protocol = NetProtocol::Unknown;
+    odd.protocol_text = "DMX-512";
+    lights.reports = {{art, NetState::Invalid, ConfigProblem::ChannelsDoNotFit},
+                      {odd, NetState::Invalid, ConfigProblem::UnknownProtocol}};
+    ui_->SetNetworkLights(&lights,
+                          [](std::string_view key) { return std::string(BuiltinText(key)); });
+    QAction* item = nullptr;
+    for (QAction* a : ui_->Menu()->actions()) {
+        if (a->data().toInt() == ids::kMenuNetworkLights) {
+            item = a;
+        }
+    }
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    auto* dialog = static_cast<NetworkDialog*>(ui_->NetworkDialogWidget());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Сетевые светильники"));
+    QTableWidget* table = dialog->Table();
+    ASSERT_EQ(table->rowCount(), 2);
+    EXPECT_EQ(table->item(0, 8)->text(),
+              QStringLiteral("неактивен: 18 каналов не помещаются после начала"));
+    EXPECT_EQ(table->item(1, 8)->text(), QStringLiteral("неактивен: неизвестный протокол"));
+    const auto shown = dialog->Entries();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], art) << "every field of an entry comes back from the table";
+    EXPECT_EQ(shown[1].protocol_text, "DMX-512") << "an unknown protocol is kept as written";
+
+    table->item(0, 4)->setText(QStringLiteral("1"));  // Start
+    dialog->findChild<QPushButton*>(QStringLiteral("network-add"))->click();
+    ASSERT_EQ(table->rowCount(), 3);
+    auto* protocol = static_cast<QComboBox*>(table->cellWidget(2, 0));
+    protocol->setCurrentIndex(2);  // DDP brings its own port and first pixel
+    EXPECT_EQ(table->item(2, 2)->text(), QStringLiteral("4048"));
+    EXPECT_EQ(table->item(2, 4)->text(), QStringLiteral("0"));
+    table->setCurrentCell(1, 1);
+    dialog->findChild<QPushButton*>(QStringLiteral("network-remove"))->click();
+    dialog->findChild<QPushButton*>(QStringLiteral("network-save"))->click();
+    ASSERT_EQ(lights.saved.size(), 1u);
+    ASSERT_EQ(lights.saved[0].size(), 2u);
+    EXPECT_EQ(lights.saved[0][0].start, 1);
+    EXPECT_EQ(lights.saved[0][1].protocol, NetProtocol::Ddp);
+    EXPECT_EQ(table->item(0, 8)->text(), QStringLiteral("передаёт"));
+    dialog->findChild<QPushButton*>(QStringLiteral("network-test"))->click();
+    EXPECT_EQ(lights.tests, 1);
+    dialog->close();
+}
 }  // namespace
 }  // namespace orbilux
 

@@ -119,6 +119,18 @@ TEST_F(LanguageTest, OnlyAc7ChangesOnlyExitEvenAfterAnotherLanguage) {
     }
 }
 
+TEST_F(LanguageTest, EveryKeyOfTheFileReplacesItsBuiltinText) {
+    // Each key its own text, so a key that the load skips keeps its built-in one and shows.
+    std::string file = "[MainWin]\n";
+    for (const std::string_view key : LanguageKeys()) {
+        file += std::string(key) + "=T" + std::string(key) + "\n";
+    }
+    Load(file);
+    for (const std::string_view key : LanguageKeys()) {
+        EXPECT_EQ(table_.Text(key), "T" + std::string(key)) << key;
+    }
+}
+
 TEST_F(LanguageTest, Ac15RenamesModeEntryAndEveryRouteEntryZero) {
     Load("[MainWin]\nac15=None\n");
     EXPECT_EQ(board_.ItemText(ids::kModeList, 0), "None");

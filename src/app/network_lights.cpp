@@ -1,0 +1,105 @@
+#include "app/network_lights.h"
+
+#include <random>
+
+#include "settings/network_file.h"
+#include "settings/pref_file.h"
+
+namespace orbilux {
+namespace {
+
+Cid NewCid() {
+    // A version 4 UUID: random bits, with the version and variant fields set.
+    std::random_device random;
+    Cid c;
+    for (auto& b : c) {
+        b = static_cast<uint8_t>(random());
+    }
+    c[6] = static_cast<uint8_t>((c[6] & 0x0F) | 0x40);
+    c[8] = static_cast<uint8_t>((c[8] & 0x3F) | 0x80);
+    return c;
+}
+
+}  // namespace
+
+std::optional<Cid> CidFromText(const std::string& text) {
+    if (text.size() != 32) {
+        return std::nullopt;
+    }
+    Cid c;
+    for (size_t i = 0; i < c.size(); ++i) {
+        unsigned v = 0;
+        for (size_t k = 0; k < 2; ++k) {
+            const char ch = text[2 * i + k];
+            int d = -1;
+            if (ch >= '0' && ch <= '9') {
+                d = ch - '0';
+            } else if (ch >= 'a' && ch <= 'f') {
+                d = ch - 'a' + 10;
+            } else if (ch >= 'A' && ch <= 'F') {
+                d = ch - 'A' + 10;
+            }
+            if (d < 0) {
+                return std::nullopt;
+            }
+            v = v * 16 + static_cast<unsigned>(d);
+        }
+        c[i] = static_cast<uint8_t>(v);
+    }
+    return c;
+}
+
+std::string CidText(const Cid& cid) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string s;
+    for (uint8_t b : cid) {
+        s += kHex[b >> 4];
+        s += kHex[b & 15];
+    }
+    return s;
+}
+
+NetworkLights::NetworkLights(Network& network, DmxDaemon& daemon, FileSystem& files, Log& log)
+    : files_(files), log_(log) {
+    PrefFile file{files_};
+    const bool found = file.Open(kNetworkFileName);
+    std::vector<NetworkOutputConfig> configs;
+    if (found) {
+        configs = ReadNetworkOutputs(file);
+    }
+    std::optional<Cid> cid = CidFromText(ReadCidText(file));
+    // A receiver tells sources apart by their id, so it must stay the same from run to run:
+    // made once, the first time an output runs, and kept beside the outputs.
+    if (!cid) {
+        cid = NewCid();
+        if (!configs.empty()) {
+            WriteCidText(file, CidText(*cid));
+        }
+    }
+    file.Close();
+    log_.Info(found ? "network.dat: " + std::to_string(configs.size()) + " outputs"
+                    : "network.dat: none, no network outputs");
+    outputs_ = std::make_unique<NetworkOutputs>(network, daemon, *cid, log_);
+    outputs_->Apply(configs);
+}
+
+std::vector<NetworkOutputReport> NetworkLights::Reports() const {
+    return outputs_->Reports();
+}
+
+void NetworkLights::Save(const std::vector<NetworkOutputConfig>& outputs) {
+    PrefFile file{files_};
+    (void)file.Open(kNetworkFileName);  // a missing file is created at Close
+    WriteNetworkOutputs(file, outputs);
+    if (!CidFromText(ReadCidText(file))) {
+        WriteCidText(file, CidText(outputs_->SenderCid()));
+    }
+    file.Close();
+    outputs_->Apply(outputs);
+}
+
+void NetworkLights::Test() {
+    outputs_->StartTest();
+}
+
+}  // namespace orbilux

@@ -1,0 +1,41 @@
+// The network light outputs as the program runs them: network.dat read at start (and the sACN
+// component id made once and kept there), the outputs as one sink for the engine, and the
+// dialog's requests.
+//
+// Threads: built, saved and tested from the user-interface thread; the sink is the engine's
+// (NetworkOutputs says who calls what).
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "log/log.h"
+#include "model/network_lights_control.h"
+#include "network/network_outputs.h"
+#include "seams/file_system.h"
+
+namespace orbilux {
+
+// 32 hexadecimal digits; nullopt for anything else.
+std::optional<Cid> CidFromText(const std::string& text);
+std::string CidText(const Cid& cid);
+
+class NetworkLights final : public NetworkLightsControl {
+  public:
+    // Reads network.dat in the working folder and starts its outputs.
+    NetworkLights(Network& network, DmxDaemon& daemon, FileSystem& files, Log& log);
+
+    LightSink& Sink() { return *outputs_; }
+
+    std::vector<NetworkOutputReport> Reports() const override;
+    void Save(const std::vector<NetworkOutputConfig>& outputs) override;
+    void Test() override;
+
+  private:
+    FileSystem& files_;
+    Log& log_;
+    std::unique_ptr<NetworkOutputs> outputs_;
+};
+
+}  // namespace orbilux

@@ -1,0 +1,37 @@
+// The E1.31 (sACN) data packet: root, framing and DMP layers around one universe of DMX slots.
+// Pure: no I/O.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace orbilux {
+
+inline constexpr uint16_t kE131Port = 5568;
+inline constexpr int kE131MinUniverse = 1;
+inline constexpr int kE131MaxUniverse = 63999;
+inline constexpr uint8_t kE131DefaultPriority = 100;  // 0..200
+inline constexpr size_t kE131HeaderSize = 126;        // up to and including the start code
+inline constexpr size_t kDmxSlots = 512;
+
+using Cid = std::array<uint8_t, 16>;  // the sender's component id, made once and kept
+
+struct E131Header {
+    Cid cid{};
+    std::string_view source_name;  // UTF-8; cut to 63 bytes, the field ends with a zero
+    uint8_t priority = kE131DefaultPriority;
+    uint8_t sequence = 0;  // per universe, wraps 255 -> 0
+    uint16_t universe = kE131MinUniverse;
+    bool stream_terminated = false;  // the last packets of a stream
+};
+
+// One data packet carrying start code 0 and `slots` (at most 512; more are cut).
+std::vector<uint8_t> EncodeE131(const E131Header& header, std::span<const uint8_t> slots);
+
+// The multicast group of a universe: 239.255.hi.lo.
+std::array<uint8_t, 4> E131MulticastGroup(uint16_t universe);
+
+}  // namespace orbilux

@@ -1,0 +1,70 @@
+// Every network output of network.dat as one sink on the engine's list. Bad and disabled entries
+// stay in the list with their state, so the dialog shows them. A helper thread of its own
+// resolves host names and reaches olad, so the analysis worker never waits on either. A test
+// lights each channel in turn for half a second on every output.
+//
+// Threads: Show and AllOff from the engine (engine mutex held); Apply, StartTest and Reports from
+// the user-interface thread; Status from any thread. `mutex_` guards `outputs_` and the test
+// members; the helper thread takes it only to copy the list. Each sink guards its own connection.
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "network/e131_packet.h"
+#include "network/network_light_sink.h"
+#include "seams/dmx_daemon.h"
+#include "seams/network.h"
+
+namespace orbilux {
+
+inline constexpr uint64_t kTestCyclesPerChannel = 10;  // half a second at 20 cycles a second
+
+class NetworkOutputs final : public LightSink {
+  public:
+    NetworkOutputs(Network& network, DmxDaemon& daemon, const Cid& cid, Log& log);
+    ~NetworkOutputs() override;
+    NetworkOutputs(const NetworkOutputs&) = delete;
+    NetworkOutputs& operator=(const NetworkOutputs&) = delete;
+
+    // The new list, at once. An output whose entry is unchanged keeps running; a removed or
+    // changed one is switched dark first. Logs one line for each bad entry.
+    void Apply(const std::vector<NetworkOutputConfig>& configs);
+    std::vector<NetworkOutputReport> Reports() const;
+    void StartTest();
+    bool Testing() const;
+
+    const Cid& SenderCid() const { return cid_; }
+
+    std::string Name() const override { return "network"; }
+    void Show(const LightFrame& frame) override;
+    void AllOff() override;
+    SinkStatus Status() const override;
+
+  private:
+    struct Output {
+        NetworkOutputConfig config;
+        ConfigProblem problem = ConfigProblem::None;
+        std::shared_ptr<NetworkLightSink> sink;  // null when disabled or bad
+    };
+    void HelperLoop();
+
+    Network& network_;
+    DmxDaemon& daemon_;
+    const Cid cid_;
+    Log& log_;
+
+    mutable std::mutex mutex_;
+    std::vector<Output> outputs_;   // guarded by mutex_
+    bool test_pending_ = false;     // guarded by mutex_
+    bool testing_ = false;          // guarded by mutex_
+    uint64_t test_start_ = 0;       // guarded by mutex_
+    bool stop_ = false;             // guarded by mutex_
+    std::condition_variable wake_;  // with mutex_: new outputs or stop
+    std::thread helper_;            // last: started when everything else exists
+};
+
+}  // namespace orbilux

@@ -1,0 +1,15 @@
+// The network seam on POSIX sockets: getaddrinfo for names, one non-blocking UDP socket per
+// output, connected to its peer so that the system reports unreachable hosts. No socket ever
+// gets SO_BROADCAST, so the system refuses a broadcast address.
+#pragma once
+
+#include "seams/network.h"
+
+namespace orbilux {
+
+class PosixNetwork final : public Network {
+  public:
+    OpenResult Open(const std::string& host, uint16_t port, bool multicast) override;
+};
+
+}  // namespace orbilux

@@ -1,0 +1,27 @@
+// A DMX daemon on this machine (OLA's olad) that passes universes on to whatever interfaces it
+// drives. Connecting may take a moment, so it is done off the analysis worker.
+//
+// Threads: Connect from any thread; one DmxConnection from one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+namespace orbilux {
+
+class DmxConnection {
+  public:
+    virtual ~DmxConnection() = default;
+    // Slots 1..n of `universe`; false when the daemon has gone (the connection is then dead).
+    [[nodiscard]] virtual bool Send(unsigned universe, std::span<const uint8_t> slots) = 0;
+};
+
+class DmxDaemon {
+  public:
+    virtual ~DmxDaemon() = default;
+    // Null when no daemon answers at `port` on this machine.
+    [[nodiscard]] virtual std::unique_ptr<DmxConnection> Connect(uint16_t port) = 0;
+};
+
+}  // namespace orbilux

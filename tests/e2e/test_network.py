@@ -1,0 +1,173 @@
+"""Network lights end to end: a tone lights its channel's slot on a universe that a real olad
+receives over sACN, a bad entry is reported once, the dialog opens from the tray menu, and the
+exit darkens every slot and ends the sACN stream. Runs inside in_private_network.sh."""
+
+import os
+import select
+import shutil
+import socket
+import struct
+import subprocess
+import tempfile
+import time
+import unittest
+
+from common import EFFECTS, LED_COLORS, settings
+from harness import Desktop, wait_for
+
+TONE_HZ = 1000.0
+TONE_CHANNEL = 11
+PEER = "192.0.2.2"
+MULTICAST_UNIVERSE = 9
+NOBODY = "65534"
+
+
+def run(args, **kw):
+    return subprocess.run(args, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                          timeout=20, **kw)
+
+
+class Olad:
+    """olad as an unprivileged user with a fresh configuration, and its recorder."""
+
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="orbilux-e2e-olad-")
+        os.chmod(self.folder, 0o777)
+        self.log = open(os.path.join(self.folder, "olad.log"), "wb")
+        self.proc = subprocess.Popen(
+            ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", "olad",
+             "-c", self.folder, "--no-http", "-l", "2"],
+            stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT)
+        self.recorder = None
+
+    def ready(self):
+        r = run(["ola_dev_info"])
+        return r.returncode == 0 and "E1.31" in r.stdout
+
+    def patch_e131(self, port, universe):
+        for line in run(["ola_dev_info"]).stdout.splitlines():
+            if line.startswith("Device ") and ": E1.31" in line:
+                device = line.split()[1].rstrip(":")
+                r = run(["ola_patch", "-d", device, "-p", str(port), "-i", "-u", str(universe)])
+                return r.returncode == 0
+        return False
+
+    def record(self, universe):
+        self.show = os.path.join(self.folder, "show")
+        self.recorder_log = os.path.join(self.folder, "recorder.log")
+        with open(self.recorder_log, "wb") as log:
+            self.recorder = subprocess.Popen(["ola_recorder", "-r", self.show, "-u",
+                                              str(universe)], stdout=log, stderr=log)
+        def recording():
+            with open(self.recorder_log) as f:
+                return "Recording" in f.read()
+        return wait_for(recording, 5)
+
+    def frames(self):
+        """Stops the recorder; the slots of every frame it saw, in order."""
+        self.recorder.send_signal(2)
+        self.recorder.wait(10)
+        out = []
+        with open(self.show) as f:
+            lines = f.read().splitlines()
+        for line in lines:
+            parts = line.split(" ")
+            if len(parts) == 2 and parts[0].isdigit():
+                slots = [int(v) for v in parts[1].split(",")]
+                out.append(slots + [0] * (512 - len(slots)))
+        return out
+
+    def close(self):
+        for p in (self.recorder, self.proc):
+            if p is not None and p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(10)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+        self.log.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class NetworkTest(unittest.TestCase):
+    def setUp(self):
+        if os.environ.get("ORBILUX_IN_PRIVATE_NETWORK") != "1":
+            self.skipTest("runs only inside in_private_network.sh")
+        self.olad = Olad()
+        self.addCleanup(self.olad.close)
+        self.assertTrue(wait_for(self.olad.ready, 15), "olad did not come up")
+        self.assertTrue(self.olad.patch_e131(0, 1))
+        # The sACN listener of the test: the multicast stream of the second output.
+        self.listener = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        group = f"239.255.0.{MULTICAST_UNIVERSE}"
+        self.listener.bind((group, 5568))
+        self.listener.setsockopt(socket.IPPROTO_IP, socket.IP_ADD_MEMBERSHIP,
+                                 socket.inet_aton(group) + socket.inet_aton(PEER))
+        self.addCleanup(self.listener.close)
+
+    def packets(self):
+        got = []
+        while select.select([self.listener], [], [], 0.3)[0]:
+            got.append(self.listener.recv(2048))
+        return got
+
+    def test_tone_lights_its_slot_in_olad_and_exit_darkens_and_ends_the_stream(self):
+        network = ("[Output1]\r\nProtocol = sACN\r\nHost = " + PEER + "\r\nUniverse = 1\r\n"
+                   "[Output2]\r\nProtocol = sACN\r\nUniverse = " + str(MULTICAST_UNIVERSE) +
+                   "\r\nStart = 101\r\n"
+                   "[Output3]\r\nProtocol = DMX-512\r\nHost = " + PEER + "\r\n")
+        keys = dict(Preset="t", Language="English", AudioSource="null.monitor",
+                    **{f"fr{n}": 15 for n in range(1, 19)})
+        files = {"setting.dat": settings(**keys), "LedColor.dat": LED_COLORS,
+                 "effect.sdu": EFFECTS, "network.dat": network,
+                 "t.patt": settings(Level=35, ARU=35, **{"EFFECT CMU": 1, "EFFECT SDU": 0,
+                                                          "EFFECT DELAY": 0})}
+        desk = Desktop("network", data_files=("effect.sdu", "English.lng"), files=files)
+        self.addCleanup(desk.close)
+        self.assertTrue(self.olad.record(1))
+        desk.start_program()
+
+        desk.play(5.0, TONE_HZ, dbfs=-12)
+        self.assertTrue(wait_for(lambda: any(p[126 + 100 + TONE_CHANNEL - 1] == 255
+                                             for p in self.packets()), 6),
+                        "the tone's slot never lit on the multicast universe")
+
+        # The dialog opens from the tray menu.
+        desk.menu(*Desktop.MENU_NETWORK)
+        self.assertTrue(wait_for(lambda: desk.window_ids("Network lights"), 5),
+                        "no Network lights window")
+        desk.run(["import", "-window", "root", os.path.join(desk.folder, "dialog.png")],
+                 check=False)
+        shutil.copy(os.path.join(desk.folder, "dialog.png"), "/tmp/orbilux-network-dialog.png")
+
+        # The rate of a steady frame: keep-alives only, two a second.
+        self.packets()
+        start = time.monotonic()
+        steady = []
+        while time.monotonic() - start < 2.0:
+            if select.select([self.listener], [], [], 0.1)[0]:
+                steady.append(self.listener.recv(2048))
+        print(f"steady tone: {len(steady) / 2.0:.1f} sACN frames a second")
+        self.assertTrue(2 <= len(steady) <= 10, len(steady))
+        self.packets()
+        self.assertEqual(desk.exit_program(), 0)
+        tail = self.packets()
+        frames = self.olad.frames()
+
+        lit = [f for f in frames if f[TONE_CHANNEL - 1] == 255]
+        self.assertTrue(lit, "olad never saw the tone's slot lit")
+        self.assertEqual(frames[-1], [0] * 512, "a slot was left lit at exit")
+
+        self.assertGreaterEqual(len(tail), 4)
+        options = [p[112] for p in tail[-4:]]
+        self.assertEqual(options, [0, 0x40, 0x40, 0x40], "dark frame, then three terminations")
+        self.assertTrue(all(v == 0 for v in tail[-4][126:]))
+
+        with open(os.path.join(desk.folder, "program.log"), errors="replace") as f:
+            log = f.read()
+        self.assertEqual(log.count("inactive, unknown protocol"), 1, log)
+
+
+if __name__ == "__main__":
+    unittest.main()

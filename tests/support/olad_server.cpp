@@ -1,0 +1,185 @@
+#include "support/olad_server.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "support/private_network.h"
+
+namespace orbilux::test {
+namespace {
+
+constexpr const char* kUnprivileged = "65534";  // nobody / nogroup
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& log) {
+    std::vector<char*> args;
+    for (const auto& a : argv) {
+        args.push_back(const_cast<char*>(a.c_str()));
+    }
+    args.push_back(nullptr);
+    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (fd >= 0) {
+            dup2(fd, 1);
+            dup2(fd, 2);
+        }
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    if (fd >= 0) {
+        close(fd);
+    }
+    return pid;
+}
+
+void End(pid_t& pid, int sig) {
+    if (pid <= 0) {
+        return;
+    }
+    kill(pid, sig);
+    for (int i = 0; i < 300; ++i) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            pid = -1;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+}
+
+}  // namespace
+
+OladServer::OladServer() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "orbilux-olad-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) {
+        dir_ = pattern;
+        chmod(dir_.c_str(), 0777);  // olad runs as another user and writes its settings here
+    }
+}
+
+OladServer::~OladServer() {
+    Stop();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+}
+
+bool OladServer::Start() {
+    if (dir_.empty()) {
+        return false;
+    }
+    const std::string conf = dir_ + "/conf";
+    std::filesystem::create_directories(conf);
+    chmod(conf.c_str(), 0777);
+    pid_ = Spawn({"setpriv", std::string("--reuid=") + kUnprivileged,
+                  std::string("--regid=") + kUnprivileged, "--clear-groups", "olad", "-c", conf,
+                  "--no-http", "-l", "2"},
+                 dir_ + "/olad.log");
+    for (int i = 0; i < 150; ++i) {
+        std::string out;
+        if (RunCommand({"ola_dev_info"}, &out) == 0 && out.find("E1.31") != std::string::npos &&
+            out.find("ArtNet") != std::string::npos) {
+            return true;
+        }
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+void OladServer::Stop() {
+    End(recorder_, SIGINT);
+    End(pid_, SIGTERM);
+}
+
+std::string OladServer::LogText() const {
+    std::ifstream f(dir_ + "/olad.log");
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+bool OladServer::PatchInput(const std::string& device, int port, unsigned universe) {
+    std::string out;
+    if (RunCommand({"ola_dev_info"}, &out) != 0) {
+        return false;
+    }
+    // Lines read "Device 7: E1.31 (DMX over ACN) [192.0.2.2]".
+    std::string id;
+    std::stringstream lines(out);
+    std::string line;
+    while (id.empty() && std::getline(lines, line)) {
+        const size_t colon = line.find(": ");
+        if (line.rfind("Device ", 0) == 0 && colon != std::string::npos &&
+            line.compare(colon + 2, device.size(), device) == 0) {
+            id = line.substr(7, colon - 7);
+        }
+    }
+    if (id.empty()) {
+        return false;
+    }
+    return RunCommand({"ola_patch", "-d", id, "-p", std::to_string(port), "-i", "-u",
+                       std::to_string(universe)}) == 0;
+}
+
+bool OladServer::StartRecording(const std::vector<unsigned>& universes) {
+    std::string list;
+    for (unsigned u : universes) {
+        list += (list.empty() ? "" : ",") + std::to_string(u);
+    }
+    std::filesystem::remove(dir_ + "/show");
+    recorder_ = Spawn({"ola_recorder", "-r", dir_ + "/show", "-u", list}, dir_ + "/recorder.log");
+    // The recorder says so once it has registered for the universes.
+    for (int i = 0; i < 100; ++i) {
+        std::ifstream f(dir_ + "/recorder.log");
+        std::stringstream s;
+        s << f.rdbuf();
+        if (s.str().find("Recording") != std::string::npos) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+std::vector<OladServer::Frame> OladServer::StopRecording() {
+    End(recorder_, SIGINT);
+    // The show file: "OLA Show", then lines "universe v1,v2,..." each followed by a delay line.
+    std::vector<Frame> frames;
+    std::ifstream f(dir_ + "/show");
+    std::string line;
+    while (std::getline(f, line)) {
+        const size_t space = line.find(' ');
+        if (space == std::string::npos || line.rfind("OLA", 0) == 0) {
+            continue;
+        }
+        Frame fr;
+        fr.universe = static_cast<unsigned>(std::stoul(line.substr(0, space)));
+        std::stringstream values(line.substr(space + 1));
+        std::string v;
+        while (std::getline(values, v, ',')) {
+            fr.slots.push_back(static_cast<uint8_t>(std::stoi(v)));
+        }
+        frames.push_back(std::move(fr));
+    }
+    return frames;
+}
+
+}  // namespace orbilux::test

@@ -1,0 +1,141 @@
+// The network lights as the program runs them: network.dat read at start, the sACN source id
+// made once and kept, the outputs shown by the engine every cycle and darkened at exit, and the
+// dialog's save.
+#include "app/network_lights.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "model/control_ids.h"
+#include "platform/linux/ola_daemon.h"
+#include "support/real_files.h"
+#include "support/recording_network.h"
+#include "unit/app/engine_fakes.h"
+
+namespace orbilux {
+namespace {
+
+using testing::Rig;
+using testing::TempFolder;
+
+struct Lights {
+    Log log{LogLevel::Warn, [](std::string_view) {}};
+    RecordingNetwork net;
+    OlaDaemon daemon;
+
+    void WaitSending(const NetworkLights& lights) {
+        for (int i = 0; i < 300; ++i) {
+            bool all = true;
+            for (const auto& r : lights.Reports()) {
+                all = all && r.state == NetState::Sending;
+            }
+            if (all) {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ADD_FAILURE() << "not sending";
+    }
+};
+
+std::string CidOf(const TempFolder& dir) {
+    PrefFile f{test_support::RealFiles()};
+    EXPECT_TRUE(f.Open(dir.path + "/network.dat"));
+    return f.GetText("CID", "");
+}
+
+TEST(NetworkLights, CidTextRoundTripsAndRejectsAnythingElse) {
+    Cid c;
+    for (size_t i = 0; i < c.size(); ++i) {
+        c[i] = static_cast<uint8_t>(i * 17);
+    }
+    EXPECT_EQ(CidText(c), "00112233445566778899aabbccddeeff");
+    EXPECT_EQ(CidFromText("00112233445566778899AABBCCDDEEFF"), c);
+    for (const char* bad :
+         {"", "0011", "00112233445566778899aabbccddeefg", "00112233445566778899aabbccddeeff0"}) {
+        EXPECT_FALSE(CidFromText(bad).has_value()) << bad;
+    }
+}
+
+TEST(NetworkLights, TheSourceIdIsMadeOnceAndKept) {
+    TempFolder dir;
+    dir.Write("network.dat", "[Output1]\r\nProtocol = sACN\r\nHost = 192.0.2.7\r\n");
+    std::vector<Cid> sent;
+    for (int run = 0; run < 2; ++run) {
+        Lights l;
+        NetworkLights lights(l.net, l.daemon, test_support::RealFiles(), l.log);
+        l.WaitSending(lights);
+        LightFrame f;
+        lights.Sink().Show(f);
+        const auto datagrams = l.net.Sent();
+        ASSERT_EQ(datagrams.size(), 1u);
+        const auto& p = datagrams[0].bytes;
+        Cid c;
+        std::copy(p.begin() + 22, p.begin() + 38, c.begin());
+        sent.push_back(c);
+    }
+    const std::string kept = CidOf(dir);
+    ASSERT_EQ(kept.size(), 32u);
+    EXPECT_EQ(CidFromText(kept), sent[0]);
+    EXPECT_EQ(sent[1], sent[0]) << "the second start uses the kept id";
+    EXPECT_EQ((sent[0][6] & 0xF0), 0x40) << "a version 4 UUID";
+}
+
+TEST(NetworkLights, NoOutputsWriteNoFile) {
+    TempFolder dir;
+    Lights l;
+    NetworkLights lights(l.net, l.daemon, test_support::RealFiles(), l.log);
+    EXPECT_TRUE(lights.Reports().empty());
+    EXPECT_FALSE(dir.Exists("network.dat"));
+}
+
+TEST(NetworkLights, SaveWritesTheFileAndRunsTheNewListAtOnce) {
+    TempFolder dir;
+    Lights l;
+    NetworkLights lights(l.net, l.daemon, test_support::RealFiles(), l.log);
+    NetworkOutputConfig ddp;
+    ddp.protocol = NetProtocol::Ddp;
+    ddp.protocol_text = "DDP";
+    ddp.host = "192.0.2.8";
+    ddp.port = 4048;
+    ddp.start = 0;
+    ddp.pixels = 2;
+    lights.Save({ddp});
+    l.WaitSending(lights);
+    ASSERT_EQ(lights.Reports().size(), 1u);
+    EXPECT_EQ(lights.Reports()[0].config, ddp);
+    const std::string text = dir.Read("network.dat");
+    EXPECT_NE(text.find("[Output1]\r\nProtocol = DDP\r\nHost = 192.0.2.8\r\n"), std::string::npos)
+        << text;
+    EXPECT_EQ(CidOf(dir).size(), 32u);
+    lights.Sink().Show(LightFrame{});
+    ASSERT_EQ(l.net.Sent().size(), 1u);
+    EXPECT_EQ(l.net.Sent()[0].bytes.size(), 10u + 18 * 2 * 3);
+}
+
+TEST(NetworkLights, TheEngineShowsThemEveryCycleAndTheExitDarkensThemLast) {
+    TempFolder dir;
+    dir.Write("network.dat", "[Output1]\r\nProtocol = Art-Net\r\nHost = 192.0.2.7\r\n");
+    dir.Write("effect.sdu", "\r\nRun\r\n100000000000000000\r\n010000000000000000\r\n");
+    Lights l;
+    NetworkLights lights(l.net, l.daemon, test_support::RealFiles(), l.log);
+    l.WaitSending(lights);
+    Rig rig;
+    rig.extra_sinks.push_back(&lights.Sink());
+    rig.Make(dir.path);
+    rig.engine->StartUp(false);
+    rig.Cycles(30);
+    const size_t during = l.net.Sent().size();
+    EXPECT_GE(during, 3u) << "a frame at the first cycle and a keep-alive every ten";
+    rig.engine->OnMenuItem(ids::kMenuExit);
+    const auto sent = l.net.Sent();
+    ASSERT_EQ(sent.size(), during + 1);
+    EXPECT_EQ(std::vector<uint8_t>(sent.back().bytes.begin() + 18, sent.back().bytes.end()),
+              std::vector<uint8_t>(512, 0));
+    rig.Cycles(30);
+    EXPECT_EQ(l.net.Sent().size(), during + 1) << "nothing after the final dark frame";
+}
+
+}  // namespace
+}  // namespace orbilux

@@ -1,0 +1,337 @@
+// The network outputs driven cycle by cycle against the recording network: what goes out when,
+// in which slots, and what each failure shows.
+#include "network/network_outputs.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "network/light_slots.h"
+#include "platform/linux/ola_daemon.h"
+#include "support/recording_network.h"
+
+namespace orbilux {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+NetworkOutputConfig Output(NetProtocol p, std::string host = "192.0.2.7") {
+    NetworkOutputConfig c;
+    c.protocol = p;
+    c.protocol_text = std::string(ProtocolText(p));
+    c.host = std::move(host);
+    c.port = DefaultPort(p);
+    c.universe = DefaultUniverse(p);
+    c.start = DefaultStart(p);
+    return c;
+}
+
+LightFrame Frame(uint64_t cycle, std::initializer_list<int> lit) {
+    LightFrame f;
+    f.cycle = cycle;
+    for (int ch : lit) {
+        f.bank[static_cast<size_t>(ch)] = 1;
+    }
+    for (int ch = 1; ch <= kChannelCount; ++ch) {
+        // red = channel, green = 2 * channel, blue = 3 * channel: every slot tells its origin
+        f.lit_colors[static_cast<size_t>(ch - 1)] =
+            static_cast<uint32_t>(ch + 256 * 2 * ch + 65536 * 3 * ch);
+    }
+    return f;
+}
+
+struct Rig {
+    Log log{LogLevel::Debug, [this](std::string_view l) {
+                std::lock_guard lock(lines_mutex);
+                lines.emplace_back(l);
+            }};
+    std::mutex lines_mutex;
+    std::vector<std::string> lines;
+    RecordingNetwork net;
+    OlaDaemon daemon;
+    NetworkOutputs outputs{net, daemon, Cid{}, log};
+
+    // Applies and waits until no output is still connecting.
+    void Apply(const std::vector<NetworkOutputConfig>& configs) {
+        outputs.Apply(configs);
+        for (int i = 0; i < 500; ++i) {
+            bool waiting = false;
+            for (const auto& r : outputs.Reports()) {
+                waiting = waiting || r.state == NetState::Connecting;
+            }
+            if (!waiting) {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ADD_FAILURE() << "outputs still connecting";
+    }
+    std::vector<std::string> Lines() {
+        std::lock_guard lock(lines_mutex);
+        return lines;
+    }
+};
+
+Bytes E131Slots(const Bytes& p) {
+    return Bytes(p.begin() + 126, p.end());
+}
+
+TEST(NetworkOutputs, SendsOnChangeAndAKeepAliveEveryTenCycles) {
+    Rig rig;
+    rig.Apply({Output(NetProtocol::Sacn)});
+    std::vector<uint64_t> sent_at;
+    for (uint64_t c = 100; c < 140; ++c) {
+        const size_t before = rig.net.Sent().size();
+        rig.outputs.Show(c >= 113 ? Frame(c, {2}) : Frame(c, {}));
+        if (rig.net.Sent().size() != before) {
+            sent_at.push_back(c);
+        }
+    }
+    EXPECT_EQ(sent_at, (std::vector<uint64_t>{100, 110, 113, 123, 133}));
+}
+
+TEST(NetworkOutputs, SlotLayoutsAtTheStartAndTheEndOfAUniverse) {
+    struct Case {
+        const char* what;
+        SlotLayout layout;
+        int start;
+        std::vector<std::pair<size_t, uint8_t>> slots;  // slot number 1..512, value
+    };
+    const Case cases[] = {
+        {"dimmer from slot 1", SlotLayout::Dimmer, 1, {{1, 255}, {2, 0}, {18, 255}, {19, 0}}},
+        {"dimmer ending at slot 512",
+         SlotLayout::Dimmer,
+         495,
+         {{494, 0}, {495, 255}, {496, 0}, {512, 255}}},
+        {"rgb from slot 1",
+         SlotLayout::Rgb,
+         1,
+         {{1, 1}, {2, 2}, {3, 3}, {4, 0}, {6, 0}, {52, 18}, {53, 36}, {54, 54}, {55, 0}}},
+        {"rgb ending at slot 512",
+         SlotLayout::Rgb,
+         459,
+         {{458, 0}, {459, 1}, {460, 2}, {461, 3}, {462, 0}, {510, 18}, {511, 36}, {512, 54}}},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        NetworkOutputConfig cfg = Output(NetProtocol::Sacn);
+        cfg.layout = c.layout;
+        cfg.start = c.start;
+        NetworkOutputConfig art = Output(NetProtocol::ArtNet);
+        art.layout = c.layout;
+        art.start = c.start;
+        rig.Apply({cfg, art});
+        rig.outputs.Show(Frame(1, {1, 18}));
+        const auto sent = rig.net.Sent();
+        ASSERT_EQ(sent.size(), 2u) << c.what;
+        const Bytes e131 = E131Slots(sent[0].bytes);
+        const Bytes artdmx(sent[1].bytes.begin() + 18, sent[1].bytes.end());
+        ASSERT_EQ(e131.size(), 512u);
+        EXPECT_EQ(artdmx, e131) << c.what;
+        for (auto [slot, value] : c.slots) {
+            EXPECT_EQ(e131[slot - 1], value) << c.what << " slot " << slot;
+        }
+        int lit = 0;
+        for (uint8_t v : e131) {
+            lit += v != 0;
+        }
+        EXPECT_EQ(lit, c.layout == SlotLayout::Rgb ? 6 : 2) << c.what;
+    }
+}
+
+TEST(NetworkOutputs, SacnExitSendsTheDarkFrameThenThreeTerminations) {
+    Rig rig;
+    rig.Apply({Output(NetProtocol::Sacn, "")});
+    rig.outputs.Show(Frame(1, {1, 2, 3}));
+    rig.outputs.AllOff();
+    const auto sent = rig.net.Sent();
+    ASSERT_EQ(sent.size(), 5u);
+    EXPECT_EQ(sent[0].host, "239.255.0.1");
+    EXPECT_TRUE(sent[0].multicast);
+    const uint8_t options[] = {0, 0, 0x40, 0x40, 0x40};
+    for (size_t i = 0; i < sent.size(); ++i) {
+        EXPECT_EQ(sent[i].bytes[111], i) << "sequence of packet " << i;
+        EXPECT_EQ(sent[i].bytes[112], options[i]) << "options of packet " << i;
+        if (i > 0) {
+            EXPECT_EQ(E131Slots(sent[i].bytes), Bytes(512, 0)) << "packet " << i;
+        }
+    }
+}
+
+TEST(NetworkOutputs, SequencesWrapPerProtocol) {
+    Rig rig;
+    rig.Apply({Output(NetProtocol::Sacn), Output(NetProtocol::ArtNet), Output(NetProtocol::Ddp)});
+    for (int i = 0; i < 300; ++i) {
+        rig.outputs.Show(Frame(static_cast<uint64_t>(i), {1 + i % 2}));
+    }
+    std::vector<int> e131, art, ddp;
+    for (const auto& d : rig.net.Sent()) {
+        if (d.port == 5568) {
+            e131.push_back(d.bytes[111]);
+        } else if (d.port == 6454) {
+            art.push_back(d.bytes[12]);
+        } else {
+            ddp.push_back(d.bytes[1]);
+        }
+    }
+    ASSERT_EQ(e131.size(), 300u);
+    EXPECT_EQ(e131[255], 255);
+    EXPECT_EQ(e131[256], 0);
+    EXPECT_EQ(art[0], 1);
+    EXPECT_EQ(art[254], 255);
+    EXPECT_EQ(art[255], 1);
+    EXPECT_EQ(ddp[0], 1);
+    EXPECT_EQ(ddp[14], 15);
+    EXPECT_EQ(ddp[15], 1);
+}
+
+TEST(NetworkOutputs, DdpLongStripInPacketsWithPushOnTheLast) {
+    Rig rig;
+    NetworkOutputConfig cfg = Output(NetProtocol::Ddp);
+    cfg.pixels = 300;
+    cfg.start = 10;
+    rig.Apply({cfg});
+    rig.outputs.Show(Frame(1, {1, 18}));
+    const auto sent = rig.net.Sent();
+    ASSERT_EQ(sent.size(), 12u);
+    Bytes strip;
+    for (size_t k = 0; k < sent.size(); ++k) {
+        const Bytes& p = sent[k].bytes;
+        EXPECT_EQ(p[0], k + 1 == sent.size() ? 0x41 : 0x40) << k;
+        const uint32_t offset = static_cast<uint32_t>(p[4] << 24 | p[5] << 16 | p[6] << 8 | p[7]);
+        EXPECT_EQ(offset, 30 + strip.size()) << k;
+        strip.insert(strip.end(), p.begin() + 10, p.end());
+    }
+    ASSERT_EQ(strip.size(), 18u * 300 * 3);
+    const Bytes first = {1, 2, 3};
+    const Bytes last = {18, 36, 54};
+    EXPECT_EQ(Bytes(strip.begin(), strip.begin() + 3), first);
+    EXPECT_EQ(Bytes(strip.begin() + 897, strip.begin() + 900), first);  // pixel 299 of channel 1
+    EXPECT_EQ(Bytes(strip.begin() + 900, strip.begin() + 903), Bytes(3, 0));
+    EXPECT_EQ(Bytes(strip.end() - 3, strip.end()), last);
+}
+
+TEST(NetworkOutputs, FullBufferDropsTheFrameAndTheNextGoesOut) {
+    Rig rig;
+    NetworkOutputConfig cfg = Output(NetProtocol::Ddp);
+    cfg.pixels = 1000;  // 38 packets a frame
+    rig.Apply({cfg});
+    rig.net.FailNext(1, SendResult::Dropped);
+    rig.outputs.Show(Frame(1, {1}));
+    EXPECT_EQ(rig.net.Sent().size(), 0u) << "the rest of a dropped frame is not sent";
+    EXPECT_EQ(rig.outputs.Reports()[0].state, NetState::Sending);
+    rig.outputs.Show(Frame(2, {1}));
+    EXPECT_EQ(rig.net.Sent().size(), 38u) << "a dropped frame goes out again in the next cycle";
+}
+
+TEST(NetworkOutputs, NoRouteShowsAndClearsWithTheNextSentFrame) {
+    Rig rig;
+    rig.Apply({Output(NetProtocol::ArtNet)});
+    rig.net.FailNext(1, SendResult::NoRoute);
+    rig.outputs.Show(Frame(1, {1}));
+    EXPECT_EQ(rig.outputs.Reports()[0].state, NetState::NoRoute);
+    EXPECT_EQ(rig.outputs.Status().state, SinkState::Lost);
+    rig.outputs.Show(Frame(2, {2}));
+    EXPECT_EQ(rig.outputs.Reports()[0].state, NetState::Sending);
+    EXPECT_EQ(rig.outputs.Status().state, SinkState::Working);
+}
+
+TEST(NetworkOutputs, BadEntriesAreInactiveWithOneLogLineEachAndTheOthersRun) {
+    Rig rig;
+    NetworkOutputConfig unknown = Output(NetProtocol::Unknown);
+    unknown.protocol_text = "DMX-512";
+    NetworkOutputConfig universe = Output(NetProtocol::Sacn);
+    universe.universe = 64000;
+    NetworkOutputConfig fit = Output(NetProtocol::ArtNet);
+    fit.start = 496;
+    NetworkOutputConfig off = Output(NetProtocol::Sacn);
+    off.enabled = false;
+    NetworkOutputConfig nohost = Output(NetProtocol::Sacn, "no-such-host.invalid");
+    rig.net.SetUnknownHost("no-such-host.invalid");
+    rig.Apply({unknown, universe, fit, off, nohost, Output(NetProtocol::Sacn)});
+    const auto r = rig.outputs.Reports();
+    ASSERT_EQ(r.size(), 6u);
+    EXPECT_EQ(r[0].problem, ConfigProblem::UnknownProtocol);
+    EXPECT_EQ(r[1].problem, ConfigProblem::UniverseOutOfRange);
+    EXPECT_EQ(r[2].problem, ConfigProblem::ChannelsDoNotFit);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(r[static_cast<size_t>(i)].state, NetState::Invalid) << i;
+    }
+    EXPECT_EQ(r[3].state, NetState::Disabled);
+    EXPECT_EQ(r[4].state, NetState::HostNotFound);
+    EXPECT_EQ(r[5].state, NetState::Sending);
+    rig.outputs.Show(Frame(1, {1}));
+    const auto sent = rig.net.Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].host, "192.0.2.7");
+
+    const auto lines = rig.Lines();
+    int inactive = 0, not_found = 0;
+    for (const auto& l : lines) {
+        inactive += l.find("inactive") != std::string::npos;
+        not_found += l.find("host name not found") != std::string::npos;
+    }
+    EXPECT_EQ(inactive, 3);
+    EXPECT_EQ(not_found, 1) << "a retry that fails again logs nothing new";
+    EXPECT_NE(lines[0].find("DMX-512"), std::string::npos) << lines[0];
+}
+
+TEST(NetworkOutputs, UnknownHostIsTriedAgain) {
+    Rig rig;
+    rig.net.SetUnknownHost("later.invalid");
+    rig.Apply({Output(NetProtocol::Sacn, "later.invalid")});
+    const int opens = rig.net.Opens();
+    std::this_thread::sleep_for(kRetryPeriod + std::chrono::seconds(1));
+    EXPECT_GT(rig.net.Opens(), opens);
+}
+
+TEST(NetworkOutputs, ApplyKeepsUnchangedOutputsAndDarkensRemovedOnes) {
+    Rig rig;
+    const NetworkOutputConfig a = Output(NetProtocol::Sacn, "192.0.2.1");
+    const NetworkOutputConfig b = Output(NetProtocol::Sacn, "192.0.2.2");
+    rig.Apply({a, b});
+    rig.outputs.Show(Frame(1, {1}));
+    rig.net.Clear();
+    rig.Apply({a});
+    auto sent = rig.net.Sent();
+    ASSERT_EQ(sent.size(), 4u) << "the removed sACN output ends its stream";
+    for (const auto& d : sent) {
+        EXPECT_EQ(d.host, "192.0.2.2");
+    }
+    rig.net.Clear();
+    rig.outputs.Show(Frame(2, {1}));
+    EXPECT_TRUE(rig.net.Sent().empty()) << "the kept output saw no change";
+}
+
+TEST(NetworkOutputs, TestLightsEachChannelInTurnForHalfASecond) {
+    Rig rig;
+    rig.Apply({Output(NetProtocol::ArtNet)});
+    rig.outputs.StartTest();
+    std::vector<int> lit_by_cycle;
+    for (uint64_t c = 50; c < 50 + 18 * 10 + 2; ++c) {
+        rig.net.Clear();
+        rig.outputs.Show(Frame(c, {5}));
+        const auto sent = rig.net.Sent();
+        if (sent.empty()) {
+            lit_by_cycle.push_back(lit_by_cycle.empty() ? -1 : lit_by_cycle.back());
+            continue;
+        }
+        int lit = 0;
+        for (int slot = 1; slot <= 18; ++slot) {
+            if (sent.back().bytes[17 + static_cast<size_t>(slot)] == 255) {
+                lit = lit == 0 ? slot : -2;
+            }
+        }
+        lit_by_cycle.push_back(lit);
+    }
+    for (int ch = 1; ch <= 18; ++ch) {
+        for (int k = 0; k < 10; ++k) {
+            EXPECT_EQ(lit_by_cycle[static_cast<size_t>((ch - 1) * 10 + k)], ch) << ch << " " << k;
+        }
+    }
+    EXPECT_EQ(lit_by_cycle[180], 5) << "the music's own frame is back after the test";
+    EXPECT_FALSE(rig.outputs.Testing());
+}
+
+}  // namespace
+}  // namespace orbilux

@@ -1,0 +1,234 @@
+// The three encoders against byte tables written from the protocol documents.
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "network/artdmx_packet.h"
+#include "network/ddp_packet.h"
+#include "network/e131_packet.h"
+
+namespace orbilux {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Slice(const Bytes& p, size_t from, size_t count) {
+    return Bytes(p.begin() + static_cast<std::ptrdiff_t>(from),
+                 p.begin() + static_cast<std::ptrdiff_t>(from + count));
+}
+
+Cid TestCid() {
+    Cid c;
+    std::iota(c.begin(), c.end(), uint8_t{0xA0});
+    return c;
+}
+
+TEST(E131Packet, HeaderOfAFullUniverse) {
+    E131Header h;
+    h.cid = TestCid();
+    h.source_name = "Orbilux";
+    h.sequence = 7;
+    h.universe = 1;
+    Bytes slots(512, 0);
+    slots[0] = 255;
+    slots[511] = 9;
+    const Bytes p = EncodeE131(h, slots);
+    ASSERT_EQ(p.size(), 638u);
+    const Bytes root = {0x00, 0x10, 0x00, 0x00, 'A',  'S',  'C',  '-',  'E',  '1',  '.',
+                        '1',  '7',  0x00, 0x00, 0x00, 0x72, 0x6E, 0x00, 0x00, 0x00, 0x04};
+    EXPECT_EQ(Slice(p, 0, 22), root);
+    EXPECT_EQ(Slice(p, 22, 16), Bytes(h.cid.begin(), h.cid.end()));
+    const Bytes framing = {0x72, 0x58, 0x00, 0x00, 0x00, 0x02};
+    EXPECT_EQ(Slice(p, 38, 6), framing);
+    Bytes name(64, 0);
+    std::string_view orb = "Orbilux";
+    std::copy(orb.begin(), orb.end(), name.begin());
+    EXPECT_EQ(Slice(p, 44, 64), name);
+    // priority, sync address, sequence, options, universe
+    const Bytes tail = {100, 0x00, 0x00, 7, 0x00, 0x00, 0x01};
+    EXPECT_EQ(Slice(p, 108, 7), tail);
+    const Bytes dmp = {0x72, 0x0B, 0x02, 0xA1, 0x00, 0x00, 0x00, 0x01, 0x02, 0x01, 0x00};
+    EXPECT_EQ(Slice(p, 115, 11), dmp);
+    EXPECT_EQ(p[126], 255);  // slot 1
+    EXPECT_EQ(p[637], 9);    // slot 512
+}
+
+TEST(E131Packet, FieldsAtTheirEdges) {
+    struct Case {
+        const char* what;
+        uint8_t sequence;
+        uint16_t universe;
+        bool terminated;
+        size_t slots;
+        Bytes at_111;   // sequence, options, universe high, low
+        Bytes lengths;  // root, framing, DMP flags and length; property value count
+    };
+    const Case cases[] = {
+        {"sequence 255, last universe",
+         255,
+         63999,
+         false,
+         512,
+         {255, 0x00, 0xF9, 0xFF},
+         {0x72, 0x6E, 0x72, 0x58, 0x72, 0x0B, 0x02, 0x01}},
+        {"terminated stream",
+         0,
+         1,
+         true,
+         512,
+         {0, 0x40, 0x00, 0x01},
+         {0x72, 0x6E, 0x72, 0x58, 0x72, 0x0B, 0x02, 0x01}},
+        {"18 slots: every length follows",
+         3,
+         256,
+         false,
+         18,
+         {3, 0x00, 0x01, 0x00},
+         {0x70, 0x80, 0x70, 0x6A, 0x70, 0x1D, 0x00, 0x13}},
+        {"more than 512 slots are cut",
+         1,
+         2,
+         false,
+         600,
+         {1, 0x00, 0x00, 0x02},
+         {0x72, 0x6E, 0x72, 0x58, 0x72, 0x0B, 0x02, 0x01}},
+    };
+    for (const Case& c : cases) {
+        E131Header h;
+        h.sequence = c.sequence;
+        h.universe = c.universe;
+        h.stream_terminated = c.terminated;
+        const Bytes p = EncodeE131(h, Bytes(c.slots, 1));
+        EXPECT_EQ(Slice(p, 111, 4), c.at_111) << c.what;
+        const Bytes lengths = {p[16], p[17], p[38], p[39], p[115], p[116], p[123], p[124]};
+        EXPECT_EQ(lengths, c.lengths) << c.what;
+        EXPECT_EQ(p.size(), 126 + std::min<size_t>(c.slots, 512)) << c.what;
+    }
+}
+
+TEST(E131Packet, LongSourceNameKeepsItsEndingZero) {
+    E131Header h;
+    const std::string name(80, 'x');
+    h.source_name = name;
+    const Bytes p = EncodeE131(h, Bytes(512, 0));
+    EXPECT_EQ(Slice(p, 44, 63), Bytes(63, 'x'));
+    EXPECT_EQ(p[107], 0);
+    EXPECT_EQ(p[108], 100);
+}
+
+TEST(E131Packet, MulticastGroupOfUniverse) {
+    EXPECT_EQ(E131MulticastGroup(1), (std::array<uint8_t, 4>{239, 255, 0, 1}));
+    EXPECT_EQ(E131MulticastGroup(63999), (std::array<uint8_t, 4>{239, 255, 0xF9, 0xFF}));
+}
+
+TEST(ArtDmxPacket, HeaderAndPortAddressEdges) {
+    struct Case {
+        const char* what;
+        uint8_t sequence;
+        uint16_t port_address;
+        size_t slots;
+        Bytes at_12;  // sequence, physical, SubUni, Net, length high, low
+    };
+    const Case cases[] = {
+        {"port-address 0", 1, 0, 512, {1, 0, 0x00, 0x00, 0x02, 0x00}},
+        {"sub-net and universe in the low byte", 2, 0x00FF, 512, {2, 0, 0xFF, 0x00, 0x02, 0x00}},
+        {"net in the high byte", 255, 0x0100, 512, {255, 0, 0x00, 0x01, 0x02, 0x00}},
+        {"highest port-address", 9, 32767, 512, {9, 0, 0xFF, 0x7F, 0x02, 0x00}},
+        {"bit 15 never reaches Net", 9, 0x8001, 512, {9, 0, 0x01, 0x00, 0x02, 0x00}},
+        {"odd count padded to even", 3, 5, 17, {3, 0, 0x05, 0x00, 0x00, 0x12}},
+        {"no slots: length 2", 3, 5, 0, {3, 0, 0x05, 0x00, 0x00, 0x02}},
+    };
+    for (const Case& c : cases) {
+        const Bytes p = EncodeArtDmx(c.sequence, c.port_address, Bytes(c.slots, 7));
+        const Bytes head = {'A', 'r', 't', '-', 'N', 'e', 't', 0, 0x00, 0x50, 0, 14};
+        EXPECT_EQ(Slice(p, 0, 12), head) << c.what;
+        EXPECT_EQ(Slice(p, 12, 6), c.at_12) << c.what;
+        const size_t length = static_cast<size_t>(p[16] << 8 | p[17]);
+        ASSERT_EQ(p.size(), 18 + length) << c.what;
+        for (size_t i = 0; i < length; ++i) {
+            EXPECT_EQ(p[18 + i], i < c.slots ? 7 : 0) << c.what << " slot " << i + 1;
+        }
+    }
+}
+
+TEST(ArtDmxPacket, SequenceRunsOneTo255) {
+    EXPECT_EQ(NextArtNetSequence(0), 1);
+    EXPECT_EQ(NextArtNetSequence(1), 2);
+    EXPECT_EQ(NextArtNetSequence(254), 255);
+    EXPECT_EQ(NextArtNetSequence(255), 1);
+}
+
+TEST(DdpPacket, OnePacketFrame) {
+    const Bytes rgb = {1, 2, 3, 4, 5, 6};
+    const auto packets = EncodeDdp(5, 0, rgb);
+    ASSERT_EQ(packets.size(), 1u);
+    const Bytes want = {0x41, 5, 0x0B, 1, 0, 0, 0, 0, 0, 6, 1, 2, 3, 4, 5, 6};
+    EXPECT_EQ(packets[0], want);
+}
+
+TEST(DdpPacket, LongStripSplitsAt1440Bytes) {
+    struct Case {
+        const char* what;
+        size_t bytes;
+        uint32_t offset;
+        std::vector<std::pair<uint32_t, size_t>> parts;  // offset, length
+    };
+    const Case cases[] = {
+        {"exactly one packet", 1440, 0, {{0, 1440}}},
+        {"one byte over", 1441, 0, {{0, 1440}, {1440, 1}}},
+        {"18 x 300 LEDs",
+         16200,
+         0,
+         {{0, 1440},
+          {1440, 1440},
+          {2880, 1440},
+          {4320, 1440},
+          {5760, 1440},
+          {7200, 1440},
+          {8640, 1440},
+          {10080, 1440},
+          {11520, 1440},
+          {12960, 1440},
+          {14400, 1440},
+          {15840, 360}}},
+        {"from pixel 100", 2000, 300, {{300, 1440}, {1740, 560}}},
+        {"offset above 16 bits", 3, 0x01020304, {{0x01020304, 3}}},
+    };
+    for (const Case& c : cases) {
+        Bytes rgb(c.bytes);
+        for (size_t i = 0; i < rgb.size(); ++i) {
+            rgb[i] = static_cast<uint8_t>(i * 7);
+        }
+        const auto packets = EncodeDdp(15, c.offset, rgb);
+        ASSERT_EQ(packets.size(), c.parts.size()) << c.what;
+        size_t done = 0;
+        for (size_t k = 0; k < packets.size(); ++k) {
+            const Bytes& p = packets[k];
+            const auto [off, len] = c.parts[k];
+            const bool last = k + 1 == packets.size();
+            const Bytes head = {static_cast<uint8_t>(last ? 0x41 : 0x40),
+                                15,
+                                0x0B,
+                                1,
+                                static_cast<uint8_t>(off >> 24),
+                                static_cast<uint8_t>(off >> 16),
+                                static_cast<uint8_t>(off >> 8),
+                                static_cast<uint8_t>(off),
+                                static_cast<uint8_t>(len >> 8),
+                                static_cast<uint8_t>(len)};
+            EXPECT_EQ(Slice(p, 0, 10), head) << c.what << " packet " << k;
+            ASSERT_EQ(p.size(), 10 + len) << c.what;
+            EXPECT_EQ(Slice(p, 10, len), Slice(rgb, done, len)) << c.what << " packet " << k;
+            done += len;
+        }
+    }
+}
+
+TEST(DdpPacket, SequenceRunsOneTo15) {
+    EXPECT_EQ(NextDdpSequence(0), 1);
+    EXPECT_EQ(NextDdpSequence(14), 15);
+    EXPECT_EQ(NextDdpSequence(15), 1);
+}
+
+}  // namespace
+}  // namespace orbilux

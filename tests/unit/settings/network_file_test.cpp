@@ -1,0 +1,132 @@
+#include "settings/network_file.h"
+
+#include <gtest/gtest.h>
+
+#include "support/real_files.h"
+#include "support/temp_folder.h"
+
+namespace orbilux {
+namespace {
+
+using test_support::ReadBytes;
+using test_support::RealFiles;
+using test_support::TempFolder;
+using test_support::WriteBytes;
+
+std::vector<NetworkOutputConfig> Read(const std::string& text) {
+    TempFolder dir{TempFolder::Cwd::Enter};
+    WriteBytes("network.dat", text);
+    PrefFile f{RealFiles()};
+    EXPECT_TRUE(f.Open("network.dat"));
+    return ReadNetworkOutputs(f);
+}
+
+TEST(NetworkFile, DefaultsPerProtocolInFileOrder) {
+    const auto outs = Read(
+        "CID = 00112233445566778899aabbccddeeff\r\n"
+        "[Output b]\r\nProtocol = art-net\r\nHost = 192.0.2.4\r\n"
+        "[Other]\r\nProtocol = DDP\r\n"
+        "[output a]\r\nprotocol = sACN\r\n"
+        "[OutputX]\r\nProtocol = DDP\r\nHost = wled.local\r\n"
+        "[Output4]\r\nProtocol = OLA\r\nUniverse = 3\r\nLayout = RGB\r\nEnabled = 0\r\n");
+    ASSERT_EQ(outs.size(), 4u);
+    struct Want {
+        NetProtocol protocol;
+        std::string host;
+        int port, universe, start;
+        SlotLayout layout;
+        bool enabled;
+    };
+    const Want want[] = {
+        {NetProtocol::ArtNet, "192.0.2.4", 6454, 0, 1, SlotLayout::Dimmer, true},
+        {NetProtocol::Sacn, "", 5568, 1, 1, SlotLayout::Dimmer, true},
+        {NetProtocol::Ddp, "wled.local", 4048, 1, 0, SlotLayout::Dimmer, true},
+        {NetProtocol::Ola, "", 9010, 3, 1, SlotLayout::Rgb, false},
+    };
+    for (size_t i = 0; i < outs.size(); ++i) {
+        EXPECT_EQ(outs[i].protocol, want[i].protocol) << i;
+        EXPECT_EQ(outs[i].host, want[i].host) << i;
+        EXPECT_EQ(outs[i].port, want[i].port) << i;
+        EXPECT_EQ(outs[i].universe, want[i].universe) << i;
+        EXPECT_EQ(outs[i].start, want[i].start) << i;
+        EXPECT_EQ(outs[i].layout, want[i].layout) << i;
+        EXPECT_EQ(outs[i].pixels, 1) << i;
+        EXPECT_EQ(outs[i].enabled, want[i].enabled) << i;
+        EXPECT_EQ(CheckConfig(outs[i]), ConfigProblem::None) << i;
+    }
+}
+
+TEST(NetworkFile, BadEntriesAndTheirReasons) {
+    struct Case {
+        const char* lines;
+        ConfigProblem problem;
+    };
+    const Case cases[] = {
+        {"Protocol = DMX", ConfigProblem::UnknownProtocol},
+        {"Protocol =", ConfigProblem::UnknownProtocol},
+        {"Protocol = sACN\r\nUniverse = 0", ConfigProblem::UniverseOutOfRange},
+        {"Protocol = sACN\r\nUniverse = 64000", ConfigProblem::UniverseOutOfRange},
+        {"Protocol = sACN\r\nUniverse = 63999", ConfigProblem::None},
+        {"Protocol = Art-Net\r\nHost = h\r\nUniverse = 32768", ConfigProblem::UniverseOutOfRange},
+        {"Protocol = Art-Net\r\nHost = h\r\nUniverse = 32767", ConfigProblem::None},
+        {"Protocol = Art-Net", ConfigProblem::HostMissing},
+        {"Protocol = DDP", ConfigProblem::HostMissing},
+        {"Protocol = sACN\r\nStart = 0", ConfigProblem::StartOutOfRange},
+        {"Protocol = sACN\r\nStart = 513", ConfigProblem::StartOutOfRange},
+        {"Protocol = sACN\r\nStart = 495", ConfigProblem::None},
+        {"Protocol = sACN\r\nStart = 496", ConfigProblem::ChannelsDoNotFit},
+        {"Protocol = sACN\r\nStart = 459\r\nLayout = rgb", ConfigProblem::None},
+        {"Protocol = sACN\r\nStart = 460\r\nLayout = rgb", ConfigProblem::ChannelsDoNotFit},
+        {"Protocol = sACN\r\nLayout = rgbw", ConfigProblem::UnknownLayout},
+        {"Protocol = sACN\r\nPort = 0", ConfigProblem::PortOutOfRange},
+        {"Protocol = sACN\r\nPort = 65536", ConfigProblem::PortOutOfRange},
+        {"Protocol = sACN\r\nPort = many", ConfigProblem::PortOutOfRange},
+        {"Protocol = DDP\r\nHost = h\r\nPixels = 0", ConfigProblem::PixelsOutOfRange},
+        {"Protocol = DDP\r\nHost = h\r\nPixels = 10000", ConfigProblem::None},
+        {"Protocol = DDP\r\nHost = h\r\nStart = -1", ConfigProblem::StartOutOfRange},
+        {"Protocol = OLA\r\nUniverse = -1", ConfigProblem::UniverseOutOfRange},
+        {"Protocol = sACN\r\nUniverse = 99999999999", ConfigProblem::UniverseOutOfRange},
+    };
+    for (const Case& c : cases) {
+        const auto outs = Read(std::string("[Output]\r\n") + c.lines + "\r\n");
+        ASSERT_EQ(outs.size(), 1u) << c.lines;
+        EXPECT_EQ(CheckConfig(outs[0]), c.problem) << c.lines;
+    }
+}
+
+TEST(NetworkFile, WriteReplacesTheOutputsAndKeepsTheRest) {
+    TempFolder dir{TempFolder::Cwd::Enter};
+    WriteBytes("network.dat",
+               "; my lights\r\nCID = abc\r\n[Output old]\r\nProtocol = DDP\r\n"
+               "[Notes]\r\nx = 1\r\n[Output older]\r\nProtocol = OLA\r\n");
+    NetworkOutputConfig a;
+    a.protocol = NetProtocol::ArtNet;
+    a.host = "192.0.2.9";
+    a.port = 6454;
+    a.universe = 17;
+    a.layout = SlotLayout::Rgb;
+    NetworkOutputConfig b;
+    b.enabled = false;
+    {
+        PrefFile f{RealFiles()};
+        ASSERT_TRUE(f.Open("network.dat"));
+        WriteNetworkOutputs(f, {a, b});
+    }
+    EXPECT_EQ(ReadBytes("network.dat"),
+              "; my lights\r\nCID = abc\r\n[Notes]\r\nx = 1\r\n"
+              "[Output1]\r\nProtocol = Art-Net\r\nHost = 192.0.2.9\r\nPort = 6454\r\n"
+              "Universe = 17\r\nStart = 1\r\nLayout = rgb\r\nPixels = 1\r\nEnabled = 1\r\n"
+              "[Output2]\r\nProtocol = sACN\r\nHost = \r\nPort = 5568\r\nUniverse = 1\r\n"
+              "Start = 1\r\nLayout = dimmer\r\nPixels = 1\r\nEnabled = 0\r\n");
+    PrefFile f{RealFiles()};
+    ASSERT_TRUE(f.Open("network.dat"));
+    const auto back = ReadNetworkOutputs(f);
+    ASSERT_EQ(back.size(), 2u);
+    a.protocol_text = "Art-Net";
+    EXPECT_EQ(back[0], a);
+    EXPECT_EQ(back[1], b);
+    EXPECT_EQ(ReadCidText(f), "abc");
+}
+
+}  // namespace
+}  // namespace orbilux
