@@ -53,6 +53,8 @@ void Engine::StartUp(bool start_worker) {
         const SinkStatus status = sink->Status();
         if (status.state == SinkState::Working) {
             seams_.log.Info(sink->Name() + ": working");
+        } else if (status.reason.empty()) {
+            seams_.log.Info(sink->Name() + ": off");  // nothing configured, nothing to say
         } else {
             seams_.log.Warn(sink->Name() + ": " + status.reason);
         }
