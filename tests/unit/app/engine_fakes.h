@@ -232,11 +232,12 @@ struct Rig {
     int quits = 0;
     std::unique_ptr<Engine> engine;
 
-    void Make(const std::string& folder, AudioInput* input = nullptr) {
+    void Make(const std::string& folder, AudioInput* input = nullptr,
+              KeyState* key_state = nullptr) {
         engine = std::make_unique<Engine>(
             Seams{
                 .audio = input != nullptr ? *input : audio,
-                .keys = keys,
+                .keys = key_state != nullptr ? *key_state : keys,
                 .windows = windows,
                 .dialogs = dialogs,
                 .autostart = autostart,
