@@ -1,5 +1,7 @@
 #include "app/worker.h"
 
+#include <pthread.h>
+
 namespace orbilux {
 
 void Worker::Done::Set() {
@@ -32,6 +34,8 @@ void Worker::Start(std::function<void()> cycle, CyclePacer pacer) {
             }
         }
     });
+    // Named, so that per-thread figures (top -H, /proc) tell it apart.
+    pthread_setname_np(thread_.native_handle(), "orbilux-cycle");
 }
 
 void Worker::SamplesArrived() {
