@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <random>
@@ -159,12 +160,43 @@ uint64_t Cycles(Engine& e) {
     return e.WithLock([](EngineState& s) { return s.cycle; });
 }
 
-// Cycles a second over `span` while the engine runs.
-double CycleRate(Engine& e, Clock::duration span) {
+// Voluntary context switches (the thread slept and was woken) of this process's threads named
+// `name`.
+long WakeUps(const std::string& name) {
+    long total = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string n;
+        std::getline(comm, n);
+        if (n != name) {
+            continue;
+        }
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+                total += std::stol(line.substr(line.find(':') + 1));
+            }
+        }
+    }
+    return total;
+}
+
+struct Rates {
+    double cycles = 0;         // a second
+    double capture_wakes = 0;  // a second, the capture thread
+    double worker_wakes = 0;   // a second, the worker
+};
+
+// Cycles and wake-ups a second over `span` while the engine runs.
+Rates Measure(Engine& e, Clock::duration span) {
     const uint64_t c0 = Cycles(e);
+    const long p0 = WakeUps("orbilux-pulse"), w0 = WakeUps("orbilux-cycle");
     const Clock::time_point t0 = Clock::now();
     std::this_thread::sleep_for(span);
-    return static_cast<double>(Cycles(e) - c0) / (Ms(Clock::now() - t0) / 1000.0);
+    const double s = Ms(Clock::now() - t0) / 1000.0;
+    return {static_cast<double>(Cycles(e) - c0) / s,
+            static_cast<double>(WakeUps("orbilux-pulse") - p0) / s,
+            static_cast<double>(WakeUps("orbilux-cycle") - w0) / s};
 }
 
 int Run(int bursts, uint32_t fragment) {
@@ -189,7 +221,7 @@ int Run(int bursts, uint32_t fragment) {
         return 1;
     }
     std::this_thread::sleep_for(1s);
-    const double silent_rate = CycleRate(*rig.engine, 5s);
+    const Rates silent = Measure(*rig.engine, 5s);
 
     const Clock::time_point t0 = Clock::now();
     const uint64_t c0 = Cycles(*rig.engine);
@@ -220,7 +252,7 @@ int Run(int bursts, uint32_t fragment) {
     lone.Make(dir.path, &nowhere);
     lone.engine->StartUp(true);
     std::this_thread::sleep_for(500ms);
-    const double no_server_rate = CycleRate(*lone.engine, 5s);
+    const double no_server_rate = Measure(*lone.engine, 5s).cycles;
     lone.engine->StopWorker();
     nowhere.Stop();
 
@@ -239,7 +271,9 @@ int Run(int bursts, uint32_t fragment) {
             *std::max_element(latencies.begin(), latencies.end()));
     }
     std::printf("cycles a second: %.2f with the bursts, %.2f in silence, %.2f with no server\n",
-                run_rate, silent_rate, no_server_rate);
+                run_rate, silent.cycles, no_server_rate);
+    std::printf("wake-ups a second in silence: capture thread %.1f, worker %.1f\n",
+                silent.capture_wakes, silent.worker_wakes);
     return latencies.size() >= 30 || bursts < 30 ? 0 : 1;
 }
 
