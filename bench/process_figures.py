@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
 """Whole-process figures of Orbilux on this machine, each the median of several runs:
 time from start to the tray icon, CPU use over 30 s of silence and over 30 s of music played into
-a null sink, and peak resident memory.
+a null sink, peak resident memory, and per thread the wake-ups a second and the share of the CPU
+time. Beside the music, cava (20 frames a second, 18 bars, raw output to /dev/null) hears the
+same source in the same run, and the ratio of the two CPU figures is printed.
 
     python3 bench/process_figures.py build/program [runs]
 """
 
 import os
+import shutil
 import statistics
+import subprocess
 import sys
 import time
 
@@ -22,6 +26,62 @@ def cpu_seconds(pid):
         fields = f.read().rsplit(")", 1)[1].split()
     ticks = os.sysconf("SC_CLK_TCK")
     return (int(fields[11]) + int(fields[12])) / ticks  # utime + stime
+
+
+def thread_figures(pid):
+    """{thread name: (wake-ups, CPU seconds)} summed over the threads of that name; the first
+    thread is "main". A wake-up is a voluntary context switch: the thread slept and was woken
+    again."""
+    ticks = os.sysconf("SC_CLK_TCK")
+    out = {}
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/comm") as f:
+                name = "main" if int(tid) == pid else f.read().strip()
+            with open(f"/proc/{pid}/task/{tid}/status") as f:
+                wakes = next(int(line.split()[1]) for line in f
+                             if line.startswith("voluntary_ctxt_switches:"))
+            with open(f"/proc/{pid}/task/{tid}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except (OSError, StopIteration):
+            continue  # the thread ended meanwhile
+        w, c = out.get(name, (0, 0.0))
+        out[name] = (w + wakes, c + (int(fields[11]) + int(fields[12])) / ticks)
+    return out
+
+
+def thread_rates(before, after, seconds):
+    """{name: (wake-ups a second, CPU seconds)} between two thread_figures."""
+    return {name: ((w - before.get(name, (0, 0))[0]) / seconds,
+                   c - before.get(name, (0, 0.0))[1])
+            for name, (w, c) in after.items()}
+
+
+CAVA_CONFIG = """[general]
+framerate = 20
+bars = 18
+[input]
+method = pulse
+source = null.monitor
+[output]
+method = raw
+raw_target = /dev/null
+data_format = binary
+"""
+
+
+def start_cava(desk):
+    """cava on the same source as the program, or None when it is not installed."""
+    if shutil.which("cava") is None:
+        return None
+    config = desk.path("cava.conf")
+    with open(config, "w") as f:
+        f.write(CAVA_CONFIG)
+    p = subprocess.Popen(["cava", "-p", config], env=desk.env, stdin=subprocess.DEVNULL,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                         start_new_session=True)
+    desk.procs.append(p)
+    return p
 
 
 def peak_rss_kib(pid):
@@ -45,15 +105,29 @@ def one_run(i):
         c0, t0 = cpu_seconds(p.pid), time.monotonic()
         time.sleep(SECONDS)
         silence = (cpu_seconds(p.pid) - c0) / (time.monotonic() - t0)
-        player = desk.play(SECONDS + 2, 440.0, dbfs=-14)
-        time.sleep(1)
+        th0 = thread_figures(p.pid)
         c0, t0 = cpu_seconds(p.pid), time.monotonic()
         time.sleep(SECONDS)
-        music = (cpu_seconds(p.pid) - c0) / (time.monotonic() - t0)
+        silence = (cpu_seconds(p.pid) - c0) / (time.monotonic() - t0)
+        silent_threads = thread_rates(th0, thread_figures(p.pid), time.monotonic() - t0)
+        cava = start_cava(desk)
+        player = desk.play(SECONDS + 3, 440.0, dbfs=-14)
+        time.sleep(2)
+        th0 = thread_figures(p.pid)
+        c0, t0 = cpu_seconds(p.pid), time.monotonic()
+        k0 = cpu_seconds(cava.pid) if cava else 0.0
+        time.sleep(SECONDS)
+        elapsed = time.monotonic() - t0
+        music = (cpu_seconds(p.pid) - c0) / elapsed
+        cava_music = (cpu_seconds(cava.pid) - k0) / elapsed if cava else float("nan")
+        music_threads = thread_rates(th0, thread_figures(p.pid), elapsed)
         player.wait(10)
+        if cava:
+            cava.terminate()
+            cava.wait(10)
         rss = peak_rss_kib(p.pid)
         desk.exit_program()
-        return to_tray, silence, music, rss
+        return to_tray, silence, music, rss, cava_music, silent_threads, music_threads
     finally:
         desk.close()
 
@@ -65,12 +139,24 @@ def main():
     harness.PROGRAM_DIR = os.path.abspath(sys.argv[1])
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 3
     results = [one_run(i) for i in range(runs)]
-    med = [statistics.median(r[k] for r in results) for k in range(4)]
+    med = [statistics.median(r[k] for r in results) for k in range(5)]
     print(f"runs: {runs}")
     print(f"start to tray icon: {med[0] * 1000:.0f} ms")
     print(f"CPU over {SECONDS} s of silence: {med[1] * 100:.2f} % of one core")
     print(f"CPU over {SECONDS} s of music: {med[2] * 100:.2f} % of one core")
+    print(f"cava on the same music: {med[4] * 100:.2f} % of one core; "
+          f"Orbilux / cava: {med[2] / med[4]:.2f}")
     print(f"peak resident memory: {med[3] / 1024:.1f} MiB")
+    for label, k in (("silence", 5), ("music", 6)):
+        print(f"threads in {label} (median of the runs): name, wake-ups a second, "
+              f"share of the process's CPU time")
+        names = sorted({n for r in results for n in r[k]})
+        for name in names:
+            wakes = statistics.median(r[k].get(name, (0, 0))[0] for r in results)
+            share = statistics.median(
+                r[k].get(name, (0, 0.0))[1] / max(sum(c for _, c in r[k].values()), 1e-9)
+                for r in results)
+            print(f"  {name:<20} {wakes:7.1f} {share * 100:6.1f} %")
     return 0
 
 

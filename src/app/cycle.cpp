@@ -105,7 +105,7 @@ void Engine::ShowOnSinks() {
 }
 
 void Engine::HotKeys(Lock& lock) {
-    // The key query is a round trip to the X server: make it without the engine mutex.
+    // The key read takes in the X connection's queued events: without the engine mutex.
     lock.unlock();
     const HotKeyPresses keys = ReadHotKeys(seams_.keys);
     lock.lock();

@@ -7,10 +7,11 @@
 // startup_and_exits.cpp (start-up, both exits, the lifecycle).
 //
 // Threads: the user-interface thread calls the handlers (UiEvents), StartUp and the exits; the
-// analysis worker calls RunCycle about every 50 ms. `mutex_` (the engine mutex) guards `state_`
-// and the outputs: the worker holds it for the steps of a cycle, a handler for its whole run. It
-// is never held while a dialog or message box is open, nor while waiting for the other thread.
-// The board, the shown indicator pictures and the USB handle have small locks of their own.
+// analysis worker calls RunCycle 20 times a second, each right after new samples arrived. `mutex_`
+// (the engine mutex) guards `state_` and the outputs: the worker holds it for the steps of a cycle,
+// a handler for its whole run. It is never held while a dialog or message box is open, nor while
+// waiting for the other thread. The board, the shown indicator pictures and the USB handle have
+// small locks of their own.
 #pragma once
 
 #include <atomic>
@@ -40,8 +41,6 @@
 #include "settings/pref_file.h"
 
 namespace orbilux {
-
-inline constexpr int kCyclePauseMs = 50;  // sleep after each cycle's work, milliseconds
 
 // The outside world as the program sees it.
 struct Seams {

@@ -4,6 +4,7 @@ namespace orbilux {
 
 HotKeyPresses ReadHotKeys(KeyState& keys) {
     HotKeyPresses presses;
+    keys.BeginCycle();
     if (!keys.IsDown(HotKey::Shift) || !keys.IsDown(HotKey::Alt)) {
         return presses;
     }

@@ -13,7 +13,6 @@ struct HotKeyPresses {
 };
 
 // Once per cycle: F6, F7 and F8 are asked, in this order, only while both Shift and Alt are down.
-// Once per cycle: F6, F7 and F8 are asked, in this order, only while both Shift and Alt are down.
 HotKeyPresses ReadHotKeys(KeyState& keys);
 
 }  // namespace orbilux

@@ -84,10 +84,13 @@ void Engine::StartUp(bool start_worker) {
 }
 
 void Engine::StartWorker() {
-    worker_.Start([this] { RunCycle(); }, std::chrono::milliseconds(kCyclePauseMs));
+    // Each cycle starts right after the capture delivered, so it analyses the newest sound.
+    seams_.audio.SetArrivalListener([this] { worker_.SamplesArrived(); });
+    worker_.Start([this] { RunCycle(); }, CyclePacer(kCyclePeriod, kCycleEarly, kCycleLate));
 }
 
 void Engine::StopWorker() {
+    seams_.audio.SetArrivalListener({});
     worker_.Stop();
 }
 

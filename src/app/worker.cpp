@@ -1,5 +1,7 @@
 #include "app/worker.h"
 
+#include <pthread.h>
+
 namespace orbilux {
 
 void Worker::Done::Set() {
@@ -8,23 +10,43 @@ void Worker::Done::Set() {
     cv_.notify_all();
 }
 
-void Worker::Start(std::function<void()> cycle, std::chrono::milliseconds pause) {
+void Worker::Start(std::function<void()> cycle, CyclePacer pacer) {
     if (thread_.joinable()) {
         return;
     }
     {
         std::lock_guard lock(mutex_);
         stop_ = false;
+        listening_ = false;
     }
-    thread_ = std::thread([this, cycle = std::move(cycle), pause] {
+    thread_ = std::thread([this, cycle = std::move(cycle), pacer]() mutable {
         for (;;) {
+            pacer.CycleStarts(CyclePacer::Clock::now());
             cycle();
             std::unique_lock lock(mutex_);
-            if (cv_.wait_for(lock, pause, [this] { return stop_; })) {
+            window_opens_ = pacer.WindowOpens();
+            arrived_ = false;
+            listening_ = true;
+            cv_.wait_until(lock, pacer.Deadline(), [this] { return stop_ || arrived_; });
+            listening_ = false;
+            if (stop_) {
                 return;
             }
         }
     });
+    // Named, so that per-thread figures (top -H, /proc) tell it apart.
+    pthread_setname_np(thread_.native_handle(), "orbilux-cycle");
+}
+
+void Worker::SamplesArrived() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!listening_ || arrived_ || CyclePacer::Clock::now() < window_opens_) {
+            return;
+        }
+        arrived_ = true;
+    }
+    cv_.notify_all();
 }
 
 void Worker::Stop() {

@@ -1,9 +1,11 @@
-// The analysis worker: a thread that runs one cycle, pauses, and runs the next until it is told
-// to stop. It can also wait for another thread to finish something (a message box) and give up
-// that wait when it is told to stop.
+// The analysis worker: a thread that runs one cycle, waits for the next one's start (new samples
+// in its window, or the timer; see CyclePacer), and runs it, until it is told to stop. It can also
+// wait for another thread to finish something (a message box) and give up that wait when it is
+// told to stop.
 //
 // Threads: Start and Stop come from the owning (user-interface) thread; WaitUntilDone from the
-// worker itself; a Done is set from any thread. `mutex_` guards `stop_`.
+// worker itself; a Done is set from any thread; SamplesArrived from the capture's thread.
+// `mutex_` guards `stop_`, `waiting_`, `listening_`, `window_opens_` and `arrived_`.
 #pragma once
 
 #include <chrono>
@@ -12,6 +14,8 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include "app/cycle_pacer.h"
 
 namespace orbilux {
 
@@ -36,12 +40,14 @@ class Worker {
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
 
-    // Runs `cycle`, then waits `pause` (a pause after the work, not a fixed rate: nothing catches
-    // up after a slow cycle), until Stop. Does nothing when already running.
-    void Start(std::function<void()> cycle, std::chrono::milliseconds pause);
+    // Runs `cycle` at the starts `pacer` gives, until Stop. Does nothing when already running.
+    void Start(std::function<void()> cycle, CyclePacer pacer);
     // Tells the worker to stop, wakes it from a pause or a wait, and joins it; idempotent.
     void Stop();
     bool Running() const { return thread_.joinable(); }
+    // New samples can be read: starts the next cycle now if its window is open. Cheap when it is
+    // not (no wake-up), so the capture may call it on every delivery.
+    void SamplesArrived();
 
     // On the worker: a Done for the next WaitUntilDone.
     std::shared_ptr<Done> NewDone();
@@ -52,8 +58,11 @@ class Worker {
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable cv_;
-    bool stop_ = false;              // guarded by mutex_
-    std::shared_ptr<Done> waiting_;  // guarded by mutex_: the Done being waited for
+    bool stop_ = false;                             // guarded by mutex_
+    std::shared_ptr<Done> waiting_;                 // guarded by mutex_: the Done being waited for
+    bool listening_ = false;                        // guarded by mutex_: between two cycles
+    CyclePacer::Clock::time_point window_opens_{};  // guarded by mutex_
+    bool arrived_ = false;  // guarded by mutex_: samples arrived inside the window
 };
 
 }  // namespace orbilux

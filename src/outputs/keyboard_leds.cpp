@@ -41,14 +41,22 @@ void KeyboardLeds::DriveKeyboardLamps(bool enabled, int low_flag, int mid_flag, 
     if (final_restore_.load()) {
         return;
     }
-    driven_ = true;
-    SetLockLampLocked('n', low_flag);
-    SetLockLampLocked('c', mid_flag);
-    SetLockLampLocked('s', high_flag);
+    ever_driven_ = true;
+    const std::array<int, 3> flags = {low_flag != 0 ? 1 : 0, mid_flag != 0 ? 1 : 0,
+                                      high_flag != 0 ? 1 : 0};
+    constexpr std::array<char, 3> kLetters = {'n', 'c', 's'};
+    for (size_t i = 0; i < flags.size(); ++i) {
+        // Each read and toggle is a round trip to the X server: only when the flag changed.
+        if (flags[i] != driven_[i]) {
+            SetLockLampLocked(kLetters[i], flags[i]);
+            driven_[i] = flags[i];
+        }
+    }
 }
 
 void KeyboardLeds::SaveLockStates() {
     std::lock_guard lock(mutex_);
+    driven_ = {-1, -1, -1};
     saved_caps_ = keys_.State(LockKey::Caps);
     saved_num_ = keys_.State(LockKey::Num);
     saved_scroll_ = keys_.State(LockKey::Scroll);
@@ -56,6 +64,7 @@ void KeyboardLeds::SaveLockStates() {
 
 void KeyboardLeds::RestoreLockStates() {
     std::lock_guard lock(mutex_);
+    driven_ = {-1, -1, -1};
     SetLockLampLocked('n', saved_num_);
     SetLockLampLocked('c', saved_caps_);
     SetLockLampLocked('s', saved_scroll_);
@@ -69,7 +78,7 @@ void KeyboardLeds::BeginFinalRestore() {
 void KeyboardLeds::RestoreAtExit() {
     BeginFinalRestore();
     std::lock_guard lock(mutex_);
-    if (driven_) {
+    if (ever_driven_) {
         SetLockLampLocked('n', saved_num_);
         SetLockLampLocked('c', saved_caps_);
         SetLockLampLocked('s', saved_scroll_);

@@ -5,13 +5,14 @@
 //
 // Threads: DriveKeyboardLamps runs on the worker; SaveLockStates, RestoreLockStates and
 // BeginFinalRestore on the user-interface thread. `mutex_` serialises every read and toggle of the
-// locks and guards the saved states, so a drive under way finishes before a restore starts.
-// `final_restore_` is set by BeginFinalRestore and tested under `mutex_` by each drive, so once
-// the exit restore has begun the worker never touches the lamps again. The switch-off restore
+// locks and guards the saved and driven states, so a drive under way finishes before a restore
+// starts. `final_restore_` is set by BeginFinalRestore and tested under `mutex_` by each drive, so
+// once the exit restore has begun the worker never touches the lamps again. The switch-off restore
 // relies on the caller reading KeyboardToggle and driving under the engine mutex that the
 // handler holds.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <mutex>
 
@@ -26,7 +27,10 @@ class KeyboardLeds {
     // letter 'n', 'c' or 's' (upper case too), state 0 or 1. Toggles only when the lock's toggle
     // state differs, so a lock key held down does not flip the lamp every cycle.
     void SetLockLamp(char letter, int state);
-    // enabled is the KeyboardToggle: n, c, s from the three beat flags (0/1), in this order.
+    // enabled is the KeyboardToggle: n, c, s from the three beat flags (0/1), in this order. A
+    // lamp is read and set only when its flag differs from the one it was last driven to (since
+    // the last save or restore), so a lock the user flips while the lamps are driven is put
+    // right at its flag's next change.
     void DriveKeyboardLamps(bool enabled, int low_flag, int mid_flag, int high_flag);
     // Caps, Num, Scroll, in this order.
     void SaveLockStates();
@@ -47,11 +51,12 @@ class KeyboardLeds {
 
     LockKeys& keys_;
     std::atomic<bool> final_restore_{false};
-    mutable std::mutex mutex_;  // guards the lock keys' use and the saved states
+    mutable std::mutex mutex_;  // guards the lock keys' use, the saved and the driven states
     int saved_num_ = 0;
     int saved_caps_ = 0;
     int saved_scroll_ = 0;
-    bool driven_ = false;  // guarded by mutex_: the lamps followed the tones at least once
+    bool ever_driven_ = false;  // guarded by mutex_: the lamps followed the tones at least once
+    std::array<int, 3> driven_ = {-1, -1, -1};  // n, c, s as last driven; -1 not since a save
 };
 
 }  // namespace orbilux

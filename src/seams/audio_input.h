@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace orbilux {
@@ -18,6 +19,11 @@ class AudioInput {
     // Copies the most recent `count` samples (oldest first) into dst. False when no sound can be
     // read (no server, stream not ready); dst is then untouched. Never blocks.
     [[nodiscard]] virtual bool LatestSamples(int16_t* dst, size_t count) = 0;
+    // `listener` is called on the input's own thread each time new samples can be read (empty:
+    // no more calls; once this returns, a call under way has finished). It must be quick. An
+    // input that cannot tell keeps this default and never calls it; the analysis then keeps to
+    // its timer.
+    virtual void SetArrivalListener(std::function<void()> listener) { (void)listener; }
 };
 
 }  // namespace orbilux

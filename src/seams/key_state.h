@@ -1,5 +1,5 @@
-// The seam to the global hot keys: is Shift, Alt, F6, F7 or F8 down right now, whatever program
-// has the focus. Backends: X11KeyState (key map of its own X connection) and, in tests, a script.
+// The seam to the global hot keys: is Shift, Alt, F6, F7 or F8 down in this cycle, whatever
+// program has the focus. Backends: X11KeyState (XInput 2 raw key events) and, in tests, a script.
 #pragma once
 
 namespace orbilux {
@@ -9,7 +9,12 @@ enum class HotKey { Shift, Alt, F6, F7, F8 };
 class KeyState {
   public:
     virtual ~KeyState() = default;
-    // Shift and Alt count when either the left or the right key is down.
+    // Once per cycle, before the IsDown calls of that cycle: takes in the key presses and
+    // releases since the previous call. Backends that can only look at this moment keep the
+    // default.
+    virtual void BeginCycle() {}
+    // Down now, or pressed since the previous BeginCycle, so a tap between two cycles counts in
+    // exactly one. Shift and Alt count when either the left or the right key is down.
     virtual bool IsDown(HotKey key) = 0;
 };
 

@@ -6,8 +6,9 @@
 
 namespace orbilux {
 
-PulseAudioInput::PulseAudioInput(std::string server_address)
-    : server_address_(std::move(server_address)) {}
+PulseAudioInput::PulseAudioInput(std::string server_address, uint32_t fragment_samples)
+    : server_address_(std::move(server_address)),
+      fragment_samples_(fragment_samples != 0 ? fragment_samples : kFragmentSamples) {}
 
 PulseAudioInput::~PulseAudioInput() {
     Stop();
@@ -68,6 +69,11 @@ bool PulseAudioInput::LatestSamples(int16_t* dst, size_t count) {
     std::memcpy(dst, ring_.data() + start, first * sizeof(int16_t));
     std::memcpy(dst + first, ring_.data(), (count - first) * sizeof(int16_t));
     return true;
+}
+
+void PulseAudioInput::SetArrivalListener(std::function<void()> listener) {
+    std::lock_guard lock(listener_mutex_);
+    listener_ = std::move(listener);
 }
 
 bool PulseAudioInput::Connected() const {
@@ -136,7 +142,7 @@ void PulseAudioInput::CreateStreamLocked() {
     attr.tlength = static_cast<uint32_t>(-1);
     attr.prebuf = static_cast<uint32_t>(-1);
     attr.minreq = static_cast<uint32_t>(-1);
-    attr.fragsize = kFragmentSamples * sizeof(int16_t);
+    attr.fragsize = fragment_samples_ * sizeof(int16_t);
     const char* device = source_name_.empty() ? nullptr : source_name_.c_str();
     if (pa_stream_connect_record(stream_, device, &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
         ScheduleRetryLocked();
@@ -226,6 +232,10 @@ void PulseAudioInput::OnStreamRead(pa_stream* stream, size_t, void* self) {
         // A hole (data == nullptr) is lost sound: it is recorded as silence.
         in->Push(static_cast<const int16_t*>(data), bytes / sizeof(int16_t));
         pa_stream_drop(stream);
+    }
+    std::lock_guard lock(in->listener_mutex_);
+    if (in->listener_) {
+        in->listener_();
     }
 }
 

@@ -5,7 +5,9 @@
 // `pa_*` member is touched only with the main-loop lock held (in its callbacks, or in Start/Stop
 // through pa_threaded_mainloop_lock). LatestSamples and Connected may be called from any thread
 // (the analysis worker); they take only `ring_mutex_`, which guards the ring buffer and the ready
-// flag and is held for a copy at a time, so the worker never waits on the sound server.
+// flag and is held for a copy at a time, so the worker never waits on the sound server. The
+// arrival listener is called on the main loop's thread under `listener_mutex_`, which
+// SetArrivalListener (any thread) takes to replace it.
 #pragma once
 
 #include <pulse/pulseaudio.h>
@@ -23,15 +25,19 @@ namespace orbilux {
 
 class PulseAudioInput final : public AudioInput {
   public:
-    static constexpr size_t kRingSamples = 8192;       // the last 371 ms; the FFT needs 4096
-    static constexpr uint32_t kFragmentSamples = 441;  // 20 ms: how soon new sound arrives
-    static constexpr int kRetryMs = 1000;              // wait before reconnecting after a failure
-    // No samples for this long (milliseconds, a dozen fragments): the input counts as unreadable.
+    static constexpr size_t kRingSamples = 8192;  // the last 371 ms; the FFT needs 4096
+    // Samples per delivery from the server (22050 a second). One delivery per analysis cycle: the
+    // cycle starts right after each one, so the newest sound is as fresh as with small
+    // fragments, at a fifth of the wake-ups of 10 ms ones (see docs/performance.md).
+    static constexpr uint32_t kFragmentSamples = 1102;  // 49.98 ms
+    static constexpr int kRetryMs = 1000;               // wait before reconnecting after a failure
+    // No samples for this long (milliseconds, five deliveries): the input counts as unreadable.
     static constexpr int kStaleMs = 250;
 
     // server_address: empty for libpulse's usual choice (PULSE_SERVER, then the session's
     // server), or for example "unix:/run/x/native".
-    explicit PulseAudioInput(std::string server_address = {});
+    // fragment_samples: samples per delivery, 0 for kFragmentSamples (benchmarks try others).
+    explicit PulseAudioInput(std::string server_address = {}, uint32_t fragment_samples = 0);
     ~PulseAudioInput() override;
     PulseAudioInput(const PulseAudioInput&) = delete;
     PulseAudioInput& operator=(const PulseAudioInput&) = delete;
@@ -44,6 +50,7 @@ class PulseAudioInput final : public AudioInput {
     void Stop();
 
     [[nodiscard]] bool LatestSamples(int16_t* dst, size_t count) override;
+    void SetArrivalListener(std::function<void()> listener) override;
     // True while the record stream is running.
     bool Connected() const;
 
@@ -65,6 +72,7 @@ class PulseAudioInput final : public AudioInput {
 
     std::string source_name_;  // set by Start before the main loop runs
     const std::string server_address_;
+    const uint32_t fragment_samples_;
 
     pa_threaded_mainloop* loop_ = nullptr;  // owner thread, in Start/Stop
     pa_context* context_ = nullptr;         // main-loop lock
@@ -77,6 +85,9 @@ class PulseAudioInput final : public AudioInput {
     size_t write_pos_ = 0;                               // ring_mutex_; next sample to write
     bool ready_ = false;                                 // ring_mutex_; the stream is recording
     std::chrono::steady_clock::time_point last_push_{};  // ring_mutex_; newest samples arrived
+
+    std::mutex listener_mutex_;       // held while the listener is called or replaced
+    std::function<void()> listener_;  // listener_mutex_
 };
 
 }  // namespace orbilux

@@ -121,8 +121,8 @@ void X11LockKeys::Toggle(LockKey key) {
         case LockMethod::kUnavailable:
             return;
     }
-    // Processed by the server before the next State reads it back.
-    XSync(display_, False);
+    // Sent now; the server handles our requests in order, so the next State reads it back.
+    XFlush(display_);
 }
 
 }  // namespace orbilux

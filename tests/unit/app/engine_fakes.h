@@ -81,13 +81,14 @@ struct Rig {
     int quits = 0;
     std::unique_ptr<Engine> engine;
 
-    void Make(const std::string& folder, AudioInput* input = nullptr) {
+    void Make(const std::string& folder, AudioInput* input = nullptr,
+              KeyState* key_state = nullptr) {
         std::vector<LightSink*> sinks{&keyboard_sink, &usb, &lpt};
         sinks.insert(sinks.end(), extra_sinks.begin(), extra_sinks.end());
         engine = std::make_unique<Engine>(
             Seams{
                 .audio = input != nullptr ? *input : audio,
-                .keys = keys,
+                .keys = key_state != nullptr ? *key_state : keys,
                 .windows = windows,
                 .dialogs = dialogs,
                 .autostart = autostart,

@@ -61,6 +61,31 @@ TEST(KeyboardLeds, HeldLockDoesNotFlipEveryCycle) {
     EXPECT_EQ(keys.Locks(), (std::array<int, 3>{0, 0, 0}));
 }
 
+// Each read and toggle is a round trip to the X server: steady flags cost nothing after the
+// first drive, and only the lamp whose flag changed is read again.
+TEST(KeyboardLeds, DriveReadsOnlyLampsWhoseFlagChanged) {
+    FakeLockKeys keys;
+    KeyboardLeds leds(keys);
+    struct Step {
+        int n, c, s;
+        const char* log;
+    };
+    const Step steps[] = {
+        {1, 0, 1, "nNcsS"}, {1, 0, 1, ""},   {1, 0, 1, ""},
+        {1, 1, 1, "cC"},    {0, 1, 1, "nN"}, {0, 1, 1, ""},
+    };
+    for (const Step& st : steps) {
+        keys.ClearLog();
+        leds.DriveKeyboardLamps(true, st.n, st.c, st.s);
+        EXPECT_EQ(keys.Log(), st.log) << st.n << st.c << st.s;
+    }
+    // After a save (the output switched on again) every lamp is read afresh.
+    leds.SaveLockStates();
+    keys.ClearLog();
+    leds.DriveKeyboardLamps(true, 0, 1, 1);
+    EXPECT_EQ(keys.Log(), "ncs");
+}
+
 TEST(KeyboardLeds, SaveDriveRestore) {
     FakeLockKeys keys;
     keys.Set(1, 0, 1);

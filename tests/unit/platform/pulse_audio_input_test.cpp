@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -86,6 +87,39 @@ TEST(PulseAudioInput, CapturesAToneAndSilence) {
     EXPECT_FALSE(input.Connected());
     int16_t dst[16];
     EXPECT_FALSE(input.LatestSamples(dst, 16));
+}
+
+// The listener is told of each delivery after its samples can be read, and never again once it
+// is taken away.
+TEST(PulseAudioInput, ArrivalListenerHearsEachDeliveryUntilItIsRemoved) {
+    test::PulseServer server;
+    ASSERT_TRUE(server.Start()) << server.LogText();
+    PulseAudioInput input(server.ServerAddress());
+    std::mutex m;
+    int calls = 0;
+    bool readable = true;
+    input.SetArrivalListener([&] {
+        int16_t dst[4096];
+        const bool ok = input.LatestSamples(dst, 4096);
+        std::lock_guard lock(m);
+        ++calls;
+        readable = readable && ok;
+    });
+    auto count = [&] {
+        std::lock_guard lock(m);
+        return calls;
+    };
+    input.Start("null.monitor");
+    ASSERT_TRUE(WaitFor([&] { return input.Connected(); }, 5s));
+    auto playback = server.Play(Tone());
+    ASSERT_NE(playback, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return count() >= 5; }, 5s));
+    input.SetArrivalListener({});
+    const int after = count();
+    std::this_thread::sleep_for(300ms);  // several deliveries
+    EXPECT_EQ(count(), after);
+    std::lock_guard lock(m);
+    EXPECT_TRUE(readable);
 }
 
 TEST(PulseAudioInput, WaitsForAServerThatStartsLater) {
