@@ -69,6 +69,10 @@ RUSSIAN = [
     ("ac55", "Скорость БО из файла"),
     ("ac56", "Ошибка!"),
     ("ac57", "Файл (*.sdu) не прочитан"),
+    ("ac58", "Вход звука"),
+    ("ac59", "По умолчанию"),
+    ("ac60", "звук есть"),
+    ("ac61", "нет звука"),
 ]
 
 # Captions must fit their controls: mode entries 80 px, toggles 57 px, route entries 50 px.
@@ -119,6 +123,10 @@ ENGLISH = [
     ("ac55", "Effect speed (from the file)"),
     ("ac56", "Error!"),
     ("ac57", "The file (*.sdu) could not be read"),
+    ("ac58", "Sound input"),
+    ("ac59", "Default"),
+    ("ac60", "sound coming in"),
+    ("ac61", "no sound"),
 ]
 
 

@@ -9,11 +9,11 @@ cd "$(dirname "$0")/.."
 exec 3>&1 1>&2
 
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libpulse-dev
-  libfftw3-dev libhidapi-dev libx11-dev libxtst-dev libpng-dev libjpeg-dev libgtest-dev
+  libsndfile1-dev libsoxr-dev libfftw3-dev libhidapi-dev libx11-dev libxtst-dev libpng-dev libjpeg-dev libgtest-dev
   libbenchmark-dev fonts-dejavu-core)
 if [ "${ORBILUX_TESTS:-0}" = 1 ]; then
   packages+=(xvfb trayer openbox wmctrl xdotool x11-utils x11-xserver-utils pulseaudio
-    pulseaudio-utils imagemagick python3)
+    pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon imagemagick python3)
 fi
 
 missing=()

@@ -60,6 +60,10 @@ MenuTexts Engine::CurrentMenuTexts() const {
     t.history = lang_.Text("ac5");
     t.about = lang_.Text("ac6");
     t.exit = lang_.Text("ac7");
+    t.sound_input = lang_.Text("ac58");
+    t.default_source = lang_.Text("ac59");
+    t.sound_on = lang_.Text("ac60");
+    t.sound_off = lang_.Text("ac61");
     return t;
 }
 

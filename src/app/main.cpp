@@ -7,14 +7,17 @@
 #include <QMetaObject>
 #include <QSocketNotifier>
 #include <atomic>
+#include <cstdlib>
+#include <iostream>
 #include <memory>
 
 #include "app/engine.h"
+#include "app/sound_choice.h"
+#include "app/sound_setup.h"
 #include "model/control_ids.h"
 #include "platform/linux/hidapi_bus.h"
 #include "platform/linux/ppdev_ports.h"
 #include "platform/linux/program_folder.h"
-#include "platform/linux/pulse_audio_input.h"
 #include "platform/linux/single_instance.h"
 #include "platform/linux/x11_key_state.h"
 #include "platform/linux/x11_lock_keys.h"
@@ -75,6 +78,22 @@ class RecordingProxy final : public AudioInput {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // --help, --version, --list-sources and a wrong command line end here: no display, no lock.
+    const CommandLine command_line =
+        ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (const std::optional<int> code =
+            RunCommandLineAction(command_line, argv[0], std::cout, std::cerr)) {
+        return *code;
+    }
+    Log log(LogLevelFromText(std::getenv("ORBILUX_LOG")));
+    std::string sound_error;
+    const std::unique_ptr<SoundInputSetup> sound =
+        SoundInputSetup::Make(command_line, log, sound_error);
+    if (!sound) {
+        std::cerr << "orbilux: " << sound_error << '\n';
+        return kUsageExitCode;
+    }
+
     SingleInstance instance;
     if (!instance.Acquire("Orbilux")) {
         return 0;  // another copy runs: end at once, silently
@@ -102,30 +121,30 @@ int main(int argc, char** argv) {
     RecordingProxy audio;
     WindowsProxy windows;
     DialogsProxy dialogs;
-    std::unique_ptr<PulseAudioInput> recording;
     std::unique_ptr<QtUi> ui;
     std::unique_ptr<Engine> engine;
 
-    Seams seams{audio, hid, ports, lock_keys, keys, windows, dialogs, autostart, random,
-                [](std::function<void()> fn) {
-                    QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
-                },
-                [&] {
-                    const std::string source =
-                        engine->WithLock([](Engine& e) { return e.Values().audio_source; });
-                    recording = std::make_unique<PulseAudioInput>(source);
-                    recording->Start();
-                    audio.target = recording.get();
-                },
-                [&] { ui->StartUsbPollTimer(); },
-                // exit(), not quit(): quit() first asks the windows to close, and the main
-                // window leaves that decision to the program.
-                [] { QCoreApplication::exit(0); }};
+    Seams seams{
+        audio, hid, ports, lock_keys, keys, windows, dialogs, autostart, random,
+        [](std::function<void()> fn) {
+            QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
+        },
+        [&] {
+            sound->Start(engine->WithLock([](Engine& e) { return e.Values().audio_source; }));
+            audio.target = &sound->Audio();
+        },
+        [&] { ui->StartUsbPollTimer(); },
+        // exit(), not quit(): quit() first asks the windows to close, and the main
+        // window leaves that decision to the program.
+        [] { QCoreApplication::exit(0); }};
     engine = std::make_unique<Engine>(seams, ProgramFolder());
     ui = std::make_unique<QtUi>(engine->Board(), engine->Canvas(), *engine,
                                 [&] { return engine->CurrentMenuTexts(); });
     windows.target = ui.get();
     dialogs.target = ui.get();
+    ui->SetSoundInput(&sound->Choice(), [&](const std::string& name) {
+        ChooseSoundSource(*engine, sound->Choice(), name);
+    });
     ui->ShowTrayIcon();
 
     std::unique_ptr<QSocketNotifier> signal_notifier;
@@ -153,9 +172,7 @@ int main(int argc, char** argv) {
     // The worker goes first: it uses the recording, the devices and the board.
     engine->StopWorker();
     audio.target = nullptr;
-    if (recording) {
-        recording->Stop();
-    }
+    sound->Stop();
     signal_notifier.reset();
     ui.reset();  // it listens to the engine's board
     engine.reset();

@@ -28,6 +28,7 @@
 #include "qt/main_window.h"
 #include "qt/pictures.h"
 #include "qt/qt_text.h"
+#include "qt/sound_menu.h"
 #include "text/builtin_texts.h"
 #include "text/rtf_reader.h"
 
@@ -128,6 +129,9 @@ QtUi::QtUi(ControlBoard& board, IndicatorCanvas& canvas, UiEvents& events,
     add_item(help_menu_, ids::kMenuWiring);
     add_item(help_menu_, ids::kMenuHistory);
     add_item(menu_, ids::kMenuAbout);
+    sound_submenu_ = menu_->addMenu(QString());
+    sound_submenu_->setObjectName(QStringLiteral("tray-sound-menu"));
+    sound_menu_ = new SoundMenu(sound_submenu_, tray_, this);
     menu_->addSeparator();
     add_item(menu_, ids::kMenuExit);
     RebuildMenu();
@@ -479,6 +483,16 @@ void QtUi::RebuildMenu() {
     menu_items_[ids::kMenuHistory]->setText(FromCp1251Literal(t.history));
     menu_items_[ids::kMenuAbout]->setText(FromCp1251Literal(t.about));
     menu_items_[ids::kMenuExit]->setText(FromCp1251Literal(t.exit));
+    sound_menu_->SetTexts(t);
+}
+
+void QtUi::SetSoundInput(SoundInputChoice* input,
+                         std::function<void(const std::string&)> on_choose) {
+    sound_menu_->Attach(input, std::move(on_choose));
+}
+
+QMenu* QtUi::SoundInputMenu() const {
+    return sound_submenu_;
 }
 
 std::optional<unsigned> QtUi::PickColor(unsigned start) {

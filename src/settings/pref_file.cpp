@@ -452,6 +452,16 @@ void PrefFile::SetNumber(std::string_view key, int32_t value) {
     SetText(key, std::to_string(value));
 }
 
+void PrefFile::RemoveKey(std::string_view key) {
+    if (!current_) {
+        return;
+    }
+    while (const std::optional<size_t> i = FindKey(key)) {
+        entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(*i));
+        changed_ = true;
+    }
+}
+
 std::string PrefFile::Serialise() const {
     std::string out;
     if (utf8_) {

@@ -35,6 +35,9 @@ class PrefFile {
     int32_t GetNumber(std::string_view key, int32_t def) const;
     void SetText(std::string_view key, std::string_view value);
     void SetNumber(std::string_view key, int32_t value);
+    // Removes every line of `key` from the current section (a key written twice by hand would
+    // otherwise come back); the rest of the file stays byte for byte. Nothing to remove: no change.
+    void RemoveKey(std::string_view key);
     // Writes back when something was written and the file is writable; forgets the file.
     void Close();
     // The file could only be read, or another opener holds it: writes are lost at Close.

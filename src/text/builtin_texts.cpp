@@ -15,97 +15,98 @@ struct KeyText {
     std::string_view text;
 };
 
-constexpr std::array<KeyText, 46> kTexts = {
-    {
-        {"ac", "\xD0\xE0\xE7\xE2\xE5\xF0\xED\xF3\xF2\xFC"},  // Развернуть
-        {"ac1", "\xD1\xE2\xE5\xF0\xED\xF3\xF2\xFC"},         // Свернуть
-        {"ac2", "\xD1\xEF\xF0\xE0\xE2\xEA\xE0"},             // Справка
-        {"ac3", "\xCD\xE0\xF1\xF2\xF0\xEE\xE9\xEA\xE8"},     // Настройки
-        {"ac4",
-         "\xD1\xF5\xE5\xEC\xE0 LPT-\xF1\xE2\xE5\xF2\xEE\xEC\xF3\xE7\xFB\xEA\xE8"},  // Схема
-                                                                                    // LPT-светомузыки
-        {"ac5", "\xC8\xF1\xF2\xEE\xF0\xE8\xFF"},                   // История
-        {"ac6", "\xCE \xEF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xE5"},      // О программе
-        {"ac7", "\xC2\xFB\xF5\xEE\xE4"},                           // Выход
-        {"ac8", "\xC3\xF6"},                                       // Гц
-        {"ac9", "\xCE\xF2\xEA\xF0\xFB\xF2\xFC \xF4\xE0\xE9\xEB"},  // Открыть файл
-        {"ac10",
-         "\xD4\xE0\xE9\xEB\xFB \xFD\xF4\xF4\xE5\xEA\xF2\xEE\xE2 (*.sdu)|*.sdu"},  // Файлы эффектов
-                                                                                  // (*.sdu)|*.sdu
-        {"ac11",
-         "\xD4\xE0\xE9\xEB \xEE\xF2\xF1\xF3\xF2\xF1\xF2\xE2\xF3\xE5\xF2!"},  // Файл отсутствует!
-        {"ac12",
-         "\xC4\xEB\xFF \xF0\xE0\xE1\xEE\xF2\xFB \xEF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xFB"},  // Для
-                                                                                         // работы
-                                                                                         // программы
-        {"ac13", "\xF2\xF0\xE5\xE1\xF3\xE5\xF2\xF1\xFF \xF4\xE0\xE9\xEB"},  // требуется файл
-        {"ac14", "\xD0\xE5\xE6\xE8\xEC"},                                   // Режим
-        {"ac15", "\xCD\xE5\xF2\xF3"},                                       // Нету
-        {"ac16", "\xD0\xF3\xF7\xED\xEE\xE9"},                               // Ручной
-        {"ac17", "\xC0\xE2\xF2\xEE"},                                       // Авто
-        {"ac18", "\xD1\xEB\xF3\xF7\xE0\xE9\xED\xFB\xE9"},                   // Случайный
-        {"ac19", "\xD3\xF0\xEE\xE2\xE5\xED\xFC 1"},                         // Уровень 1
-        {"ac20", "\xD3\xF0\xEE\xE2\xE5\xED\xFC 2"},                         // Уровень 2
-        {"ac21", "\xC1\xE5\xE3\xF3\xF9\xE8\xE9 \xEE\xE3\xEE\xED\xFC"},  // Бегущий огонь
-        {"ac34", "\xDF\xF0\xEA\xEE\xF1\xF2\xFC"},                       // Яркость
-        {"ac35", "\xD8\xE0\xE3"},                                       // Шаг
-        {"ac36",
-         "\xCE\xE1\xF9\xE8\xE9 \xF0\xE5\xE3\xF3\xEB\xFF\xF2\xEE\xF0 \xF3\xF0\xEE\xE2\xED\xFF"},  // Общий регулятор уровня
-        {"ac37", "\xC0\xD0\xD3"},          // АРУ
-        {"ac38", "\xCA\xEB\xE0\xE2\xE0"},  // Клава
-        {"ac39",
-         "\xD6\xE2\xE5\xF2\xEE\xEC\xF3\xE7\xFB\xEA\xE0 \xED\xE0 "
-         "\xEA\xEB\xE0\xE2\xE8\xE0\xF2\xF3\xF0\xF3"},  // Цветомузыка на клавиатуру
-        {"ac40",
-         "\xD6\xE2\xE5\xF2\xEE\xEC\xF3\xE7\xFB\xEA\xE0 \xED\xE0 LPT-\xEF\xEE\xF0\xF2"},  // Цветомузыка
-                                                                                         // на
-                                                                                         // LPT-порт
-        {"ac41", "\xC8\xED\xE2\xE5\xF0\xF1\xE8\xFF"},  // Инверсия
-        {"ac42",
-         "\xC8\xED\xE2\xE5\xF0\xF2\xE8\xF0\xF3\xE5\xF2 \xF1\xEE\xF1\xF2\xEE\xFF\xED\xE8\xE5 "
-         "\xE2\xFB\xF5\xEE\xE4\xEE\xE2"},  // Инвертирует состояние выходов
-        {"ac43",
-         "\xD1\xE2\xE5\xF0\xED\xF3\xF2\xFC/\xD0\xE0\xE7\xE2\xE5\xF0\xED\xF3\xF2\xFC "
-         "\xE4\xEE\xEF\xEE\xEB\xED\xE8\xF2\xE5\xEB\xFC\xED\xFB\xE5 "
-         "\xED\xE0\xF1\xF2\xF0\xEE\xE9\xEA\xE8"},  // Свернуть/Развернуть дополнительные настройки
-        {"ac44",
-         "\xD1\xF0\xE5\xE4\xED\xE5\xE5 \xEF\xEE\xEB\xEE\xE6\xE5\xED\xE8\xE5 "
-         "\xFD\xEA\xE2\xE0\xEB\xE0\xE9\xE7\xE5\xF0\xE0"},  // Среднее положение эквалайзера
-        {
-            "ac45",
-            "\xC4\xEE\xE1\xE0\xE2\xE8\xF2\xFC \xE2 "
-            "\xE0\xE2\xF2\xEE\xE7\xE0\xE3\xF0\xF3\xE7\xEA\xF3"},  // Добавить в автозагрузку
-        {
-            "ac46",
-            "\xD3\xE4\xE0\xEB\xE8\xF2\xFC \xE8\xE7 "
-            "\xE0\xE2\xF2\xEE\xE7\xE0\xE3\xF0\xF3\xE7\xEA\xE8"},  // Удалить из автозагрузки
-        {
-            "ac47",
-            "\xC7\xE0\xE3\xF0\xF3\xE7\xE8\xF2\xFC \xF4\xE0\xE9\xEB "
-            "\xFD\xF4\xF4\xE5\xEA\xF2\xEE\xE2"},  // Загрузить файл эффектов
-        {"ac48", "\xCF\xF0\xE5\xE4\xF3\xF1\xF2\xE0\xED\xEE\xE2\xEA\xE8"},  // Предустановки
-        {"ac49", "\xDF\xE7\xFB\xEA"},                                      // Язык
-        {"ac50",
-         "\xCD\xEE\xEC\xE5\xF0 \xF4\xE8\xEB\xFC\xF2\xF0\xE0, "
-         "\xEF\xEE\xE4\xEA\xEB\xFE\xF7\xE5\xED\xED\xEE\xE3\xEE \xEA \xEF\xEE\xF0\xF2\xF3"},  // Номер
-                                                                                             // фильтра,
-                                                                                             // подключенного
-                                                                                             // к
-                                                                                             // порту
-        {"ac51", "\xC0\xE2\xF2\xEE\xF0\xFB"},              // Авторы
-        {"ac52", "\xCD\xE0\xF1\xF2\xF0\xEE\xE9\xEA\xE8"},  // Настройки
-        {"ac53", "\xC8\xF1\xF2\xEE\xF0\xE8\xFF"},          // История
-        {"ac54",
-         "\xD1\xF5\xE5\xEC\xE0 LPT-\xF1\xE2\xE5\xF2\xEE\xEC\xF3\xE7\xFB\xEA\xE8"},  // Схема
-                                                                                    // LPT-светомузыки
-        {"ac55",
-         "\xD1\xEA\xEE\xF0\xEE\xF1\xF2\xFC \xC1\xCE \xE8\xE7 \xF4\xE0\xE9\xEB\xE0"},  // Скорость БО
-                                                                                      // из файла
-        {"ac56", "\xCE\xF8\xE8\xE1\xEA\xE0!"},  // Ошибка!
-        {"ac57",
-         "\xD4\xE0\xE9\xEB (*.sdu) \xED\xE5 \xEF\xF0\xEE\xF7\xE8\xF2\xE0\xED"},  // Файл (*.sdu) не
-                                                                                 // прочитан
-    }};
+constexpr std::array<KeyText, 50> kTexts = {{
+    {"ac", "\xD0\xE0\xE7\xE2\xE5\xF0\xED\xF3\xF2\xFC"},  // Развернуть
+    {"ac1", "\xD1\xE2\xE5\xF0\xED\xF3\xF2\xFC"},         // Свернуть
+    {"ac2", "\xD1\xEF\xF0\xE0\xE2\xEA\xE0"},             // Справка
+    {"ac3", "\xCD\xE0\xF1\xF2\xF0\xEE\xE9\xEA\xE8"},     // Настройки
+    {"ac4",
+     "\xD1\xF5\xE5\xEC\xE0 LPT-\xF1\xE2\xE5\xF2\xEE\xEC\xF3\xE7\xFB\xEA\xE8"},  // Схема
+                                                                                // LPT-светомузыки
+    {"ac5", "\xC8\xF1\xF2\xEE\xF0\xE8\xFF"},                   // История
+    {"ac6", "\xCE \xEF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xE5"},      // О программе
+    {"ac7", "\xC2\xFB\xF5\xEE\xE4"},                           // Выход
+    {"ac8", "\xC3\xF6"},                                       // Гц
+    {"ac9", "\xCE\xF2\xEA\xF0\xFB\xF2\xFC \xF4\xE0\xE9\xEB"},  // Открыть файл
+    {"ac10",
+     "\xD4\xE0\xE9\xEB\xFB \xFD\xF4\xF4\xE5\xEA\xF2\xEE\xE2 (*.sdu)|*.sdu"},  // Файлы эффектов
+                                                                              // (*.sdu)|*.sdu
+    {"ac11",
+     "\xD4\xE0\xE9\xEB \xEE\xF2\xF1\xF3\xF2\xF1\xF2\xE2\xF3\xE5\xF2!"},  // Файл отсутствует!
+    {"ac12",
+     "\xC4\xEB\xFF \xF0\xE0\xE1\xEE\xF2\xFB \xEF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xFB"},  // Для
+                                                                                     // работы
+                                                                                     // программы
+    {"ac13", "\xF2\xF0\xE5\xE1\xF3\xE5\xF2\xF1\xFF \xF4\xE0\xE9\xEB"},  // требуется файл
+    {"ac14", "\xD0\xE5\xE6\xE8\xEC"},                                   // Режим
+    {"ac15", "\xCD\xE5\xF2\xF3"},                                       // Нету
+    {"ac16", "\xD0\xF3\xF7\xED\xEE\xE9"},                               // Ручной
+    {"ac17", "\xC0\xE2\xF2\xEE"},                                       // Авто
+    {"ac18", "\xD1\xEB\xF3\xF7\xE0\xE9\xED\xFB\xE9"},                   // Случайный
+    {"ac19", "\xD3\xF0\xEE\xE2\xE5\xED\xFC 1"},                         // Уровень 1
+    {"ac20", "\xD3\xF0\xEE\xE2\xE5\xED\xFC 2"},                         // Уровень 2
+    {"ac21", "\xC1\xE5\xE3\xF3\xF9\xE8\xE9 \xEE\xE3\xEE\xED\xFC"},      // Бегущий огонь
+    {"ac34", "\xDF\xF0\xEA\xEE\xF1\xF2\xFC"},                           // Яркость
+    {"ac35", "\xD8\xE0\xE3"},                                           // Шаг
+    {"ac36",
+     "\xCE\xE1\xF9\xE8\xE9 \xF0\xE5\xE3\xF3\xEB\xFF\xF2\xEE\xF0 \xF3\xF0\xEE\xE2\xED\xFF"},  // Общий
+                                                                                             // регулятор
+                                                                                             // уровня
+    {"ac37", "\xC0\xD0\xD3"},          // АРУ
+    {"ac38", "\xCA\xEB\xE0\xE2\xE0"},  // Клава
+    {"ac39",
+     "\xD6\xE2\xE5\xF2\xEE\xEC\xF3\xE7\xFB\xEA\xE0 \xED\xE0 "
+     "\xEA\xEB\xE0\xE2\xE8\xE0\xF2\xF3\xF0\xF3"},  // Цветомузыка на клавиатуру
+    {"ac40",
+     "\xD6\xE2\xE5\xF2\xEE\xEC\xF3\xE7\xFB\xEA\xE0 \xED\xE0 LPT-\xEF\xEE\xF0\xF2"},  // Цветомузыка
+                                                                                     // на
+                                                                                     // LPT-порт
+    {"ac41", "\xC8\xED\xE2\xE5\xF0\xF1\xE8\xFF"},  // Инверсия
+    {"ac42",
+     "\xC8\xED\xE2\xE5\xF0\xF2\xE8\xF0\xF3\xE5\xF2 \xF1\xEE\xF1\xF2\xEE\xFF\xED\xE8\xE5 "
+     "\xE2\xFB\xF5\xEE\xE4\xEE\xE2"},  // Инвертирует состояние выходов
+    {"ac43",
+     "\xD1\xE2\xE5\xF0\xED\xF3\xF2\xFC/\xD0\xE0\xE7\xE2\xE5\xF0\xED\xF3\xF2\xFC "
+     "\xE4\xEE\xEF\xEE\xEB\xED\xE8\xF2\xE5\xEB\xFC\xED\xFB\xE5 "
+     "\xED\xE0\xF1\xF2\xF0\xEE\xE9\xEA\xE8"},  // Свернуть/Развернуть дополнительные настройки
+    {"ac44",
+     "\xD1\xF0\xE5\xE4\xED\xE5\xE5 \xEF\xEE\xEB\xEE\xE6\xE5\xED\xE8\xE5 "
+     "\xFD\xEA\xE2\xE0\xEB\xE0\xE9\xE7\xE5\xF0\xE0"},  // Среднее положение эквалайзера
+    {"ac45",
+     "\xC4\xEE\xE1\xE0\xE2\xE8\xF2\xFC \xE2 "
+     "\xE0\xE2\xF2\xEE\xE7\xE0\xE3\xF0\xF3\xE7\xEA\xF3"},  // Добавить в автозагрузку
+    {"ac46",
+     "\xD3\xE4\xE0\xEB\xE8\xF2\xFC \xE8\xE7 "
+     "\xE0\xE2\xF2\xEE\xE7\xE0\xE3\xF0\xF3\xE7\xEA\xE8"},  // Удалить из автозагрузки
+    {"ac47",
+     "\xC7\xE0\xE3\xF0\xF3\xE7\xE8\xF2\xFC \xF4\xE0\xE9\xEB "
+     "\xFD\xF4\xF4\xE5\xEA\xF2\xEE\xE2"},  // Загрузить файл эффектов
+    {"ac48", "\xCF\xF0\xE5\xE4\xF3\xF1\xF2\xE0\xED\xEE\xE2\xEA\xE8"},  // Предустановки
+    {"ac49", "\xDF\xE7\xFB\xEA"},                                      // Язык
+    {"ac50",
+     "\xCD\xEE\xEC\xE5\xF0 \xF4\xE8\xEB\xFC\xF2\xF0\xE0, "
+     "\xEF\xEE\xE4\xEA\xEB\xFE\xF7\xE5\xED\xED\xEE\xE3\xEE \xEA \xEF\xEE\xF0\xF2\xF3"},  // Номер
+                                                                                         // фильтра,
+                                                                                         // подключенного
+                                                                                         // к
+                                                                                         // порту
+    {"ac51", "\xC0\xE2\xF2\xEE\xF0\xFB"},              // Авторы
+    {"ac52", "\xCD\xE0\xF1\xF2\xF0\xEE\xE9\xEA\xE8"},  // Настройки
+    {"ac53", "\xC8\xF1\xF2\xEE\xF0\xE8\xFF"},          // История
+    {"ac54",
+     "\xD1\xF5\xE5\xEC\xE0 LPT-\xF1\xE2\xE5\xF2\xEE\xEC\xF3\xE7\xFB\xEA\xE8"},  // Схема
+                                                                                // LPT-светомузыки
+    {"ac55",
+     "\xD1\xEA\xEE\xF0\xEE\xF1\xF2\xFC \xC1\xCE \xE8\xE7 \xF4\xE0\xE9\xEB\xE0"},  // Скорость БО
+                                                                                  // из файла
+    {"ac56", "\xCE\xF8\xE8\xE1\xEA\xE0!"},  // Ошибка!
+    {"ac57", "\xD4\xE0\xE9\xEB (*.sdu) \xED\xE5 \xEF\xF0\xEE\xF7\xE8\xF2\xE0\xED"},  // Файл (*.sdu)
+                                                                                     // не прочитан
+    {"ac58", "\xC2\xF5\xEE\xE4 \xE7\xE2\xF3\xEA\xE0"},          // Вход звука
+    {"ac59", "\xCF\xEE \xF3\xEC\xEE\xEB\xF7\xE0\xED\xE8\xFE"},  // По умолчанию
+    {"ac60", "\xE7\xE2\xF3\xEA \xE5\xF1\xF2\xFC"},              // звук есть
+    {"ac61", "\xED\xE5\xF2 \xE7\xE2\xF3\xEA\xE0"},              // нет звука
+}};
 
 }  // namespace
 

@@ -63,10 +63,15 @@ bool HearsSilence(PulseAudioInput& input) {
     return r.level >= 0 && r.level < 50;
 }
 
-TEST(PulseAudioInput, CapturesAToneAndSilence) {
+class PulseAudioInputTest : public ::testing::Test {
+  protected:
+    Log log_{LogLevel::Debug, [](std::string_view) {}};
+};
+
+TEST_F(PulseAudioInputTest, CapturesAToneAndSilence) {
     test::PulseServer server;
     ASSERT_TRUE(server.Start()) << server.LogText();
-    PulseAudioInput input("null.monitor", server.ServerAddress());
+    PulseAudioInput input(log_, "null.monitor", server.ServerAddress());
     input.Start();
     ASSERT_TRUE(WaitFor([&] { return input.Connected(); }, 5s));
     EXPECT_TRUE(WaitFor([&] { return HearsSilence(input); }, 1s));
@@ -88,9 +93,9 @@ TEST(PulseAudioInput, CapturesAToneAndSilence) {
     EXPECT_FALSE(input.LatestSamples(dst, 16));
 }
 
-TEST(PulseAudioInput, WaitsForAServerThatStartsLater) {
+TEST_F(PulseAudioInputTest, WaitsForAServerThatStartsLater) {
     test::PulseServer server;  // not started yet
-    PulseAudioInput input("null.monitor", server.ServerAddress());
+    PulseAudioInput input(log_, "null.monitor", server.ServerAddress());
     input.Start();
     std::this_thread::sleep_for(300ms);
     int16_t dst[4096];
@@ -107,10 +112,10 @@ TEST(PulseAudioInput, WaitsForAServerThatStartsLater) {
     EXPECT_TRUE(WaitFor([&] { return HearsTone(input); }, 2s)) << Read(input).level;
 }
 
-TEST(PulseAudioInput, ReconnectsWhenTheServerComesBack) {
+TEST_F(PulseAudioInputTest, ReconnectsWhenTheServerComesBack) {
     test::PulseServer server;
     ASSERT_TRUE(server.Start()) << server.LogText();
-    PulseAudioInput input("null.monitor", server.ServerAddress());
+    PulseAudioInput input(log_, "null.monitor", server.ServerAddress());
     input.Start();
     ASSERT_TRUE(WaitFor([&] { return input.Connected(); }, 5s));
     {
@@ -131,10 +136,10 @@ TEST(PulseAudioInput, ReconnectsWhenTheServerComesBack) {
     EXPECT_TRUE(WaitFor([&] { return HearsTone(input); }, 2s)) << Read(input).level;
 }
 
-TEST(PulseAudioInput, MissingSourceIsRetriedQuietly) {
+TEST_F(PulseAudioInputTest, MissingSourceIsRetriedQuietly) {
     test::PulseServer server;
     ASSERT_TRUE(server.Start()) << server.LogText();
-    PulseAudioInput input("no-such-source", server.ServerAddress());
+    PulseAudioInput input(log_, "no-such-source", server.ServerAddress());
     input.Start();
     std::this_thread::sleep_for(1500ms);  // at least one retry
     EXPECT_FALSE(input.Connected());

@@ -107,10 +107,12 @@ void Settle() {
 }
 
 MenuTexts BuiltinMenuTexts() {
-    return MenuTexts{std::string(BuiltinText("ac")),  std::string(BuiltinText("ac1")),
-                     std::string(BuiltinText("ac2")), std::string(BuiltinText("ac3")),
-                     std::string(BuiltinText("ac4")), std::string(BuiltinText("ac5")),
-                     std::string(BuiltinText("ac6")), std::string(BuiltinText("ac7"))};
+    return MenuTexts{std::string(BuiltinText("ac")),   std::string(BuiltinText("ac1")),
+                     std::string(BuiltinText("ac2")),  std::string(BuiltinText("ac3")),
+                     std::string(BuiltinText("ac4")),  std::string(BuiltinText("ac5")),
+                     std::string(BuiltinText("ac6")),  std::string(BuiltinText("ac7")),
+                     std::string(BuiltinText("ac58")), std::string(BuiltinText("ac59")),
+                     std::string(BuiltinText("ac60")), std::string(BuiltinText("ac61"))};
 }
 
 class QtUiTest : public ::testing::Test {

@@ -209,6 +209,24 @@ const std::vector<FormatCase>& FormatCases() {
              EXPECT_EQ(f.GetText("a", "d"), "x");
          },
          "a = x\r\n"},
+        {"RemoveKeyDropsEveryLineOfItInTheSectionOnly", "; c\nA=1\nb=2\na = 3\n[G]\na=4\n",
+         [](PrefFile& f) {
+             f.RemoveKey("a");
+             EXPECT_EQ(f.GetText("a", "d"), "d");
+             ASSERT_TRUE(f.SelectGroup("g"));
+             EXPECT_EQ(f.GetText("a", "d"), "4");
+         },
+         "; c\r\nb = 2\r\n[G]\r\na = 4\r\n"},
+        {"RemoveMissingKeyLeavesTheFileUntouched", "b=2\n", [](PrefFile& f) { f.RemoveKey("a"); },
+         "b=2\n"},
+        {"RemoveKeyOfMissingFileCreatesNothing", std::nullopt,
+         [](PrefFile& f) { f.RemoveKey("a"); }, std::nullopt},
+        {"RemoveKeyInPendingGroupTouchesNothing", "a=1\n",
+         [](PrefFile& f) {
+             EXPECT_FALSE(f.SelectGroup("g"));
+             f.RemoveKey("a");
+         },
+         "a=1\n"},
         {"EmptyFileOpenedAndClosedStaysEmpty", "",
          [](PrefFile& f) { EXPECT_EQ(f.GetText("a", "d"), "d"); }, ""},
     };
