@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds Orbilux with its tests and runs every test, unit and end-to-end. The end-to-end tests
-# start their own X server (Xvfb), tray host and PulseAudio server.
+# start their own X server (Xvfb), tray host and sound server (PulseAudio, or headless PipeWire).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(ORBILUX_TESTS=1 ./scripts/setup.sh | tail -n 1)
