@@ -105,6 +105,19 @@ class ChoosingTheSource:
         self.assertEqual(self.desk.exit_program(), 0)
 
 
+    def test_source_option_records_for_one_run_and_leaves_the_setting(self):
+        self.desk = Desktop(self.SOUND, files=preset_files(AudioSource="a.monitor"),
+                            sound=self.SOUND)
+        self.addCleanup(self.desk.close)
+        self.desk.load_sink("a", "SinkA")
+        self.desk.load_sink("b", "SinkB")
+        self.desk.start_program(args=["--source", "b.monitor"])
+        self.wid = self.desk.show_main()
+        self.assertTrue(self.lights_with_tone_into("b"))
+        self.assertTrue(self.stays_dark_with_tone_into("a"))
+        self.assertEqual(self.desk.exit_program(), 0)
+        self.assertEqual(audio_source(self.desk), "a.monitor")
+
 class PulseAudioSource(ChoosingTheSource, unittest.TestCase):
     SOUND = "pulseaudio"
 
