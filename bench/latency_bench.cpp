@@ -210,7 +210,7 @@ int Run(int bursts, uint32_t fragment) {
     testing::Rig rig;
     PinWatch watch(rig.device);
     rig.device.SetWriteHook([&](uint8_t) { watch.OnReport(); });
-    PulseAudioInput input(server.ServerAddress(), fragment);
+    PulseAudioInput input(rig.log, "", server.ServerAddress(), fragment);
     rig.Make(dir.path, &input);
     rig.engine->StartUp(true);
     for (int i = 0; i < 500 && !input.Connected(); ++i) {
@@ -248,7 +248,7 @@ int Run(int bursts, uint32_t fragment) {
 
     // The timer alone: an input whose server does not exist.
     testing::Rig lone;
-    PulseAudioInput nowhere("unix:" + dir.path + "/no-server");
+    PulseAudioInput nowhere(lone.log, "", "unix:" + dir.path + "/no-server");
     lone.Make(dir.path, &nowhere);
     lone.engine->StartUp(true);
     std::this_thread::sleep_for(500ms);

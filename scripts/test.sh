@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds Orbilux with its tests and runs every test, unit and end-to-end. The end-to-end tests
-# start their own X server (Xvfb), tray host and PulseAudio server.
+# start their own X server (Xvfb), tray host and sound server (PulseAudio, or headless PipeWire).
 #
 # Without ORBILUX_SANITIZE it also builds with the thread sanitizer (build-tsan) and runs every
 # test but the end-to-end ones there first; then every test on the normal build. The exit status

@@ -39,6 +39,10 @@ MenuTexts Engine::CurrentMenuTexts() const {
     t.about = lang.Text("ac6");
     t.exit = lang.Text("ac7");
     t.network_lights = lang.Text("ac62");
+    t.sound_input = lang.Text("ac58");
+    t.default_source = lang.Text("ac59");
+    t.sound_on = lang.Text("ac60");
+    t.sound_off = lang.Text("ac61");
     return t;
 }
 

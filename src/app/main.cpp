@@ -7,10 +7,13 @@
 #include <QMetaObject>
 #include <QSocketNotifier>
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 
 #include "app/engine.h"
 #include "app/network_lights.h"
+#include "app/sound_choice.h"
+#include "app/sound_setup.h"
 #include "log/log.h"
 #include "model/control_ids.h"
 #include "outputs/keyboard_sink.h"
@@ -22,7 +25,6 @@
 #include "platform/linux/ola_daemon.h"
 #include "platform/linux/posix_network.h"
 #include "platform/linux/ppdev_ports.h"
-#include "platform/linux/pulse_audio_input.h"
 #include "platform/linux/single_instance.h"
 #include "platform/linux/wayland_session.h"
 #include "platform/linux/x11_key_state.h"
@@ -34,11 +36,26 @@
 using namespace orbilux;
 
 int main(int argc, char** argv) {
+    // --help, --version, --list-sources and a wrong command line end here: no display, no lock.
+    const CommandLine command_line =
+        ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (const std::optional<int> code =
+            RunCommandLineAction(command_line, argv[0], std::cout, std::cerr)) {
+        return *code;
+    }
+    Log log(LogLevelFromText(std::getenv("ORBILUX_LOG")));
+    std::string sound_error;
+    const std::unique_ptr<SoundInputSetup> sound =
+        SoundInputSetup::Make(command_line, log, sound_error);
+    if (!sound) {
+        std::cerr << "orbilux: " << sound_error << '\n';
+        return kUsageExitCode;
+    }
+
     SingleInstance instance;
     if (!instance.Acquire("Orbilux")) {
         return 0;  // another copy runs: end at once, silently
     }
-    Log log(LogLevelFromText(std::getenv("ORBILUX_LOG")));
     const StartFolders folders = EnterDataFolder(log);  // before any file is read
     PrepareDisplay(log);
     LinuxFileSystem files(log);
@@ -70,7 +87,6 @@ int main(int argc, char** argv) {
     X11KeyState keys;
     XdgAutostart autostart(folders.autostart);
     DefaultRandom random;
-    PulseAudioInput recording;
     if (!keys.Available()) {
         log.Warn("hot keys: no X display, Shift+Alt+F6..F8 do nothing");
     }
@@ -92,7 +108,7 @@ int main(int argc, char** argv) {
                     .keyboard = keyboard,
                     .sinks = {&keyboard_sink, &usb, &lpt, &network_lights.Sink()}};
 
-    Engine engine(Seams{.audio = recording,
+    Engine engine(Seams{.audio = *sound,
                         .keys = keys,
                         .windows = ui,
                         .dialogs = ui,
@@ -113,6 +129,9 @@ int main(int argc, char** argv) {
     ui.Connect(engine, [&] { return engine.CurrentMenuTexts(); });
     ui.SetNetworkLights(&network_lights, [&](std::string_view key) {
         return engine.WithLock([&](EngineState& e) { return e.lang.Text(std::string(key)); });
+    });
+    ui.SetSoundInput(&sound->Choice(), [&](const std::string& name) {
+        ChooseSoundSource(engine, files, sound->Choice(), name);
     });
     ui.ShowTrayIcon();
 
@@ -140,7 +159,7 @@ int main(int argc, char** argv) {
 
     // The worker goes first: it uses the recording, the devices and the board.
     engine.StopWorker();
-    recording.Stop();
+    sound->Stop();
     signal_notifier.reset();
     if (signal_fd >= 0) {
         close(signal_fd);

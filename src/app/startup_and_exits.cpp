@@ -90,7 +90,11 @@ void Engine::StartWorker() {
 }
 
 void Engine::StopWorker() {
-    seams_.audio.SetArrivalListener({});
+    // Only while it runs: a second call (the destructor's) must not touch an input that may
+    // already be gone.
+    if (worker_.Running()) {
+        seams_.audio.SetArrivalListener({});
+    }
     worker_.Stop();
 }
 

@@ -28,6 +28,7 @@
 #include "qt/network_dialog.h"
 #include "qt/pictures.h"
 #include "qt/qt_text.h"
+#include "qt/sound_menu.h"
 #include "qt/window_hints.h"
 #include "text/builtin_texts.h"
 #include "text/rtf_reader.h"
@@ -130,6 +131,9 @@ QtUi::QtUi(ControlBoard& board, IndicatorCanvas& canvas, FileSystem& files)
     add_item(help_menu_, ids::kMenuWiring);
     add_item(help_menu_, ids::kMenuHistory);
     add_item(menu_, ids::kMenuAbout);
+    sound_submenu_ = menu_->addMenu(QString());
+    sound_submenu_->setObjectName(QStringLiteral("tray-sound-menu"));
+    sound_menu_ = new SoundMenu(sound_submenu_, tray_, this);
     {
         // Served here, not by the program's handlers: the dialog talks to the outputs itself.
         QAction* network = menu_->addAction(QString());
@@ -548,6 +552,16 @@ void QtUi::RebuildMenu() {
     menu_items_[ids::kMenuAbout]->setText(FromCp1251Literal(t.about));
     menu_items_[ids::kMenuExit]->setText(FromCp1251Literal(t.exit));
     menu_items_[ids::kMenuNetworkLights]->setText(FromCp1251Literal(t.network_lights));
+    sound_menu_->SetTexts(t);
+}
+
+void QtUi::SetSoundInput(SoundInputChoice* input,
+                         std::function<void(const std::string&)> on_choose) {
+    sound_menu_->Attach(input, std::move(on_choose));
+}
+
+QMenu* QtUi::SoundInputMenu() const {
+    return sound_submenu_;
 }
 
 std::optional<unsigned> QtUi::PickColor(unsigned start) {

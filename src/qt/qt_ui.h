@@ -27,6 +27,7 @@
 #include "model/network_lights_control.h"
 #include "model/ui_events.h"
 #include "seams/file_system.h"
+#include "seams/sound_input_choice.h"
 #include "seams/window_host.h"
 
 class QAction;
@@ -41,6 +42,7 @@ namespace orbilux {
 class IndicatorWidget;
 class InfoWindow;
 class MainWindowWidget;
+class SoundMenu;
 
 // Indicator repaint period: about 30 pictures a second, in milliseconds.
 inline constexpr int kIndicatorRefreshMs = 33;
@@ -75,6 +77,11 @@ class QtUi final : public QObject, public WindowHost, public Dialogs {
     // UiEvents::OnTimer(ids::kUsbPollTimer) every 500 ms from now on.
     void StartUsbPollTimer();
     void StopUsbPollTimer();
+    // Shows the sound-input submenu (after About) and the tooltip for `input`; `on_choose` runs
+    // for each choice made there. Call before the input starts; stop the input before this
+    // object goes away.
+    void SetSoundInput(SoundInputChoice* input, std::function<void(const std::string&)> on_choose);
+    QMenu* SoundInputMenu() const;
 
     // Applies the board changes recorded so far; the event loop does it by itself.
     void ApplyBoardChanges();
@@ -150,6 +157,8 @@ class QtUi final : public QObject, public WindowHost, public Dialogs {
     QSystemTrayIcon* tray_ = nullptr;
     QMenu* menu_ = nullptr;
     QMenu* help_menu_ = nullptr;
+    QMenu* sound_submenu_ = nullptr;
+    SoundMenu* sound_menu_ = nullptr;
     std::map<int, QAction*> menu_items_;  // item id -> action
     NetworkLightsControl* network_lights_ = nullptr;
     std::function<std::string(std::string_view)> network_texts_;

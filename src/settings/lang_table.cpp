@@ -60,6 +60,10 @@ void LoadLanguage(PrefFile& file, const std::string& file_name, ControlBoard& bo
     for (const std::string_view key : {"ac", "ac1", "ac2", "ac3", "ac4", "ac5", "ac6", "ac7"}) {
         Read(file, table, key);
     }
+    // The sound-input submenu and the tray tooltip's sound state.
+    for (const std::string_view key : {"ac58", "ac59", "ac60", "ac61"}) {
+        Read(file, table, key);
+    }
     // Kept texts, used when their dialog, message or window is shown.
     for (const std::string_view key : {"ac8", "ac9", "ac10", "ac11", "ac12", "ac13", "ac56", "ac57",
                                        "ac51", "ac52", "ac53", "ac54", "ac93", "ac94"}) {

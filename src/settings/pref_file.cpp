@@ -82,6 +82,12 @@ void PrefFile::SetNumber(std::string_view key, int32_t value) {
     SetText(key, std::to_string(value));
 }
 
+void PrefFile::RemoveKey(std::string_view key) {
+    if (current_ && text_.RemoveKey(key)) {
+        changed_ = true;
+    }
+}
+
 void PrefFile::WriteBack() {
     std::unique_ptr<FileLock> created_lock;
     if (open_failed_) {

@@ -42,6 +42,9 @@ class PrefFile {
     void RemoveCurrentGroup();
     void SetText(std::string_view key, std::string_view value);
     void SetNumber(std::string_view key, int32_t value);
+    // Removes every line of `key` from the current section (a key written twice by hand would
+    // otherwise come back); the rest of the file stays byte for byte. Nothing to remove: no change.
+    void RemoveKey(std::string_view key);
     // Writes back when something was written and the file is writable; forgets the file.
     void Close();
     // The file could only be read, or another opener holds it: writes are lost at Close.

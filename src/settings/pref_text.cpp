@@ -174,6 +174,15 @@ bool PrefText::SelectGroup(std::string_view name) {
     return false;
 }
 
+bool PrefText::RemoveKey(std::string_view key) {
+    bool removed = false;
+    while (const std::optional<size_t> i = FindKey(key)) {
+        entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(*i));
+        removed = true;
+    }
+    return removed;
+}
+
 std::vector<std::string> PrefText::GroupNames() const {
     std::vector<std::string> names;
     for (const Entry& e : entries_) {

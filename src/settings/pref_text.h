@@ -22,6 +22,8 @@ class PrefText {
     // Empty name: the top section. Otherwise the first header of that name (A-Z ignoring case);
     // false when there is none, and the name becomes the pending group created by the next write.
     bool SelectGroup(std::string_view name);
+    // Removes every line of `key` in the current section; false when there was none.
+    bool RemoveKey(std::string_view key);
     // Every group header's name, in file order.
     std::vector<std::string> GroupNames() const;
     // The n-th group (from 0) becomes the current section; false when there are fewer.

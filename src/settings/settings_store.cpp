@@ -235,4 +235,14 @@ bool StoreLampColor(PrefFile& file, IndicatorColors& colors, int channel, uint32
     return true;
 }
 
+void SaveAudioSource(PrefFile& file, const std::string& name) {
+    file.Open(kSettingsFile);
+    if (name.empty()) {
+        file.RemoveKey("AudioSource");
+    } else {
+        file.SetText("AudioSource", name);
+    }
+    file.Close();
+}
+
 }  // namespace orbilux

@@ -51,6 +51,9 @@ void SaveSettings(PrefFile& file, const ControlBoard& board, const SettingsValue
                   std::optional<Point> window_position);
 // Start-up: thresholds, switches and routes from setting.dat.
 void ReadStartupControls(PrefFile& file, ControlBoard& board);
+// Source chosen from the menu: opens setting.dat and writes AudioSource; an empty name (the
+// default source) removes the key. A missing file is created only when there is a name to write.
+void SaveAudioSource(PrefFile& file, const std::string& name);
 // Window moved: X_form and Y_form, unless the window is minimised.
 void WriteWindowPosition(PrefFile& file, Point outer_top_left);
 // Colour pick on indicator `channel` (1..18): written only into an existing LedColor.dat (never

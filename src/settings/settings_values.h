@@ -12,7 +12,7 @@ struct SettingsValues {
     std::string preset_name;                      // PresetName: "Preset" of setting.dat
     std::string language_name;                    // LanguageName: "Language" of setting.dat
     std::string effect_file_name = "effect.sdu";  // EffectFileName, a bare name
-    std::string audio_source;  // "AudioSource" of setting.dat, read at start, never written
+    std::string audio_source;  // "AudioSource" of setting.dat; written when chosen in the menu
     int32_t window_x = 0;      // main window left at start-up, screen pixels
     int32_t window_y = 0;      // main window top at start-up, screen pixels
     int64_t product_id = 0;    // USB controller ids ("PID", "VID"); 0 matches no device

@@ -10,7 +10,7 @@ namespace orbilux {
 // read (ac22..ac33) or does not know.
 std::string_view BuiltinText(std::string_view key);
 
-// The 48 keys the program reads, in table order.
+// The 83 keys the program reads, in table order.
 const std::vector<std::string_view>& LanguageKeys();
 
 namespace texts {

@@ -1,5 +1,5 @@
 """A desktop of its own for one end-to-end test: Xvfb, a window manager, a tray host, a private
-PulseAudio server with a null sink, and a folder holding a copy of the program with the data files
+sound server (PulseAudio, or PipeWire with pipewire-pulse) with a null sink, and a folder holding a copy of the program with the data files
 the test asks for. Everything started here is stopped again by close()."""
 
 import math
@@ -44,7 +44,7 @@ def next_display():
 
 class Desktop:
     def __init__(self, name, data_files=("effect.sdu",), files=None, pulse=True, tray=True,
-                 copy_program=True):
+                 copy_program=True, sound="pulseaudio"):
         self.procs = []
         self.folder = tempfile.mkdtemp(prefix=f"orbilux-e2e-{name}-")
         self.env = dict(os.environ)
@@ -71,7 +71,9 @@ class Desktop:
         self.trayer = None
         try:
             self._start_x(tray)
-            if pulse:
+            if pulse and sound == "pipewire":
+                self._start_pipewire()
+            elif pulse:
                 self._start_pulse()
         except Exception:
             self.close()
@@ -161,16 +163,48 @@ class Desktop:
         if not wait_for(ready, 15):
             raise RuntimeError("PulseAudio did not start")
 
+    def _start_pipewire(self):
+        """PipeWire headless in the test's runtime folder: a session bus of its own, pipewire,
+        wireplumber and pipewire-pulse, and a null sink made through pipewire-pulse."""
+        runtime = self.env["XDG_RUNTIME_DIR"]
+        bus = os.path.join(self.folder, "bus")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = f"unix:path={bus}"
+        self.env["XDG_STATE_HOME"] = os.path.join(self.folder, "state")
+        self._spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                     f"--address=unix:path={bus}"])
+        if not wait_for(lambda: os.path.exists(bus), 10):
+            raise RuntimeError("dbus-daemon did not start")
+        self._spawn(["pipewire"])
+        if not wait_for(lambda: os.path.exists(os.path.join(runtime, "pipewire-0")), 10):
+            raise RuntimeError("pipewire did not start")
+        self._spawn(["wireplumber"])
+        self.pulse_proc = self._spawn(["pipewire-pulse"])
+        self.pulse_socket = os.path.join(runtime, "pulse", "native")
+        self.env["PULSE_SERVER"] = f"unix:{self.pulse_socket}"
+        if not wait_for(lambda: self.run(["pactl", "info"], check=False).returncode == 0, 15):
+            raise RuntimeError("pipewire-pulse did not start")
+        self.load_sink("null")
+
+    def load_sink(self, name, description=None):
+        """A null sink through the sound server; its module index."""
+        args = ["pactl", "load-module", "module-null-sink", f"sink_name={name}"]
+        if description:
+            args.append(f"sink_properties=device.description={description}")
+        return int(self.run(args).stdout.strip())
+
+    def unload_module(self, index):
+        self.run(["pactl", "unload-module", str(index)])
+
     def run(self, args, check=True, timeout=20):
         return subprocess.run(args, env=self.env, stdin=subprocess.DEVNULL,
                               capture_output=True, text=True, check=check, timeout=timeout)
 
-    def start_program(self, wait_tray=True, executable=None):
+    def start_program(self, wait_tray=True, executable=None, args=()):
         """Starts the program copied into the folder, or `executable`, in the folder."""
         if getattr(self, "log", None):
             self.log.close()
         self.log = open(os.path.join(self.folder, "program.log"), "ab")
-        p = subprocess.Popen([executable or os.path.join(self.work, "orbilux")], cwd=self.work,
+        p = subprocess.Popen([executable or os.path.join(self.work, "orbilux"), *args], cwd=self.work,
                              env=self.env,
                              stdin=subprocess.DEVNULL, stdout=self.log,
                              stderr=subprocess.STDOUT, start_new_session=True)
@@ -181,13 +215,13 @@ class Desktop:
                 raise AssertionError("no tray icon appeared")
         return p
 
-    def play(self, seconds, frequency=440.0, dbfs=-12.0):
-        """Plays a sine into the null sink in the background; returns the process."""
+    def play(self, seconds, frequency=440.0, dbfs=-12.0, sink="null"):
+        """Plays a sine into a sink (the null sink) in the background; returns the process."""
         amp = 32767 * math.sqrt(2) * 10 ** (dbfs / 20)
         n = int(seconds * SAMPLE_RATE)
         data = b"".join(struct.pack("<h", int(amp * math.sin(2 * math.pi * frequency * i /
                                                              SAMPLE_RATE))) for i in range(n))
-        p = subprocess.Popen(["pacat", "--playback", "-d", "null", "--rate", str(SAMPLE_RATE),
+        p = subprocess.Popen(["pacat", "--playback", "-d", sink, "--rate", str(SAMPLE_RATE),
                               "--channels", "1", "--format", "s16le", "--latency-msec", "50"],
                              env=self.env, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
                              stderr=subprocess.DEVNULL, start_new_session=True)
@@ -343,9 +377,12 @@ class Desktop:
     MENU_SETTINGS = ("Down", "Down", "Down", "Right", "Return")
     MENU_WIRING = ("Down", "Down", "Down", "Right", "Down", "Return")
     MENU_HISTORY = ("Down", "Down", "Down", "Right", "Down", "Down", "Return")
+    # Show, Hide, Help (3, 4, 5), About, the sound-input submenu, Network lights, separator, Exit.
     MENU_ABOUT = ("Down", "Down", "Down", "Down", "Return")
     MENU_NETWORK = ("Up", "Up", "Return")
     MENU_EXIT = ("Up", "Return")
+    # The sound-input submenu opened, "Default" highlighted; Down then walks the sources.
+    MENU_SOUND = ("Down", "Down", "Down", "Down", "Down", "Right")
 
     def exit_program(self, timeout=10):
         """Chooses Exit in the tray menu; returns the exit code."""

@@ -143,9 +143,9 @@ std::string PulseServer::LogText() const {
     return ss.str();
 }
 
-std::unique_ptr<PulseServer::Playback> PulseServer::Play(std::vector<int16_t> samples) const {
-    auto playback = std::make_unique<Playback>(ServerAddress(), std::move(samples));
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+std::unique_ptr<PulseServer::Playback> WaitPlaying(std::unique_ptr<PulseServer::Playback> playback,
+                                                   int limit_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
     while (!playback->Playing()) {
         if (std::chrono::steady_clock::now() > deadline) {
             return nullptr;
@@ -155,8 +155,51 @@ std::unique_ptr<PulseServer::Playback> PulseServer::Play(std::vector<int16_t> sa
     return playback;
 }
 
-PulseServer::Playback::Playback(std::string server_address, std::vector<int16_t> samples)
-    : thread_(&Playback::Run, this, std::move(server_address), std::move(samples)) {}
+std::unique_ptr<PulseServer::Playback> PulseServer::Play(std::vector<int16_t> samples,
+                                                         const std::string& sink) const {
+    return WaitPlaying(std::make_unique<Playback>(ServerAddress(), std::move(samples), sink), 5000);
+}
+
+int RunPactl(const std::string& address, const std::string& args, std::string* out) {
+    const std::string command = "PULSE_SERVER='" + address + "' pactl " + args + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return -1;
+    }
+    std::string text;
+    char buf[512];
+    size_t n = 0;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) {
+        text.append(buf, n);
+    }
+    const int status = pclose(pipe);
+    if (out != nullptr) {
+        *out = text;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int LoadNullSinkAt(const std::string& address, const std::string& name, const std::string& extra) {
+    std::string out;
+    if (RunPactl(address, "load-module module-null-sink sink_name=" + name + " " + extra, &out) !=
+        0) {
+        return -1;
+    }
+    return std::atoi(out.c_str());
+}
+
+int PulseServer::LoadNullSink(const std::string& name, const std::string& extra) const {
+    return LoadNullSinkAt(ServerAddress(), name, extra);
+}
+
+bool PulseServer::UnloadModule(int index) const {
+    return RunPactl(ServerAddress(), "unload-module " + std::to_string(index)) == 0;
+}
+
+PulseServer::Playback::Playback(std::string server_address, std::vector<int16_t> samples,
+                                std::string sink)
+    : thread_(&Playback::Run, this, std::move(server_address), std::move(samples),
+              std::move(sink)) {}
 
 PulseServer::Playback::~Playback() {
     Stop();
@@ -170,7 +213,8 @@ void PulseServer::Playback::Stop() {
     playing_ = false;
 }
 
-void PulseServer::Playback::Run(std::string server_address, std::vector<int16_t> samples) {
+void PulseServer::Playback::Run(std::string server_address, std::vector<int16_t> samples,
+                                std::string sink) {
     if (samples.empty()) {
         return;
     }
@@ -183,8 +227,8 @@ void PulseServer::Playback::Run(std::string server_address, std::vector<int16_t>
     attr.minreq = static_cast<uint32_t>(-1);
     attr.fragsize = static_cast<uint32_t>(-1);
     int error = 0;
-    pa_simple* s = pa_simple_new(server_address.c_str(), "orbilux-test", PA_STREAM_PLAYBACK, "null",
-                                 "test sound", &spec, nullptr, &attr, &error);
+    pa_simple* s = pa_simple_new(server_address.c_str(), "orbilux-test", PA_STREAM_PLAYBACK,
+                                 sink.c_str(), "test sound", &spec, nullptr, &attr, &error);
     if (s == nullptr) {
         return;
     }

@@ -1,6 +1,7 @@
 // A private, real PulseAudio server for tests: a null sink named "null" (record its monitor,
 // "null.monitor") and a native socket in a temporary folder, with its own HOME and runtime
-// folders so that it never meets a desktop's server. Plays generated sound into the null sink.
+// folders so that it never meets a desktop's server. Plays generated sound into a sink; more null
+// sinks are loaded and unloaded with pactl (which speaks to PipeWire's pulse server alike).
 //
 // Threads: the server object belongs to the test's thread. A Playback writes from a thread of its
 // own; its stop flag is atomic and its destructor joins it.
@@ -38,10 +39,16 @@ class PulseServer {
     const std::string& Folder() const { return dir_; }
     std::string LogText() const;
 
-    // Sound written into the null sink, looped, until the Playback is destroyed or Stop()ped.
+    // Loads "module-null-sink sink_name=NAME" (extra arguments after it); the module's index,
+    // or -1 when pactl failed.
+    int LoadNullSink(const std::string& name, const std::string& extra = {}) const;
+    [[nodiscard]] bool UnloadModule(int index) const;
+
+    // Sound written into a sink, looped, until the Playback is destroyed or Stop()ped.
     class Playback {
       public:
-        Playback(std::string server_address, std::vector<int16_t> samples);
+        Playback(std::string server_address, std::vector<int16_t> samples,
+                 std::string sink = "null");
         ~Playback();
         Playback(const Playback&) = delete;
         Playback& operator=(const Playback&) = delete;
@@ -51,7 +58,7 @@ class PulseServer {
         bool Playing() const { return playing_.load(); }
 
       private:
-        void Run(std::string server_address, std::vector<int16_t> samples);
+        void Run(std::string server_address, std::vector<int16_t> samples, std::string sink);
 
         std::atomic<bool> stop_{false};
         std::atomic<bool> playing_{false};
@@ -60,11 +67,19 @@ class PulseServer {
 
     // Plays 22050 Hz mono samples into the null sink (looped) and waits until the stream runs.
     // nullptr if it could not connect within 5 s.
-    std::unique_ptr<Playback> Play(std::vector<int16_t> samples) const;
+    std::unique_ptr<Playback> Play(std::vector<int16_t> samples,
+                                   const std::string& sink = "null") const;
 
   private:
     std::string dir_;
     pid_t pid_ = -1;
 };
+
+// "pactl ARGS" against the server at `address`; its exit code, with its output in `out`.
+int RunPactl(const std::string& address, const std::string& args, std::string* out = nullptr);
+int LoadNullSinkAt(const std::string& address, const std::string& name, const std::string& extra);
+// Waits (at most `limit_ms`) until `playback` runs; nullptr otherwise.
+std::unique_ptr<PulseServer::Playback> WaitPlaying(std::unique_ptr<PulseServer::Playback> playback,
+                                                   int limit_ms);
 
 }  // namespace orbilux::test

@@ -1,12 +1,20 @@
-// The Linux sound input: a libpulse record stream (PulseAudio or PipeWire) into a ring buffer.
+// The Linux sound input: a libpulse record stream (PulseAudio or PipeWire) into a ring buffer,
+// the server's list of sources kept current through a subscription, and the user's choice of one.
+//
+// A concrete source name is recorded from that source only: while it is not there the input is
+// silent, and it is recorded again as soon as a source of that name appears (the stream never
+// moves to another source). An empty name, or a name such as "@DEFAULT_MONITOR@", follows the
+// server's default.
 //
 // Threads: Start, Stop and the destructor are called from one owning thread (the user-interface
-// thread at start-up and exit). libpulse runs the stream on its own threaded main loop; every
-// `pa_*` member is touched only with the main-loop lock held (in its callbacks, or in Start/Stop
-// through pa_threaded_mainloop_lock). LatestSamples and Connected may be called from any thread
-// (the analysis worker); they take only `ring_mutex_`, which guards the ring buffer and the ready
-// flag and is held for a copy at a time, so the worker never waits on the sound server. The
-// arrival listener is called on the main loop's thread under `listener_mutex_`, which
+// thread at start-up and exit). libpulse runs on its own threaded main loop; every `pa_*` member
+// and `link_`'s transitions are touched only with the main-loop lock held (in its callbacks, or in
+// Start/Stop/Choose through pa_threaded_mainloop_lock). `mutex_` guards what other threads read:
+// the ring buffer, the ready flag, the source list, the chosen name and the recorded device; it is
+// held for a copy at a time and always taken after the main-loop lock, never before it, so the
+// analysis worker (LatestSamples) never waits on the sound server. The change listener runs on the
+// main-loop thread (or on the thread that called Choose) with the main-loop lock held. The
+// arrival listener is called on the main loop's thread under `arrival_mutex_`, which
 // SetArrivalListener (any thread) takes to replace it.
 #pragma once
 
@@ -16,14 +24,19 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "log/log.h"
 #include "seams/audio_input.h"
+#include "seams/sound_input_choice.h"
 
 namespace orbilux {
 
-class PulseAudioInput final : public AudioInput {
+class PulseAudioInput final : public AudioInput, public SoundInputChoice {
   public:
     static constexpr size_t kRingSamples = 8192;  // the last 371 ms; the FFT needs 4096
     // Samples per delivery from the server (22050 a second). One delivery per analysis cycle: the
@@ -33,61 +46,123 @@ class PulseAudioInput final : public AudioInput {
     static constexpr int kRetryMs = 1000;               // wait before reconnecting after a failure
     // No samples for this long (milliseconds, five deliveries): the input counts as unreadable.
     static constexpr int kStaleMs = 250;
+    // A sample magnitude above this (of 32767, about -54 dBFS) counts as sound coming in.
+    static constexpr int kSoundFloor = 64;
+    // How long one loud sample keeps the state at Sound, in milliseconds.
+    static constexpr int kSoundHoldMs = 500;
 
-    // server_address: empty for libpulse's usual choice (PULSE_SERVER, then the session's
-    // server), or for example "unix:/run/x/native".
+    // source_name: a source of the sound server, empty for the default source (for example
+    // "@DEFAULT_MONITOR@" to hear what the computer plays). server_address: empty for libpulse's
+    // usual choice (PULSE_SERVER, then the session's server), or for example "unix:/run/x/native".
     // fragment_samples: samples per delivery, 0 for kFragmentSamples (benchmarks try others).
-    explicit PulseAudioInput(std::string server_address = {}, uint32_t fragment_samples = 0);
+    PulseAudioInput(Log& log, std::string source_name = {}, std::string server_address = {},
+                    uint32_t fragment_samples = 0);
     ~PulseAudioInput() override;
     PulseAudioInput(const PulseAudioInput&) = delete;
     PulseAudioInput& operator=(const PulseAudioInput&) = delete;
 
-    // Starts recording `source` in the background and returns at once: a source of the sound
-    // server, empty for the default source (for example "@DEFAULT_MONITOR@" to hear what the
-    // computer plays). With no server it keeps retrying every kRetryMs until one answers.
-    // Idempotent (a second call keeps the first source), as is Stop.
+    // Starts recording in the background and returns at once; with no server it keeps retrying
+    // every kRetryMs until one answers. Idempotent, as is Stop.
+    void Start();
+    // AudioInput: the source chosen at start-up (setting.dat's AudioSource), then Start().
     void Start(const std::string& source) override;
     void Stop();
+    void SetArrivalListener(std::function<void()> listener) override;
 
     [[nodiscard]] bool LatestSamples(int16_t* dst, size_t count) override;
-    void SetArrivalListener(std::function<void()> listener) override;
-    // True while the record stream is running.
+    // True while the record stream of the chosen source is running.
     bool Connected() const;
 
+    // SoundInputChoice
+    std::vector<SoundSource> Sources() const override;
+    std::string Chosen() const override;
+    void Choose(const std::string& name) override;
+    bool CanChoose() const override { return true; }
+    SoundInputState State() const override;
+    std::string CurrentDescription() const override;
+    void SetChangeListener(std::function<void()> listener) override;
+
+    // The server's sources, asked once (for --list-sources); nothing when no server answers
+    // within `timeout_ms`.
+    static std::optional<std::vector<SoundSource>> ListSources(const std::string& server_address,
+                                                               int timeout_ms);
+
   private:
+    // Where the connection stands.
+    enum class Link {
+        Stopped,           // not started, or stopped
+        Connecting,        // the context is on its way to the server
+        Retrying,          // no server: a reconnect is due after kRetryMs
+        WaitingForSource,  // connected, the chosen source is not there
+        Opening,           // connected, the record stream is on its way
+        Recording,         // the record stream runs
+    };
+    // What the log last said, so that each loss and return is one line.
+    enum class Reported { Nothing, NoServer, NoSource, Recording };
+
+    struct ListedSource {
+        uint32_t index = 0;
+        SoundSource source;
+    };
+
     static void OnContextState(pa_context* context, void* self);
     static void OnStreamState(pa_stream* stream, void* self);
     static void OnStreamRead(pa_stream* stream, size_t bytes, void* self);
+    static void OnSubscription(pa_context* context, pa_subscription_event_type_t type,
+                               uint32_t index, void* self);
+    static void OnSourceListed(pa_context* context, const pa_source_info* info, int eol,
+                               void* self);
+    static void OnSourceChanged(pa_context* context, const pa_source_info* info, int eol,
+                                void* self);
     static void OnRetry(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv,
                         void* self);
+    static void OnStreamRetry(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv,
+                              void* self);
 
     // All with the main-loop lock held.
     void ConnectLocked();
-    void CreateStreamLocked();
+    void OpenStreamIfWantedLocked();
+    void DropStreamLocked();
     void DropConnectionLocked();
-    void ScheduleRetryLocked();
+    void ScheduleRetryLocked(const char* why);
+    void ScheduleStreamRetryLocked();
+    void SetLinkLocked(Link link);
+    void ReportLocked(Reported what, const std::string& detail);
+    bool UpsertSourceLocked(const pa_source_info& info);  // true when the chosen one appeared
+    void Notify();
 
+    bool FollowsDefault() const;  // `mutex_` held or owner-only; chosen_ is empty or "@...@"
+    bool ChosenListed() const;    // `mutex_` held
     void SetReady(bool ready);
     void Push(const int16_t* samples, size_t count);  // samples == nullptr: a hole, zeros
 
-    std::string source_name_;  // set by Start before the main loop runs
+    Log& log_;
     const std::string server_address_;
     const uint32_t fragment_samples_;
+    std::function<void()> listener_;  // set before Start
 
-    pa_threaded_mainloop* loop_ = nullptr;  // owner thread, in Start/Stop
-    pa_context* context_ = nullptr;         // main-loop lock
-    pa_stream* stream_ = nullptr;           // main-loop lock
-    pa_time_event* retry_ = nullptr;        // main-loop lock
-    bool stopping_ = false;                 // main-loop lock
+    pa_threaded_mainloop* loop_ = nullptr;   // owner thread, in Start/Stop
+    pa_context* context_ = nullptr;          // main-loop lock
+    pa_stream* stream_ = nullptr;            // main-loop lock
+    pa_time_event* retry_ = nullptr;         // main-loop lock
+    pa_time_event* stream_retry_ = nullptr;  // main-loop lock
+    bool stopping_ = false;                  // main-loop lock
+    bool list_complete_ = false;             // main-loop lock; the first source list has arrived
+    Reported reported_ = Reported::Nothing;  // main-loop lock
 
-    mutable std::mutex ring_mutex_;
-    std::array<int16_t, kRingSamples> ring_{};           // ring_mutex_
-    size_t write_pos_ = 0;                               // ring_mutex_; next sample to write
-    bool ready_ = false;                                 // ring_mutex_; the stream is recording
-    std::chrono::steady_clock::time_point last_push_{};  // ring_mutex_; newest samples arrived
+    mutable std::mutex mutex_;
+    std::array<int16_t, kRingSamples> ring_{};  // mutex_
+    size_t write_pos_ = 0;                      // mutex_; next sample to write
+    bool ready_ = false;                        // mutex_; the stream is recording
+    Link link_ = Link::Stopped;                 // mutex_ (changed with the main-loop lock too)
+    std::string chosen_;                        // mutex_ (changed with the main-loop lock too)
+    std::string device_;                        // mutex_; the source the stream records
+    std::vector<ListedSource> sources_;         // mutex_; in the server's order
+    std::chrono::steady_clock::time_point last_sound_{};  // mutex_
+    std::chrono::steady_clock::time_point last_push_{};   // mutex_; newest samples arrived
 
-    std::mutex listener_mutex_;       // held while the listener is called or replaced
-    std::function<void()> listener_;  // listener_mutex_
+    std::mutex arrival_mutex_;  // held while the arrival listener is called or replaced
+    std::function<void()> arrival_listener_;  // arrival_mutex_
 };
 
 }  // namespace orbilux

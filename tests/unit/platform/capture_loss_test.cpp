@@ -56,8 +56,9 @@ class CaptureLoss : public ::testing::Test {
 
     testing::TempFolder dir;
     test::PulseServer server;
-    PulseAudioInput input{server.ServerAddress()};
-    testing::Rig rig;
+    Log log{LogLevel::Warn, [](std::string_view) {}};
+    PulseAudioInput input{log, "", server.ServerAddress()};
+    testing::Rig rig;  // after the input, which its engine uses to the end
     std::unique_ptr<test::PulseServer::Playback> playback;
 };
 

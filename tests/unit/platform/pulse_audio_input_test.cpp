@@ -64,11 +64,16 @@ bool HearsSilence(PulseAudioInput& input) {
     return r.level >= 0 && r.level < 50;
 }
 
-TEST(PulseAudioInput, CapturesAToneAndSilence) {
+class PulseAudioInputTest : public ::testing::Test {
+  protected:
+    Log log_{LogLevel::Debug, [](std::string_view) {}};
+};
+
+TEST_F(PulseAudioInputTest, CapturesAToneAndSilence) {
     test::PulseServer server;
     ASSERT_TRUE(server.Start()) << server.LogText();
-    PulseAudioInput input(server.ServerAddress());
-    input.Start("null.monitor");
+    PulseAudioInput input(log_, "null.monitor", server.ServerAddress());
+    input.Start();
     ASSERT_TRUE(WaitFor([&] { return input.Connected(); }, 5s));
     EXPECT_TRUE(WaitFor([&] { return HearsSilence(input); }, 1s));
 
@@ -91,10 +96,10 @@ TEST(PulseAudioInput, CapturesAToneAndSilence) {
 
 // The listener is told of each delivery after its samples can be read, and never again once it
 // is taken away.
-TEST(PulseAudioInput, ArrivalListenerHearsEachDeliveryUntilItIsRemoved) {
+TEST_F(PulseAudioInputTest, ArrivalListenerHearsEachDeliveryUntilItIsRemoved) {
     test::PulseServer server;
     ASSERT_TRUE(server.Start()) << server.LogText();
-    PulseAudioInput input(server.ServerAddress());
+    PulseAudioInput input(log_, "", server.ServerAddress());
     std::mutex m;
     int calls = 0;
     bool readable = true;
@@ -122,10 +127,10 @@ TEST(PulseAudioInput, ArrivalListenerHearsEachDeliveryUntilItIsRemoved) {
     EXPECT_TRUE(readable);
 }
 
-TEST(PulseAudioInput, WaitsForAServerThatStartsLater) {
+TEST_F(PulseAudioInputTest, WaitsForAServerThatStartsLater) {
     test::PulseServer server;  // not started yet
-    PulseAudioInput input(server.ServerAddress());
-    input.Start("null.monitor");
+    PulseAudioInput input(log_, "null.monitor", server.ServerAddress());
+    input.Start();
     std::this_thread::sleep_for(300ms);
     int16_t dst[4096];
     std::fill(std::begin(dst), std::end(dst), int16_t{77});
@@ -141,11 +146,11 @@ TEST(PulseAudioInput, WaitsForAServerThatStartsLater) {
     EXPECT_TRUE(WaitFor([&] { return HearsTone(input); }, 2s)) << Read(input).level;
 }
 
-TEST(PulseAudioInput, ReconnectsWhenTheServerComesBack) {
+TEST_F(PulseAudioInputTest, ReconnectsWhenTheServerComesBack) {
     test::PulseServer server;
     ASSERT_TRUE(server.Start()) << server.LogText();
-    PulseAudioInput input(server.ServerAddress());
-    input.Start("null.monitor");
+    PulseAudioInput input(log_, "null.monitor", server.ServerAddress());
+    input.Start();
     ASSERT_TRUE(WaitFor([&] { return input.Connected(); }, 5s));
     {
         auto playback = server.Play(Tone());
@@ -165,11 +170,11 @@ TEST(PulseAudioInput, ReconnectsWhenTheServerComesBack) {
     EXPECT_TRUE(WaitFor([&] { return HearsTone(input); }, 2s)) << Read(input).level;
 }
 
-TEST(PulseAudioInput, MissingSourceIsRetriedQuietly) {
+TEST_F(PulseAudioInputTest, MissingSourceIsRetriedQuietly) {
     test::PulseServer server;
     ASSERT_TRUE(server.Start()) << server.LogText();
-    PulseAudioInput input(server.ServerAddress());
-    input.Start("no-such-source");
+    PulseAudioInput input(log_, "no-such-source", server.ServerAddress());
+    input.Start();
     std::this_thread::sleep_for(1500ms);  // at least one retry
     EXPECT_FALSE(input.Connected());
     EXPECT_EQ(Read(input).level, -1);

@@ -46,6 +46,7 @@
 #include "qt/main_window.h"
 #include "qt/qt_text.h"
 #include "qt_session.h"
+#include "support/fake_sound_input.h"
 #include "support/real_files.h"
 #include "text/builtin_texts.h"
 #include "text/rtf_reader.h"
@@ -177,10 +178,12 @@ void Settle() {
 }
 
 MenuTexts BuiltinMenuTexts() {
-    return MenuTexts{std::string(BuiltinText("ac")),  std::string(BuiltinText("ac1")),
-                     std::string(BuiltinText("ac2")), std::string(BuiltinText("ac3")),
-                     std::string(BuiltinText("ac4")), std::string(BuiltinText("ac5")),
-                     std::string(BuiltinText("ac6")), std::string(BuiltinText("ac7")),
+    return MenuTexts{std::string(BuiltinText("ac")),   std::string(BuiltinText("ac1")),
+                     std::string(BuiltinText("ac2")),  std::string(BuiltinText("ac3")),
+                     std::string(BuiltinText("ac4")),  std::string(BuiltinText("ac5")),
+                     std::string(BuiltinText("ac6")),  std::string(BuiltinText("ac7")),
+                     std::string(BuiltinText("ac58")), std::string(BuiltinText("ac59")),
+                     std::string(BuiltinText("ac60")), std::string(BuiltinText("ac61")),
                      std::string(BuiltinText("ac62"))};
 }
 
@@ -496,7 +499,9 @@ TEST_F(QtUiTest, TrayIconReportsPressesAndTheMenuItsItems) {
     ASSERT_TRUE(WaitFor([&] { return ui_->Menu()->isVisible(); }));
     QStringList texts;
     for (QAction* a : ui_->Menu()->actions()) {
-        texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        if (a->isVisible()) {  // the sound-input submenu only once an input is attached
+            texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        }
     }
     EXPECT_EQ(texts, (QStringList{"Развернуть", "Свернуть", "Справка", "О программе",
                                   "Сетевые светильники…", "-", "Выход"}));
@@ -511,6 +516,97 @@ TEST_F(QtUiTest, TrayIconReportsPressesAndTheMenuItsItems) {
     ASSERT_TRUE(WaitFor([&] { return events_.Count(Event::Menu, ids::kMenuExit) == 1; }));
     help->actions()[2]->trigger();
     EXPECT_EQ(events_.Count(Event::Menu, ids::kMenuHistory), 1);
+}
+
+QStringList ActionTexts(QMenu* menu, QList<bool>* checked = nullptr) {
+    QStringList texts;
+    for (QAction* a : menu->actions()) {
+        texts << a->text();
+        if (checked != nullptr) {
+            *checked << a->isChecked();
+        }
+    }
+    return texts;
+}
+
+TEST_F(QtUiTest, SoundSubmenuListsTheSourcesFollowsThemAndReportsTheChoice) {
+    test::FakeSoundInput input;
+    input.SetSources({{"a.monitor", "Monitor of A & Co"}, {"b.monitor", "Monitor of B"}});
+    std::vector<std::string> chosen;
+    ui_->SetSoundInput(&input, [&](const std::string& name) {
+        chosen.push_back(name);
+        input.Choose(name);
+    });
+    QMenu* sound = ui_->SoundInputMenu();
+    // After About, before the network item, the separator and Exit.
+    const QList<QAction*> top = ui_->Menu()->actions();
+    ASSERT_EQ(top.size(), 8);
+    EXPECT_EQ(top[3]->text(), QStringLiteral("О программе"));
+    EXPECT_EQ(top[4]->menu(), sound);
+    EXPECT_TRUE(top[4]->isVisible());
+    EXPECT_EQ(top[4]->text(), QStringLiteral("Вход звука"));
+    EXPECT_EQ(top[5]->text(), QStringLiteral("Сетевые светильники…"));
+    EXPECT_TRUE(top[6]->isSeparator());
+
+    QList<bool> checked;
+    EXPECT_EQ(ActionTexts(sound, &checked),
+              (QStringList{"По умолчанию", "Monitor of A && Co", "Monitor of B"}));
+    EXPECT_EQ(checked, (QList<bool>{true, false, false}));  // nothing chosen: the default
+
+    sound->actions()[2]->trigger();
+    EXPECT_EQ(chosen, (std::vector<std::string>{"b.monitor"}));
+    ASSERT_TRUE(
+        WaitFor([&] { return sound->actions().size() == 3 && sound->actions()[2]->isChecked(); }));
+
+    // A source that appears while the menu is open, reported from the input's own thread.
+    std::thread([&] {
+        input.SetSources({{"a.monitor", "Monitor of A & Co"},
+                          {"b.monitor", "Monitor of B"},
+                          {"usb", "USB Mic"}});
+    }).join();
+    ASSERT_TRUE(WaitFor([&] { return sound->actions().size() == 4; }));
+    EXPECT_EQ(sound->actions()[3]->text(), QStringLiteral("USB Mic"));
+
+    // The chosen source unplugged: still shown, checked, so the menu says what is waited for.
+    input.SetSources({{"a.monitor", "Monitor of A & Co"}});
+    ASSERT_TRUE(WaitFor([&] { return sound->actions().size() == 3; }));
+    checked.clear();
+    EXPECT_EQ(ActionTexts(sound, &checked),
+              (QStringList{"По умолчанию", "Monitor of A && Co", "b.monitor"}));
+    EXPECT_EQ(checked, (QList<bool>{false, false, true}));
+
+    sound->actions()[0]->trigger();
+    EXPECT_EQ(chosen, (std::vector<std::string>{"b.monitor", ""}));
+}
+
+TEST_F(QtUiTest, TrayTooltipNamesTheSourceAndWhetherSoundComesIn) {
+    test::FakeSoundInput input;
+    input.SetState(SoundInputState::Silent, "Monitor of B");
+    ui_->SetSoundInput(&input, [](const std::string&) {});
+    EXPECT_EQ(ui_->TrayIcon()->toolTip(), QStringLiteral("Orbilux\nMonitor of B: нет звука"));
+    input.SetState(SoundInputState::Sound, "Monitor of B");
+    EXPECT_TRUE(WaitFor([&] {
+        return ui_->TrayIcon()->toolTip() == QStringLiteral("Orbilux\nMonitor of B: звук есть");
+    }));
+    input.SetState(SoundInputState::NoServer, "");
+    EXPECT_TRUE(WaitFor([&] {
+        return ui_->TrayIcon()->toolTip() == QStringLiteral("Orbilux\nПо умолчанию: нет звука");
+    }));
+}
+
+TEST_F(QtUiTest, ReplayedFileIsTheOneItemAndCannotBeSwitched) {
+    test::FakeSoundInput input;
+    input.SetCanChoose(false);
+    input.SetSources({{"/music/song.flac", "song.flac"}});
+    input.Choose("/music/song.flac");
+    bool called = false;
+    ui_->SetSoundInput(&input, [&](const std::string&) { called = true; });
+    QMenu* sound = ui_->SoundInputMenu();
+    ASSERT_EQ(sound->actions().size(), 1);
+    EXPECT_EQ(sound->actions()[0]->text(), QStringLiteral("song.flac"));
+    EXPECT_TRUE(sound->actions()[0]->isChecked());
+    sound->actions()[0]->trigger();
+    EXPECT_FALSE(called);
 }
 
 TEST_F(QtUiTest, MenuTextsFollowTheLanguage) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "settings/number_from_text.h"
@@ -48,6 +49,7 @@ class Prefs {
     virtual int32_t GetNumber(std::string_view key, int32_t def) = 0;
     virtual void SetText(std::string_view key, std::string_view value) = 0;
     virtual void SetNumber(std::string_view key, int32_t value) = 0;
+    virtual void RemoveKey(std::string_view key) = 0;
 };
 
 template <typename T>
@@ -66,6 +68,13 @@ class PrefsOf final : public Prefs {
     void SetNumber(std::string_view key, int32_t value) override {
         t_.SetNumber(key, value);
         wrote = true;
+    }
+    void RemoveKey(std::string_view key) override {
+        if constexpr (std::is_same_v<decltype(t_.RemoveKey(key)), bool>) {
+            wrote = t_.RemoveKey(key) || wrote;
+        } else {
+            t_.RemoveKey(key);
+        }
     }
     bool wrote = false;
 
@@ -250,6 +259,24 @@ const std::vector<FormatCase>& FormatCases() {
              EXPECT_EQ(f.GetText("a", "d"), "x");
          },
          "a = x\r\n"},
+        {"RemoveKeyDropsEveryLineOfItInTheSectionOnly", "; c\nA=1\nb=2\na = 3\n[G]\na=4\n",
+         [](Prefs& f) {
+             f.RemoveKey("a");
+             EXPECT_EQ(f.GetText("a", "d"), "d");
+             ASSERT_TRUE(f.SelectGroup("g"));
+             EXPECT_EQ(f.GetText("a", "d"), "4");
+         },
+         "; c\r\nb = 2\r\n[G]\r\na = 4\r\n"},
+        {"RemoveMissingKeyLeavesTheFileUntouched", "b=2\n", [](Prefs& f) { f.RemoveKey("a"); },
+         "b=2\n"},
+        {"RemoveKeyOfMissingFileCreatesNothing", std::nullopt, [](Prefs& f) { f.RemoveKey("a"); },
+         std::nullopt},
+        {"RemoveKeyInPendingGroupTouchesNothing", "a=1\n",
+         [](Prefs& f) {
+             EXPECT_FALSE(f.SelectGroup("g"));
+             f.RemoveKey("a");
+         },
+         "a=1\n"},
         {"EmptyFileOpenedAndClosedStaysEmpty", "",
          [](Prefs& f) { EXPECT_EQ(f.GetText("a", "d"), "d"); }, ""},
     };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,37 @@ TEST_F(StoreTest, StartupSettingsReadNumbersAndNames) {
     EXPECT_EQ(values_.preset_name, "Rock");
     EXPECT_EQ(values_.language_name, "English");
     EXPECT_EQ(values_.audio_source, "alsa_input.usb-Mic:1/x");  // a source name, kept whole
+}
+
+// The menu's choice of sound source: before, chosen name, after (nullopt: no file).
+struct AudioSourceCase {
+    std::optional<std::string> before;
+    std::string name;
+    std::optional<std::string> after;
+};
+
+TEST_F(StoreTest, ChosenAudioSourceWrittenOrRemovedKeepingTheRest) {
+    const AudioSourceCase cases[] = {
+        {"; note\r\nPreset = A\r\n", "b.monitor",
+         "; note\r\nPreset = A\r\nAudioSource = b.monitor\r\n"},
+        {"AudioSource = a.monitor\r\nPreset = A\r\n", "@DEFAULT_MONITOR@",
+         "AudioSource = @DEFAULT_MONITOR@\r\nPreset = A\r\n"},
+        {"AudioSource = a.monitor\r\nPreset = A\r\n", "", "Preset = A\r\n"},
+        {"Preset=A\n", "", "Preset=A\n"},  // nothing to remove: not rewritten
+        {std::nullopt, "", std::nullopt},
+        {std::nullopt, "x", "AudioSource = x\r\n"},
+    };
+    for (const AudioSourceCase& c : cases) {
+        std::filesystem::remove(kSettingsFile);
+        if (c.before) {
+            WriteBytes(kSettingsFile, *c.before);
+        }
+        SaveAudioSource(file_, c.name);
+        EXPECT_EQ(ReadBytes(kSettingsFile), c.after) << c.name;
+        values_ = {};
+        ReadStartupSettings(file_, values_);
+        EXPECT_EQ(values_.audio_source, c.name);
+    }
 }
 
 TEST_F(StoreTest, MissingSettingsFileLeavesValuesAndCreatesNothing) {

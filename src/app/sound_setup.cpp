@@ -1,0 +1,81 @@
+#include "app/sound_setup.h"
+
+#include <ostream>
+
+namespace orbilux {
+
+std::optional<int> RunCommandLineAction(const CommandLine& line, const std::string& program,
+                                        std::ostream& out, std::ostream& err) {
+    const std::string name = program.substr(program.find_last_of('/') + 1);
+    switch (line.action) {
+        case CommandLine::Action::Run:
+            return std::nullopt;
+        case CommandLine::Action::Help:
+            out << UsageText(name);
+            return 0;
+        case CommandLine::Action::Version:
+            out << VersionText();
+            return 0;
+        case CommandLine::Action::ListSources: {
+            const auto sources = PulseAudioInput::ListSources({}, kListSourcesTimeoutMs);
+            if (!sources) {
+                err << name << ": no sound server answers\n";
+                return 1;
+            }
+            for (const SoundSource& s : *sources) {
+                out << s.name << '\t' << s.description << '\n';
+            }
+            return 0;
+        }
+        case CommandLine::Action::Error:
+            err << name << ": " << line.error << '\n' << UsageText(name);
+            return kUsageExitCode;
+    }
+    return kUsageExitCode;
+}
+
+std::unique_ptr<SoundInputSetup> SoundInputSetup::Make(const CommandLine& line, Log& log,
+                                                       std::string& error) {
+    auto setup = std::make_unique<SoundInputSetup>();
+    if (!line.input_file.empty()) {
+        setup->replay_ = FileReplayInput::Open(line.input_file, error);
+        if (!setup->replay_) {
+            return nullptr;
+        }
+        log.Info("sound: replaying " + line.input_file + " (" +
+                 std::to_string(setup->replay_->SampleCount() / kSampleRate) + " s, looping)");
+        return setup;
+    }
+    setup->source_override_ = line.source;
+    setup->capture_ = std::make_unique<PulseAudioInput>(log);
+    return setup;
+}
+
+AudioInput& SoundInputSetup::Audio() {
+    if (replay_) {
+        return *replay_;
+    }
+    return *capture_;
+}
+
+SoundInputChoice& SoundInputSetup::Choice() {
+    if (replay_) {
+        return *replay_;
+    }
+    return *capture_;
+}
+
+void SoundInputSetup::Start(const std::string& saved) {
+    if (capture_) {
+        capture_->Choose(source_override_ ? *source_override_ : saved);
+        capture_->Start();
+    }
+}
+
+void SoundInputSetup::Stop() {
+    if (capture_) {
+        capture_->Stop();
+    }
+}
+
+}  // namespace orbilux

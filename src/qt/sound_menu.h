@@ -1,0 +1,49 @@
+// The tray menu's sound-input submenu ("Default", then every source of the server by its
+// description, the chosen one checked) and the tray tooltip that names the source and says
+// whether sound is coming in.
+//
+// Threads: lives on the user-interface thread. The input's change listener (its own thread)
+// only queues a refresh to this object; the owner stops the input before destroying it.
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <string>
+
+#include "model/menu_texts.h"
+#include "seams/sound_input_choice.h"
+
+class QMenu;
+class QSystemTrayIcon;
+class QTimer;
+
+namespace orbilux {
+
+// How often the tooltip looks at the input, in milliseconds.
+inline constexpr int kTooltipRefreshMs = 500;
+
+class SoundMenu final : public QObject {
+    Q_OBJECT
+  public:
+    // `menu` is the submenu to fill (its title is set here); `tray` gets the tooltip.
+    SoundMenu(QMenu* menu, QSystemTrayIcon* tray, QObject* parent);
+
+    // Connects the input; `on_choose` runs on the user-interface thread for each choice.
+    void Attach(SoundInputChoice* input, std::function<void(const std::string&)> on_choose);
+    void SetTexts(const MenuTexts& texts);
+    // Rebuilds the items from the input's current list; the tooltip too.
+    void Refresh();
+    void RefreshTooltip();
+    bool Attached() const { return input_ != nullptr; }
+
+  private:
+    QMenu* menu_;
+    QSystemTrayIcon* tray_;
+    QTimer* timer_;
+    SoundInputChoice* input_ = nullptr;
+    std::function<void(const std::string&)> on_choose_;
+    MenuTexts texts_;
+    QString tooltip_;  // last set, so that an unchanged one is not set again
+};
+
+}  // namespace orbilux
