@@ -113,16 +113,9 @@ void BM_SpectrumRead(benchmark::State& state) {
 }
 BENCHMARK(BM_SpectrumRead);
 
-// The whole cycle as the worker runs it: analysis, Manual mode, effect choice, keyboard lamps,
-// device reports to the simulated controller and the port writes, with the engine mutex taken.
-void BM_RunCycle(benchmark::State& state) {
-    testing::TempFolder dir;
-    dir.Write("setting.dat", "VID = $1234\r\nPID = 42\r\nKEY_LED = 1\r\nLPT_LED = 1\r\n");
-    dir.Write("m.patt", "EFFECT CMU = 1\r\nLevel = 35\r\nARU = 10\r\n");
-    dir.Write("effect.sdu", "\r\nRun\r\n100000000000000000\r\n010000000000000000\r\n");
-    testing::Rig rig;
-    test::FakeAudioInput input(MusicLike(), test::kSamplesPerCycle);
-    input.end = 4096;
+// The engine in Manual mode on music, 50 cycles in, then the timed cycles.
+void RunCycles(benchmark::State& state, testing::Rig& rig, const testing::TempFolder& dir,
+               AudioInput& input) {
     rig.Make(dir.path, &input);
     Engine& engine = *rig.engine;
     engine.StartUp(false);
@@ -141,6 +134,19 @@ void BM_RunCycle(benchmark::State& state) {
             rig.lock_keys.ClearLog();
         }
     }
+}
+
+// The whole cycle as the worker runs it: analysis, Manual mode, effect choice, keyboard lamps,
+// device reports to the simulated controller and the port writes, with the engine mutex taken.
+void BM_RunCycle(benchmark::State& state) {
+    testing::TempFolder dir;
+    dir.Write("setting.dat", "VID = $1234\r\nPID = 42\r\nKEY_LED = 1\r\nLPT_LED = 1\r\n");
+    dir.Write("m.patt", "EFFECT CMU = 1\r\nLevel = 35\r\nARU = 10\r\n");
+    dir.Write("effect.sdu", "\r\nRun\r\n100000000000000000\r\n010000000000000000\r\n");
+    testing::Rig rig;
+    test::FakeAudioInput input(MusicLike(), test::kSamplesPerCycle);
+    input.end = 4096;
+    RunCycles(state, rig, dir, input);
 }
 BENCHMARK(BM_RunCycle);
 
@@ -228,23 +234,7 @@ void BM_RunCycleNetwork(benchmark::State& state) {
     }
     WaitSending(outputs);
     rig.extra_sinks.push_back(&outputs);
-    rig.Make(dir.path, &input);
-    Engine& engine = *rig.engine;
-    engine.StartUp(false);
-    rig.board.SetValue(ids::kModeList, kModeManual);
-    engine.OnControlEvent(ids::kModeList, ControlEvent::Changed);
-    for (int i = 0; i < 50; ++i) {
-        engine.RunCycle();
-    }
-    for (auto _ : state) {
-        engine.RunCycle();
-        if (state.iterations() % 4096 == 0) {
-            rig.device.ClearReports();
-            rig.ports.Clear();
-            rig.keys.ClearAsked();
-            rig.lock_keys.ClearLog();
-        }
-    }
+    RunCycles(state, rig, dir, input);
 }
 BENCHMARK(BM_RunCycleNetwork)->Arg(0)->Arg(1)->ArgName("ddp1000");
 
