@@ -38,8 +38,12 @@ fi
 build=build
 flags=(-DCMAKE_BUILD_TYPE=Release)
 case "${ORBILUX_SANITIZE:-}" in
-  asan) build=build-asan; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DORBILUX_ASAN=ON) ;;
-  tsan) build=build-tsan; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DORBILUX_TSAN=ON) ;;
+  # Sanitizer builds: line tables only and no benchmarks, which they never run, so that they
+  # build in about half the time on a small machine.
+  asan) build=build-asan; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DORBILUX_ASAN=ON
+          "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DORBILUX_BENCH=OFF) ;;
+  tsan) build=build-tsan; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DORBILUX_TSAN=ON
+          "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DORBILUX_BENCH=OFF) ;;
   "") ;;
   *) echo "ORBILUX_SANITIZE must be asan or tsan" >&2; exit 2 ;;
 esac
