@@ -121,8 +121,9 @@ void X11LockKeys::Toggle(LockKey key) {
         case LockMethod::kUnavailable:
             return;
     }
-    // Sent now; the server handles our requests in order, so the next State reads it back.
-    XFlush(display_);
+    // Done when this returns, so that any program (and the keyboard) sees the new state: a toggle
+    // is rare now (only when a lamp must change), so the round trip costs nothing that matters.
+    XSync(display_, False);
 }
 
 }  // namespace orbilux
