@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "platform/linux/program_folder.h"
+#include "platform/linux/write_all.h"
 #include "platform/linux/xdg_dirs.h"
 
 #ifndef ORBILUX_SHIPPED_FROM_BIN
@@ -98,21 +99,6 @@ std::string Fingerprint(const std::string& bytes) {
     char buf[48];
     std::snprintf(buf, sizeof buf, "%zu:%016" PRIx64, bytes.size(), h);
     return buf;
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 enum class Put { Written, AlreadyThere, Failed };

@@ -1,5 +1,7 @@
 #include "platform/linux/linux_file_system.h"
 
+#include "platform/linux/write_all.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -91,20 +93,6 @@ FileRead ReadDescriptor(int fd, size_t max_bytes) {
         }
         r.bytes.append(buf, static_cast<size_t>(n));
     }
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
 }
 
 // The descriptor still names the file at `path` (it was not replaced between open and lock).

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/linux/write_all.h"
 #include "platform/linux/xdg_dirs.h"
 
 namespace orbilux {
@@ -46,21 +47,6 @@ std::string FolderOf(const std::string& path) {
         return ".";
     }
     return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool WriteWhole(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -110,7 +96,7 @@ bool SetAutostart(bool on, const std::string& name, const std::string& program_p
     if (fd < 0) {
         return false;
     }
-    const bool written = WriteWhole(fd, text) && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
+    const bool written = WriteAll(fd, text) && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
     const bool closed = close(fd) == 0;
     if (!written || !closed || rename(tmp.c_str(), file.c_str()) != 0) {
         unlink(tmp.c_str());
