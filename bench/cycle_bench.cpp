@@ -113,9 +113,13 @@ void BM_SpectrumRead(benchmark::State& state) {
 }
 BENCHMARK(BM_SpectrumRead);
 
-// The engine in Manual mode on music, 50 cycles in, then the timed cycles.
+// The engine in Manual mode on music (the files of a program with every output on), 50 cycles
+// in, then the timed cycles.
 void RunCycles(benchmark::State& state, testing::Rig& rig, const testing::TempFolder& dir,
                AudioInput& input) {
+    dir.Write("setting.dat", "VID = $1234\r\nPID = 42\r\nKEY_LED = 1\r\nLPT_LED = 1\r\n");
+    dir.Write("m.patt", "EFFECT CMU = 1\r\nLevel = 35\r\nARU = 10\r\n");
+    dir.Write("effect.sdu", "\r\nRun\r\n100000000000000000\r\n010000000000000000\r\n");
     rig.Make(dir.path, &input);
     Engine& engine = *rig.engine;
     engine.StartUp(false);
@@ -140,9 +144,6 @@ void RunCycles(benchmark::State& state, testing::Rig& rig, const testing::TempFo
 // device reports to the simulated controller and the port writes, with the engine mutex taken.
 void BM_RunCycle(benchmark::State& state) {
     testing::TempFolder dir;
-    dir.Write("setting.dat", "VID = $1234\r\nPID = 42\r\nKEY_LED = 1\r\nLPT_LED = 1\r\n");
-    dir.Write("m.patt", "EFFECT CMU = 1\r\nLevel = 35\r\nARU = 10\r\n");
-    dir.Write("effect.sdu", "\r\nRun\r\n100000000000000000\r\n010000000000000000\r\n");
     testing::Rig rig;
     test::FakeAudioInput input(MusicLike(), test::kSamplesPerCycle);
     input.end = 4096;
@@ -210,9 +211,6 @@ void WaitSending(const NetworkOutputs& outputs) {
 // the lamps change and a keep-alive every ten cycles, as in the program.
 void BM_RunCycleNetwork(benchmark::State& state) {
     testing::TempFolder dir;
-    dir.Write("setting.dat", "VID = $1234\r\nPID = 42\r\nKEY_LED = 1\r\nLPT_LED = 1\r\n");
-    dir.Write("m.patt", "EFFECT CMU = 1\r\nLevel = 35\r\nARU = 10\r\n");
-    dir.Write("effect.sdu", "\r\nRun\r\n100000000000000000\r\n010000000000000000\r\n");
     testing::Rig rig;
     test::FakeAudioInput input(MusicLike(), test::kSamplesPerCycle);
     input.end = 4096;

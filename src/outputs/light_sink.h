@@ -49,7 +49,7 @@ struct SinkStatus {
 class LightSink {
   public:
     virtual ~LightSink() = default;
-    // Short name for the log: "usb", "parport", "keyboard", "sACN 10.0.0.5:5568 u1" ...
+    // Short name for the log: "usb", "parport", "keyboard", "sACN 192.0.2.5:5568 u1" ...
     virtual std::string Name() const = 0;
     virtual void Show(const LightFrame& frame) = 0;
     // At exit: every light dark. Nothing is shown after it.
