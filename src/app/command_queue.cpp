@@ -17,14 +17,25 @@ bool CommandQueue::Push(Command command) {
     return waiting_.size() == 1;
 }
 
-std::optional<Command> CommandQueue::TakeFor(CommandThread thread) {
+std::optional<Command> CommandQueue::Begin(CommandThread thread) {
     std::lock_guard lock(mutex_);
-    if (waiting_.empty() || OwnerOf(waiting_.front()) != thread) {
+    if (waiting_.empty() || running_ || OwnerOf(waiting_.front()) != thread) {
         return std::nullopt;
     }
-    std::optional<Command> first(std::move(waiting_.front()));
-    waiting_.pop_front();
-    return first;
+    running_ = true;
+    return waiting_.front();
+}
+
+std::optional<CommandThread> CommandQueue::Finish() {
+    std::lock_guard lock(mutex_);
+    if (running_) {
+        running_ = false;
+        waiting_.pop_front();
+    }
+    if (waiting_.empty()) {
+        return std::nullopt;
+    }
+    return OwnerOf(waiting_.front());
 }
 
 std::optional<CommandThread> CommandQueue::FirstOwner() const {

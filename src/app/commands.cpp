@@ -62,20 +62,21 @@ void Engine::RunUiCommands() {
         return;
     }
     ui_commands_running_ = true;
-    while (const std::optional<Command> command = commands_.TakeFor(CommandThread::Ui)) {
+    while (const std::optional<Command> command = commands_.Begin(CommandThread::Ui)) {
         RunOnUi(*command);
+        (void)commands_.Finish();  // a worker's next command waits for the next cycle
     }
     ui_commands_running_ = false;
 }
 
 void Engine::RunWorkerCommands(Lock& lock) {
-    bool ran = false;
-    while (const std::optional<Command> command = commands_.TakeFor(CommandThread::Worker)) {
+    std::optional<CommandThread> next;
+    while (const std::optional<Command> command = commands_.Begin(CommandThread::Worker)) {
         RunOnWorker(*command, lock);
-        ran = true;
+        next = commands_.Finish();
     }
     // The user-interface thread's command that waited behind these is its turn now.
-    if (ran && commands_.FirstOwner() == CommandThread::Ui) {
+    if (next == CommandThread::Ui) {
         WakeUi();
     }
 }
