@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "app/engine.h"
+#include "app/network_lights.h"
 #include "model/control_ids.h"
 #include "model/modes.h"
 #include "settings/file_names.h"

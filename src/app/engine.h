@@ -27,7 +27,6 @@
 #include "app/command_queue.h"
 #include "app/engine_state.h"
 #include "app/lifecycle.h"
-#include "app/network_lights.h"
 #include "app/worker.h"
 #include "log/log.h"
 #include "model/command.h"
@@ -48,6 +47,8 @@
 #include "settings/pref_file.h"
 
 namespace orbilux {
+
+class NetworkLights;
 
 // The outside world as the program sees it.
 struct Seams {
@@ -106,8 +107,8 @@ class Engine final : public UiEvents, public CommandPoster {
     void StopWorker();
 
     // CommandPoster: any thread, any lock held; never takes the engine mutex. Next preset, mode
-    // and effect run on the worker at the hot keys' place in a cycle (none while the worker is
-    // stopped); every other command runs on the user-interface thread, through Seams::wake_ui.
+    // and effect run on the worker at the hot keys' place in a cycle (they wait while no cycle
+    // runs); every other command runs on the user-interface thread, through Seams::wake_ui.
     void Post(Command command) override;
     // User-interface thread (what Seams::wake_ui runs): the commands that are its turn. Inside a
     // command's message box it returns at once; the commands wait for that box to close.
@@ -201,7 +202,7 @@ class Engine final : public UiEvents, public CommandPoster {
     bool exit_waiting_ = false;  // UI thread: an exit asked for while still Starting
 
     CommandQueue commands_;             // own lock
-    bool ui_commands_running_ = false;  // UI thread: RunUiCommands is under way (a box is open)
+    bool ui_commands_running_ = false;  // UI thread: RunUiCommands is under way
 
     Worker worker_;
 };
