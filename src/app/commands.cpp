@@ -57,17 +57,12 @@ void Engine::WakeUi() {
 }
 
 void Engine::RunUiCommands() {
-    // A command's message box runs the event loop, and with it this again: the loop below goes
-    // on once the box is closed, so no command overtakes one posted before it.
-    if (ui_commands_running_) {
-        return;
-    }
-    ui_commands_running_ = true;
+    // A command's message box runs the event loop, and with it this again: the command is still
+    // first in line then, so nothing after it starts before the box is closed.
     while (const std::optional<Command> command = commands_.Begin(CommandThread::Ui)) {
         RunOnUi(*command);
         (void)commands_.Finish();  // a worker's next command waits for the next cycle
     }
-    ui_commands_running_ = false;
 }
 
 void Engine::RunWorkerCommands(Lock& lock) {

@@ -201,8 +201,7 @@ class Engine final : public UiEvents, public CommandPoster {
     std::atomic<Lifecycle> lifecycle_{Lifecycle::Starting};  // changed only through Advance
     bool exit_waiting_ = false;  // UI thread: an exit asked for while still Starting
 
-    CommandQueue commands_;             // own lock
-    bool ui_commands_running_ = false;  // UI thread: RunUiCommands is under way
+    CommandQueue commands_;  // own lock
 
     Worker worker_;
 };

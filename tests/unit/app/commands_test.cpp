@@ -279,6 +279,31 @@ TEST(Commands, PostingFromAnotherThreadWhileCyclesRunKeepsTheOrder) {
     EXPECT_EQ(heard.Values(), expected);
 }
 
+TEST(Commands, ACommandPostedDuringAnEarlierOnesErrorBoxWaitsForTheBoxToClose) {
+    TempFolder dir;
+    WriteFolder(dir);
+    std::filesystem::remove(dir.path + "/effect.sdu");  // every effect load shows the box
+    Rig rig;
+    rig.Make(dir.path);
+    rig.engine->StartUp(false);
+    const size_t boxes_at_start = rig.dialogs.ErrorCount();
+    // The box runs the event loop, and with it whatever the engine queued for that thread.
+    std::vector<int> mode_in_box;
+    rig.dialogs.on_error = [&] {
+        rig.RunUiWakes();
+        mode_in_box.push_back(rig.board.Value(ids::kModeList));
+    };
+    std::thread([&] {
+        rig.engine->Post(commands::SelectEffect{0});
+        rig.engine->Post(commands::SetMode{2});
+    }).join();
+    EXPECT_EQ(rig.RunUiWakes(), 1);
+    EXPECT_EQ(rig.dialogs.ErrorCount(), boxes_at_start + 1);
+    EXPECT_EQ(mode_in_box, (std::vector<int>{0})) << "set mode waited while the box was open";
+    EXPECT_EQ(rig.board.Value(ids::kModeList), 2) << "and ran once it was closed";
+    EXPECT_EQ(rig.RunUiWakes(), 0);
+}
+
 TEST(Commands, AChosenSoundSourceIsSavedByTheUserInterfaceThreadAndSwitchesTheCapture) {
     TempFolder dir;
     WriteFolder(dir);
