@@ -1,4 +1,5 @@
-// The analysis cycle: one pass in its fixed order, and the hot keys at its end.
+// The analysis cycle: one pass in its fixed order, and the hot keys (with the worker's commands)
+// at its end.
 #include "app/engine.h"
 #include "app/hot_keys.h"
 #include "effects/effects_file.h"
@@ -109,32 +110,18 @@ void Engine::HotKeys(Lock& lock) {
     lock.unlock();
     const HotKeyPresses keys = ReadHotKeys(seams_.keys);
     lock.lock();
-    EngineState& s = state_;
+    // The keys post the commands any thread may post, and they run here, after those posted
+    // before them.
     if (keys.f6) {
-        const int count = board_.ItemCount(ids::kPresetList);
-        const int shown = board_.Value(ids::kPresetList);
-        board_.SetValue(ids::kPresetList, shown == count - 1 ? 0 : shown + 1);
-        if (BareFileName(board_.Text(ids::kPresetList)) != s.values.preset_name) {
-            ChangePreset(worker_pref_);
-        }
+        Post(commands::NextPreset{});
     }
     if (keys.f7) {
-        const int mode = s.values.cmu_mode;
-        // From the last mode, or from a value no mode has (a hand-edited preset), the next is 0.
-        s.values.cmu_mode = (mode >= kModeNone && mode < kModeLevel2) ? mode + 1 : kModeNone;
-        board_.SetValue(ids::kModeList, s.values.cmu_mode);
-        ChangeMode(worker_pref_);
+        Post(commands::NextMode{});
     }
-    // With no effects to step through, the key does nothing (no error box every press).
-    if (keys.f8 && board_.ItemCount(ids::kEffectList) > 0) {
-        const int count = board_.ItemCount(ids::kEffectList);
-        const int next = s.values.effect_selection + 1;
-        board_.SetValue(ids::kEffectList, next >= count ? 0 : next);
-        s.values.effect_selection = board_.Value(ids::kEffectList);
-        // As choosing it in the list does: all off, then the effect is loaded.
-        SelectEffect(lock, true);
-        ClearIndicators();
+    if (keys.f8) {
+        Post(commands::NextEffect{});
     }
+    RunWorkerCommands(lock);
 }
 
 }  // namespace orbilux

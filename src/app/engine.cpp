@@ -46,6 +46,11 @@ MenuTexts Engine::CurrentMenuTexts() const {
     return t;
 }
 
+std::string Engine::LanguageText(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    return state_.lang.Text(key);
+}
+
 void Engine::SetThresholds(int value) {
     for (int n = 1; n <= kChannelCount; ++n) {
         board_.SetValue(ids::ThresholdBarId(n), value);

@@ -7,7 +7,9 @@
 // startup_and_exits.cpp (start-up, both exits, the lifecycle).
 //
 // Threads: the user-interface thread calls the handlers (UiEvents), StartUp and the exits; the
-// analysis worker calls RunCycle 20 times a second, each right after new samples arrived. `mutex_`
+// analysis worker calls RunCycle 20 times a second, each right after new samples arrived. Any
+// thread may Post a command (model/command.h); it runs on the thread that owns it, after every
+// command posted before it (app/command_queue.h). `mutex_`
 // (the engine mutex) guards `state_` and the outputs: the worker holds it for the steps of a cycle,
 // a handler for its whole run. It is never held while a dialog or message box is open, nor while
 // waiting for the other thread. The board, the shown indicator pictures and the USB handle have
@@ -18,13 +20,16 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/spectrum.h"
+#include "app/command_queue.h"
 #include "app/engine_state.h"
 #include "app/lifecycle.h"
 #include "app/worker.h"
 #include "log/log.h"
+#include "model/command.h"
 #include "model/control_board.h"
 #include "model/indicator_canvas.h"
 #include "model/menu_texts.h"
@@ -37,10 +42,13 @@
 #include "seams/file_system.h"
 #include "seams/key_state.h"
 #include "seams/random_source.h"
+#include "seams/sound_input_choice.h"
 #include "seams/window_host.h"
 #include "settings/pref_file.h"
 
 namespace orbilux {
+
+class NetworkLights;
 
 // The outside world as the program sees it.
 struct Seams {
@@ -59,6 +67,12 @@ struct Seams {
     std::function<void()> start_poll_timer;
     // Ends the event loop (called once, after the iteration that ended it).
     std::function<void()> quit;
+    // Runs a function on the user-interface thread soon (queued), as `post_to_ui`; used to run
+    // the commands posted for that thread. Called from any thread, possibly with the engine mutex
+    // held, so it must only queue. Empty: those commands wait for a RunUiCommands call.
+    std::function<void(std::function<void()>)> wake_ui;
+    // The capture that a chosen sound source switches; nullptr: the choice is only saved.
+    SoundInputChoice* sound_choice = nullptr;
 };
 
 // What shows the channels: every sink in the order the cycle walks them. The USB controller and
@@ -67,9 +81,11 @@ struct Outputs {
     UsbSink& usb;
     KeyboardLeds& keyboard;
     std::vector<LightSink*> sinks;
+    // Read again on ReloadNetworkLights (its sink is one of `sinks`); nullptr: none.
+    NetworkLights* network_lights = nullptr;
 };
 
-class Engine final : public UiEvents {
+class Engine final : public UiEvents, public CommandPoster {
   public:
     // The board and canvas are made by the caller, before the engine and the toolkit's layer,
     // which both use them.
@@ -90,8 +106,17 @@ class Engine final : public UiEvents {
     // Stops the worker and waits for it; idempotent. Call before anything it uses goes away.
     void StopWorker();
 
+    // CommandPoster: any thread, any lock held; never takes the engine mutex. Next preset, mode
+    // and effect run on the worker at the hot keys' place in a cycle (they wait while no cycle
+    // runs); every other command runs on the user-interface thread, through Seams::wake_ui.
+    void Post(Command command) override;
+    // User-interface thread (what Seams::wake_ui runs): the commands that are its turn. Inside a
+    // command's message box it returns at once; the commands wait for that box to close.
+    void RunUiCommands();
+
     // UiEvents: every handler of the event loop, each followed by the loop's end-of-event tests
-    // (final outputs when shutting down, end of the loop).
+    // (final outputs when shutting down, end of the loop). A widget's action (the board holds the
+    // user's value) runs as its command at once, so that its error boxes belong to this call.
     void OnControlEvent(int id, ControlEvent type) override;
     void OnTrayPress(TrayPress press) override;
     void OnMenuItem(int item_id) override;
@@ -103,8 +128,11 @@ class Engine final : public UiEvents {
     Lifecycle Stage() const { return lifecycle_.load(); }
     bool LoopEnded() const { return Stage() == Lifecycle::LoopEnded; }
     MenuTexts CurrentMenuTexts() const;
+    // A text of the current language by key (CP1251); any thread.
+    std::string LanguageText(std::string_view key) const;
 
-    // Runs `fn` with the engine mutex held and the state it guards (tests look between cycles).
+    // Tests only: runs `fn` with the engine mutex held and the state it guards, to look between
+    // cycles. The program itself uses the named entry points above.
     template <typename Fn>
     auto WithLock(Fn&& fn) {
         std::lock_guard lock(mutex_);
@@ -131,6 +159,14 @@ class Engine final : public UiEvents {
     // The cycle's parts (worker, engine mutex held).
     void ShowOnSinks();
     void HotKeys(Lock& lock);
+
+    // Commands (commands.cpp). The worker's run with the engine mutex held (`lock`), and the
+    // worker's preference file; the user-interface thread's take the mutex as handlers do.
+    void RunWorkerCommands(Lock& lock);
+    void RunOnWorker(const Command& command, Lock& lock);
+    void RunOnUi(const Command& command);
+    void RunControlCommand(int id);  // a widget's action; user-interface thread
+    void WakeUi();
 
     // Handlers' parts (user-interface thread).
     void OpenTextWindow(int window_id, const char* title_key, const char* suffix);
@@ -164,6 +200,8 @@ class Engine final : public UiEvents {
     std::atomic<int> device_settings_flag_{0};  // DeviceSettingsFlag: brightness and step due
     std::atomic<Lifecycle> lifecycle_{Lifecycle::Starting};  // changed only through Advance
     bool exit_waiting_ = false;  // UI thread: an exit asked for while still Starting
+
+    CommandQueue commands_;  // own lock
 
     Worker worker_;
 };

@@ -54,13 +54,9 @@ void Engine::OnControlEvent(int id, ControlEvent type) {
         type == ControlEvent::RightClick) {
         PickLampColor(id);
     }
+    // Lists, bars and toggles: the command of the user's choice, run here and now.
+    RunControlCommand(id);
     switch (id) {
-        case ids::kModeList: {
-            Lock lock(mutex_);
-            state_.values.cmu_mode = board_.Value(ids::kModeList);
-            ChangeMode(ui_pref_);
-            break;
-        }
         case ids::kLanguageList: {
             Lock lock(mutex_);
             const int now = board_.Value(ids::kLanguageList);
@@ -70,35 +66,10 @@ void Engine::OnControlEvent(int id, ControlEvent type) {
             }
             break;
         }
-        case ids::kKeyboardToggle: {
-            std::lock_guard lock(mutex_);
-            if (board_.Value(ids::kKeyboardToggle) != 0) {
-                outputs_.keyboard.SaveLockStates();
-            } else {
-                outputs_.keyboard.RestoreLockStates();
-            }
-            break;
-        }
-        case ids::kEffectList: {
-            Lock lock(mutex_);
-            SelectEffect(lock, false);
-            break;
-        }
         case ids::kExpandButton:
             seams_.windows.SetMainClientWidth(
                 seams_.windows.MainClientWidth() == kWideWidth ? kNarrowWidth : kWideWidth);
             break;
-        case ids::kBrightnessBar:
-        case ids::kStepBar:
-            device_settings_flag_ = 1;
-            break;
-        case ids::kPresetList: {
-            std::lock_guard lock(mutex_);
-            if (BareFileName(board_.Text(ids::kPresetList)) != state_.values.preset_name) {
-                ChangePreset(ui_pref_);
-            }
-            break;
-        }
         case ids::kAuthorsOk:
             seams_.windows.CloseInfoWindow(ids::kAuthorsWindow);
             break;

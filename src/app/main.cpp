@@ -12,7 +12,6 @@
 
 #include "app/engine.h"
 #include "app/network_lights.h"
-#include "app/sound_choice.h"
 #include "app/sound_setup.h"
 #include "log/log.h"
 #include "model/control_ids.h"
@@ -106,7 +105,12 @@ int main(int argc, char** argv) {
     NetworkLights network_lights(network, ola, files, log);
     Outputs outputs{.usb = usb,
                     .keyboard = keyboard,
-                    .sinks = {&keyboard_sink, &usb, &lpt, &network_lights.Sink()}};
+                    .sinks = {&keyboard_sink, &usb, &lpt, &network_lights.Sink()},
+                    .network_lights = &network_lights};
+
+    const auto post_to_ui = [](std::function<void()> fn) {
+        QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
+    };
 
     Engine engine(Seams{.audio = *sound,
                         .keys = keys,
@@ -116,22 +120,19 @@ int main(int argc, char** argv) {
                         .random = random,
                         .files = files,
                         .log = log,
-                        .post_to_ui =
-                            [](std::function<void()> fn) {
-                                QMetaObject::invokeMethod(qApp, std::move(fn),
-                                                          Qt::QueuedConnection);
-                            },
+                        .post_to_ui = post_to_ui,
                         .start_poll_timer = [&] { ui.StartUsbPollTimer(); },
                         // exit(), not quit(): quit() first asks the windows to close, and the main
                         // window leaves that decision to the program.
-                        .quit = [] { QCoreApplication::exit(0); }},
+                        .quit = [] { QCoreApplication::exit(0); },
+                        .wake_ui = post_to_ui,
+                        .sound_choice = &sound->Choice()},
                   std::move(outputs), board, canvas, folders.lists);
     ui.Connect(engine, [&] { return engine.CurrentMenuTexts(); });
-    ui.SetNetworkLights(&network_lights, [&](std::string_view key) {
-        return engine.WithLock([&](EngineState& e) { return e.lang.Text(std::string(key)); });
-    });
+    ui.SetNetworkLights(&network_lights,
+                        [&](std::string_view key) { return engine.LanguageText(key); });
     ui.SetSoundInput(&sound->Choice(), [&](const std::string& name) {
-        ChooseSoundSource(engine, files, sound->Choice(), name);
+        engine.Post(commands::ChooseSoundSource{name});
     });
     ui.ShowTrayIcon();
 

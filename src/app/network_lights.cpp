@@ -98,6 +98,24 @@ void NetworkLights::Save(const std::vector<NetworkOutputConfig>& outputs) {
     outputs_->Apply(outputs);
 }
 
+void NetworkLights::Reload() {
+    PrefFile file{files_};
+    const bool found = file.Open(kNetworkFileName);
+    std::vector<NetworkOutputConfig> configs;
+    if (found) {
+        configs = ReadNetworkOutputs(file);
+    }
+    // The running id stays, since the outputs send with it; a file without one gets it, as at
+    // start.
+    if (!configs.empty() && !CidFromText(ReadCidText(file))) {
+        WriteCidText(file, CidText(outputs_->SenderCid()));
+    }
+    file.Close();
+    log_.Info(found ? "network.dat again: " + std::to_string(configs.size()) + " outputs"
+                    : "network.dat again: none, no network outputs");
+    outputs_->Apply(configs);
+}
+
 void NetworkLights::Test() {
     outputs_->StartTest();
 }

@@ -2,8 +2,8 @@
 // component id made once and kept there), the outputs as one sink for the engine, and the
 // dialog's requests.
 //
-// Threads: built, saved and tested from the user-interface thread; the sink is the engine's
-// (NetworkOutputs says who calls what).
+// Threads: built, saved, reloaded and tested from the user-interface thread; the sink is the
+// engine's (NetworkOutputs says who calls what).
 #pragma once
 
 #include <memory>
@@ -31,6 +31,8 @@ class NetworkLights final : public NetworkLightsControl {
     std::vector<NetworkOutputReport> Reports() const override;
     void Save(const std::vector<NetworkOutputConfig>& outputs) override;
     void Test() override;
+    // Reads network.dat again and runs its outputs; no file: none.
+    void Reload();
 
   private:
     FileSystem& files_;

@@ -257,9 +257,20 @@ const ControlBoard::Control* ControlBoard::FindLocked(int id) const {
     return controls_[static_cast<size_t>(id)].get();
 }
 
+int ControlBoard::AddListener(Listener listener) {
+    listeners_.emplace_back(++last_listener_id_, std::move(listener));
+    return last_listener_id_;
+}
+
+void ControlBoard::RemoveListener(int listener_id) {
+    std::erase_if(listeners_, [listener_id](const auto& l) { return l.first == listener_id; });
+}
+
 void ControlBoard::Notify(int id, uint32_t changes) const {
-    if (listener_) {
-        listener_(id, changes);
+    for (const auto& [listener_id, listener] : listeners_) {
+        if (listener) {
+            listener(id, changes);
+        }
     }
 }
 

@@ -4,7 +4,9 @@
 // Threads: the user-interface thread and the analysis worker both read and write it. One internal
 // mutex (`mutex_`) guards every control; each call takes it for its own duration only, so the
 // board never waits on anything else and may be used with or without the engine mutex held.
-// The listener is called after the change, outside `mutex_`, on the thread that made the change.
+// Listeners are called after the change, in the order added, outside `mutex_`, on the thread that
+// made the change. They are added and removed only while no other thread uses the board (before
+// the worker starts, after it has stopped), so the list itself needs no lock.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/channels.h"
@@ -55,8 +58,9 @@ class ControlBoard {
   public:
     using Listener = std::function<void(int id, uint32_t changes)>;
 
-    // Set once, before a second thread uses the board.
-    void SetListener(Listener listener) { listener_ = std::move(listener); }
+    // Only while no other thread uses the board (see above). The number returned removes it.
+    [[nodiscard]] int AddListener(Listener listener);
+    void RemoveListener(int listener_id);
 
     // Adds a control; false when the id is taken (ids are unique across windows).
     [[nodiscard]] bool Create(const ControlSpec& spec);
@@ -112,7 +116,9 @@ class ControlBoard {
     std::vector<std::unique_ptr<Control>> controls_ =
         std::vector<std::unique_ptr<Control>>(kMaxControlId);  // guarded by mutex_
     std::vector<int> order_;                                   // guarded by mutex_
-    Listener listener_;  // written before threads start, then only read
+    // Changed only while one thread uses the board, then only read.
+    std::vector<std::pair<int, Listener>> listeners_;
+    int last_listener_id_ = 0;
 };
 
 }  // namespace orbilux

@@ -176,7 +176,8 @@ QtUi::QtUi(ControlBoard& board, IndicatorCanvas& canvas, FileSystem& files)
     // The timer runs only while the window is shown: a hidden program should not wake 30 times
     // a second for pictures nobody sees.
 
-    board_.SetListener([this](int id, uint32_t changes) { OnBoardChange(id, changes); });
+    board_listener_ =
+        board_.AddListener([this](int id, uint32_t changes) { OnBoardChange(id, changes); });
     // Controls made before this object existed still get their widgets.
     for (int id : board_.Ids()) {
         OnBoardChange(id, kChangeCreated);
@@ -184,7 +185,7 @@ QtUi::QtUi(ControlBoard& board, IndicatorCanvas& canvas, FileSystem& files)
 }
 
 QtUi::~QtUi() {
-    board_.SetListener(nullptr);
+    board_.RemoveListener(board_listener_);
     for (auto& w : info_windows_) {
         delete w.data();
     }

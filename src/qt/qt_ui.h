@@ -6,8 +6,8 @@
 // except that the board's listener (any thread) only records which controls changed, under
 // `dirty_mutex_`, and queues one flush.
 //
-// Build order: construct it (it becomes the board's listener) before the program creates its
-// controls. Stop the worker before destroying it: the listener must not outlive it.
+// Build order: construct it (it becomes one of the board's listeners) before the program creates
+// its controls. Stop the worker before destroying it: the listener must not outlive it.
 #pragma once
 
 #include <QObject>
@@ -53,7 +53,7 @@ class QtUi final : public QObject, public WindowHost, public Dialogs {
     Q_OBJECT
   public:
     // Needs a QApplication. Creates the hidden main window (client 180 x 285, title "Orbilux"),
-    // the tray icon (not shown yet) with its menu, and installs itself as the board's listener.
+    // the tray icon (not shown yet) with its menu, and adds itself to the board's listeners.
     // The help texts are read through `files`. Until Connect, user actions reach nobody; call it
     // before the event loop runs.
     QtUi(ControlBoard& board, IndicatorCanvas& canvas, FileSystem& files);
@@ -139,6 +139,7 @@ class QtUi final : public QObject, public WindowHost, public Dialogs {
     void UseQtTranslations(const std::string& language);
 
     ControlBoard& board_;
+    int board_listener_ = 0;  // this object's listener on the board
     IndicatorCanvas& canvas_;
     UiEvents* events_ = nullptr;  // set once by Connect, before the loop runs
     FileSystem& files_;

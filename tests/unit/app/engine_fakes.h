@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "support/fake_key_state.h"
 #include "support/fake_lock_keys.h"
 #include "support/fake_random_source.h"
+#include "support/fake_sound_input.h"
 #include "support/fake_window_host.h"
 #include "support/simulated_controller.h"
 
@@ -68,6 +70,7 @@ struct Rig {
     test::FakeDialogs dialogs;
     test::FakeAutostart autostart;
     test::ScriptedRandom random;
+    test::FakeSoundInput sound_choice;
     std::vector<std::string> log_lines;
     Log log{LogLevel::Debug, [this](std::string_view line) { log_lines.emplace_back(line); }};
     LinuxFileSystem files{log};  // the real files, in the test's own folder
@@ -78,7 +81,12 @@ struct Rig {
     UsbSink usb{device, board, log};
     LptSink lpt{ports, board, ""};
     std::vector<LightSink*> extra_sinks;  // shown after the three of every program, in this order
+    NetworkLights* network_lights = nullptr;
     int quits = 0;
+    // What the engine asked to run on the user-interface thread, for RunUiWakes (the test's own
+    // thread stands for that thread); filled from any thread.
+    std::mutex ui_wakes_mutex;
+    std::vector<std::function<void()>> ui_wakes;  // guarded by ui_wakes_mutex
     std::unique_ptr<Engine> engine;
 
     void Make(const std::string& folder, AudioInput* input = nullptr,
@@ -97,14 +105,35 @@ struct Rig {
                 .log = log,
                 .post_to_ui = [](std::function<void()> fn) { std::thread(std::move(fn)).detach(); },
                 .start_poll_timer = nullptr,
-                .quit = [this] { ++quits; }},
-            Outputs{.usb = usb, .keyboard = keyboard, .sinks = std::move(sinks)}, board, canvas,
-            folder);
+                .quit = [this] { ++quits; },
+                .wake_ui =
+                    [this](std::function<void()> fn) {
+                        std::lock_guard lock(ui_wakes_mutex);
+                        ui_wakes.push_back(std::move(fn));
+                    },
+                .sound_choice = &sound_choice},
+            Outputs{.usb = usb,
+                    .keyboard = keyboard,
+                    .sinks = std::move(sinks),
+                    .network_lights = network_lights},
+            board, canvas, folder);
     }
     void Cycles(int n) {
         for (int i = 0; i < n; ++i) {
             engine->RunCycle();
         }
+    }
+    // Runs what was asked of the user-interface thread so far; the number run.
+    int RunUiWakes() {
+        std::vector<std::function<void()>> wakes;
+        {
+            std::lock_guard lock(ui_wakes_mutex);
+            wakes.swap(ui_wakes);
+        }
+        for (const auto& fn : wakes) {
+            fn();
+        }
+        return static_cast<int>(wakes.size());
     }
 };
 

@@ -1,6 +1,6 @@
 // The network lights as the program runs them: network.dat read at start, the sACN source id
-// made once and kept, the outputs shown by the engine every cycle and darkened at exit, and the
-// dialog's save.
+// made once and kept, the outputs shown by the engine every cycle and darkened at exit, the
+// dialog's save and the reload command.
 #include "app/network_lights.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +135,36 @@ TEST(NetworkLights, TheEngineShowsThemEveryCycleAndTheExitDarkensThemLast) {
               std::vector<uint8_t>(512, 0));
     rig.Cycles(30);
     EXPECT_EQ(l.net.Sent().size(), during + 1) << "nothing after the final dark frame";
+}
+
+TEST(NetworkLights, AReloadPostedFromAnyThreadReadsTheFileAgainOnTheUserInterfaceThread) {
+    TempFolder dir;
+    Lights l;
+    NetworkLights lights(l.net, l.daemon, test_support::RealFiles(), l.log);
+    Rig rig;
+    rig.extra_sinks.push_back(&lights.Sink());
+    rig.network_lights = &lights;
+    rig.Make(dir.path);
+    rig.engine->StartUp(false);
+    ASSERT_TRUE(lights.Reports().empty());
+    dir.Write("network.dat", "[Output1]\r\nProtocol = DDP\r\nHost = 192.0.2.8\r\nPixels = 2\r\n");
+    std::thread([&] { rig.engine->Post(commands::ReloadNetworkLights{}); }).join();
+    EXPECT_TRUE(lights.Reports().empty()) << "not on the posting thread";
+    EXPECT_EQ(rig.RunUiWakes(), 1);
+    ASSERT_EQ(lights.Reports().size(), 1u);
+    EXPECT_EQ(lights.Reports()[0].config.host, "192.0.2.8");
+    l.WaitSending(lights);
+    const std::string cid = CidOf(dir);
+    EXPECT_EQ(cid.size(), 32u) << "the running id is kept beside the new outputs";
+    rig.Cycles(1);
+    ASSERT_FALSE(l.net.Sent().empty());
+    EXPECT_EQ(l.net.Sent().back().bytes.size(), 10u + 18 * 2 * 3);
+    // Reloaded again, the same id stays and an emptied file runs no output.
+    dir.Write("network.dat", "CID = " + cid + "\r\n");
+    rig.engine->Post(commands::ReloadNetworkLights{});
+    EXPECT_EQ(rig.RunUiWakes(), 1);
+    EXPECT_TRUE(lights.Reports().empty());
+    EXPECT_EQ(CidOf(dir), cid);
 }
 
 }  // namespace

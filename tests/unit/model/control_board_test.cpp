@@ -58,19 +58,42 @@ TEST(ControlBoard, ListTextFollowsSelectionAndClearingDropsIt) {
     EXPECT_EQ(board.ItemText(ids::kEffectList, 0), "");
 }
 
-TEST(ControlBoard, ListenerHearsChangesButNotRepeats) {
+TEST(ControlBoard, EveryListenerHearsChangesButNotRepeatsUntilRemoved) {
     ControlBoard board;
-    std::vector<std::pair<int, uint32_t>> heard;
-    board.SetListener([&](int id, uint32_t what) { heard.emplace_back(id, what); });
+    using Heard = std::vector<std::pair<int, uint32_t>>;
+    Heard first;
+    Heard second;
+    std::vector<int> order;
+    const int first_id = board.AddListener([&](int id, uint32_t what) {
+        first.emplace_back(id, what);
+        order.push_back(1);
+    });
+    const int second_id = board.AddListener([&](int id, uint32_t what) {
+        second.emplace_back(id, what);
+        order.push_back(2);
+    });
+    EXPECT_NE(first_id, second_id);
     ASSERT_TRUE(board.Create({ids::kLevelBar, ControlKind::HScrollBar, {}, 0, 70, 10}));
     EXPECT_FALSE(board.Create({ids::kLevelBar, ControlKind::HScrollBar, {}, 0, 70, 10}));
-    heard.clear();
+    first.clear();
+    second.clear();
+    order.clear();
     board.SetValue(ids::kLevelBar, 20);
     board.SetValue(ids::kLevelBar, 20);
     board.SetTooltip(ids::kLevelBar, "t");
-    ASSERT_EQ(heard.size(), 2u);
-    EXPECT_EQ(heard[0], std::make_pair(ids::kLevelBar, uint32_t{kChangeValue}));
-    EXPECT_EQ(heard[1], std::make_pair(ids::kLevelBar, uint32_t{kChangeTooltip}));
+    const Heard expected{{ids::kLevelBar, uint32_t{kChangeValue}},
+                         {ids::kLevelBar, uint32_t{kChangeTooltip}}};
+    EXPECT_EQ(first, expected);
+    EXPECT_EQ(second, expected);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 1, 2})) << "in the order they were added";
+    board.RemoveListener(first_id);
+    board.SetValue(ids::kLevelBar, 30);
+    EXPECT_EQ(first, expected) << "a removed listener hears nothing more";
+    ASSERT_EQ(second.size(), 3u);
+    EXPECT_EQ(second.back(), std::make_pair(ids::kLevelBar, uint32_t{kChangeValue}));
+    board.RemoveListener(second_id);
+    board.SetValue(ids::kLevelBar, 40);
+    EXPECT_EQ(second.size(), 3u);
 }
 
 TEST(ControlBoard, TwoThreadsMayWriteAndReadAtOnce) {

@@ -619,8 +619,6 @@ TEST_F(QtUiTest, MenuTextsFollowTheLanguage) {
     });
     EXPECT_EQ(ui.Menu()->actions().back()->text(), QStringLiteral("Quit && go"));
     EXPECT_EQ(ui.Menu()->actions()[2]->text(), QStringLiteral("Help"));
-    // The second object took the board's listener; give it back for TearDown's order.
-    board_.SetListener(nullptr);
 }
 
 TEST_F(QtUiTest, UsbPollTimerTicksEveryHalfSecond) {

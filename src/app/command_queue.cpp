@@ -1,0 +1,49 @@
+#include "app/command_queue.h"
+
+namespace orbilux {
+
+CommandThread OwnerOf(const Command& command) {
+    // The next-steps are the hot keys' own: they read and write settings through the worker's
+    // preference file, at the hot keys' place in the cycle.
+    const bool worker = std::holds_alternative<commands::NextPreset>(command) ||
+                        std::holds_alternative<commands::NextMode>(command) ||
+                        std::holds_alternative<commands::NextEffect>(command);
+    return worker ? CommandThread::Worker : CommandThread::Ui;
+}
+
+bool CommandQueue::Push(Command command) {
+    std::lock_guard lock(mutex_);
+    waiting_.push_back(std::move(command));
+    return waiting_.size() == 1;
+}
+
+std::optional<Command> CommandQueue::Begin(CommandThread thread) {
+    std::lock_guard lock(mutex_);
+    if (waiting_.empty() || running_ || OwnerOf(waiting_.front()) != thread) {
+        return std::nullopt;
+    }
+    running_ = true;
+    return waiting_.front();
+}
+
+std::optional<CommandThread> CommandQueue::Finish() {
+    std::lock_guard lock(mutex_);
+    if (running_) {
+        running_ = false;
+        waiting_.pop_front();
+    }
+    if (waiting_.empty()) {
+        return std::nullopt;
+    }
+    return OwnerOf(waiting_.front());
+}
+
+std::optional<CommandThread> CommandQueue::FirstOwner() const {
+    std::lock_guard lock(mutex_);
+    if (waiting_.empty()) {
+        return std::nullopt;
+    }
+    return OwnerOf(waiting_.front());
+}
+
+}  // namespace orbilux

@@ -1,0 +1,174 @@
+// Commands: posting from any thread, running each on the thread that owns it, and the widgets'
+// actions as commands.
+#include <optional>
+
+#include "app/engine.h"
+#include "app/network_lights.h"
+#include "model/control_ids.h"
+#include "model/modes.h"
+#include "settings/file_names.h"
+#include "settings/settings_store.h"
+
+namespace orbilux {
+
+namespace {
+
+bool IsBar(ControlKind kind) {
+    return kind == ControlKind::VScrollBar || kind == ControlKind::HScrollBar ||
+           kind == ControlKind::TrackBar;
+}
+
+// The command of a widget's action; the board already holds the user's value, so running it
+// changes no control again.
+std::optional<Command> CommandOfControl(const ControlBoard& board, int id) {
+    switch (id) {
+        case ids::kModeList:
+            return commands::SetMode{board.Value(id)};
+        case ids::kPresetList:
+            return commands::SelectPreset{board.Value(id)};
+        case ids::kEffectList:
+            return commands::SelectEffect{board.Value(id)};
+        default:
+            break;
+    }
+    const ControlKind kind = board.Spec(id).kind;
+    if (IsBar(kind)) {
+        return commands::SetBar{id, board.Value(id)};
+    }
+    if (kind == ControlKind::ToggleButton) {
+        return commands::SetSwitch{id, board.Value(id) != 0};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void Engine::Post(Command command) {
+    const bool for_ui = OwnerOf(command) == CommandThread::Ui;
+    if (commands_.Push(std::move(command)) && for_ui) {
+        WakeUi();
+    }
+}
+
+void Engine::WakeUi() {
+    if (seams_.wake_ui) {
+        seams_.wake_ui([this] { RunUiCommands(); });
+    }
+}
+
+void Engine::RunUiCommands() {
+    // A command's message box runs the event loop, and with it this again: the command is still
+    // first in line then, so nothing after it starts before the box is closed.
+    while (const std::optional<Command> command = commands_.Begin(CommandThread::Ui)) {
+        RunOnUi(*command);
+        (void)commands_.Finish();  // a worker's next command waits for the next cycle
+    }
+}
+
+void Engine::RunWorkerCommands(Lock& lock) {
+    std::optional<CommandThread> next;
+    while (const std::optional<Command> command = commands_.Begin(CommandThread::Worker)) {
+        RunOnWorker(*command, lock);
+        next = commands_.Finish();
+    }
+    // The user-interface thread's command that waited behind these is its turn now.
+    if (next == CommandThread::Ui) {
+        WakeUi();
+    }
+}
+
+void Engine::RunControlCommand(int id) {
+    if (const std::optional<Command> command = CommandOfControl(board_, id)) {
+        RunOnUi(*command);
+    }
+}
+
+void Engine::RunOnWorker(const Command& command, Lock& lock) {
+    EngineState& s = state_;
+    if (std::holds_alternative<commands::NextPreset>(command)) {
+        const int count = board_.ItemCount(ids::kPresetList);
+        const int shown = board_.Value(ids::kPresetList);
+        board_.SetValue(ids::kPresetList, shown == count - 1 ? 0 : shown + 1);
+        if (BareFileName(board_.Text(ids::kPresetList)) != s.values.preset_name) {
+            ChangePreset(worker_pref_);
+        }
+    } else if (std::holds_alternative<commands::NextMode>(command)) {
+        const int mode = s.values.cmu_mode;
+        // From the last mode, or from a value no mode has (a hand-edited preset), the next is 0.
+        s.values.cmu_mode = (mode >= kModeNone && mode < kModeLevel2) ? mode + 1 : kModeNone;
+        board_.SetValue(ids::kModeList, s.values.cmu_mode);
+        ChangeMode(worker_pref_);
+    } else if (std::holds_alternative<commands::NextEffect>(command)) {
+        // With no effects to step through, it does nothing (no error box every press).
+        const int count = board_.ItemCount(ids::kEffectList);
+        if (count > 0) {
+            const int next = s.values.effect_selection + 1;
+            board_.SetValue(ids::kEffectList, next >= count ? 0 : next);
+            s.values.effect_selection = board_.Value(ids::kEffectList);
+            // As choosing it in the list does: all off, then the effect is loaded.
+            SelectEffect(lock, true);
+            ClearIndicators();
+        }
+    }
+}
+
+void Engine::RunOnUi(const Command& command) {
+    if (const auto* c = std::get_if<commands::SetMode>(&command)) {
+        std::lock_guard lock(mutex_);
+        board_.SetValue(ids::kModeList, c->mode);
+        state_.values.cmu_mode = board_.Value(ids::kModeList);
+        ChangeMode(ui_pref_);
+    } else if (const auto* c = std::get_if<commands::SelectPreset>(&command)) {
+        std::lock_guard lock(mutex_);
+        board_.SetValue(ids::kPresetList, c->index);
+        if (BareFileName(board_.Text(ids::kPresetList)) != state_.values.preset_name) {
+            ChangePreset(ui_pref_);
+        }
+    } else if (const auto* c = std::get_if<commands::SelectEffect>(&command)) {
+        Lock lock(mutex_);
+        board_.SetValue(ids::kEffectList, c->index);
+        SelectEffect(lock, false);
+    } else if (const auto* c = std::get_if<commands::SetBar>(&command)) {
+        if (!IsBar(board_.Spec(c->id).kind)) {
+            return;
+        }
+        board_.SetValue(c->id, c->value);
+        if (c->id == ids::kBrightnessBar || c->id == ids::kStepBar) {
+            device_settings_flag_ = 1;
+        }
+    } else if (const auto* c = std::get_if<commands::SetSwitch>(&command)) {
+        if (board_.Spec(c->id).kind != ControlKind::ToggleButton) {
+            return;
+        }
+        std::lock_guard lock(mutex_);
+        board_.SetValue(c->id, c->on ? 1 : 0);
+        if (c->id == ids::kKeyboardToggle) {
+            if (c->on) {
+                outputs_.keyboard.SaveLockStates();
+            } else {
+                outputs_.keyboard.RestoreLockStates();
+            }
+        }
+    } else if (const auto* c = std::get_if<commands::ChooseSoundSource>(&command)) {
+        SoundInputChoice* input = seams_.sound_choice;
+        if (input != nullptr && !input->CanChoose()) {
+            return;
+        }
+        {
+            // Under the engine mutex, so the worker has setting.dat not open meanwhile.
+            std::lock_guard lock(mutex_);
+            state_.values.audio_source = c->name;
+            SaveAudioSource(ui_pref_, c->name);
+        }
+        if (input != nullptr) {
+            input->Choose(c->name);
+        }
+    } else if (std::holds_alternative<commands::ReloadNetworkLights>(command)) {
+        // As the dialog's save: the outputs lock themselves, without the engine mutex.
+        if (outputs_.network_lights != nullptr) {
+            outputs_.network_lights->Reload();
+        }
+    }
+}
+
+}  // namespace orbilux
