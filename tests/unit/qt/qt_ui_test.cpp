@@ -609,6 +609,30 @@ TEST_F(QtUiTest, ReplayedFileIsTheOneItemAndCannotBeSwitched) {
     EXPECT_FALSE(called);
 }
 
+TEST_F(QtUiTest, RefreshesOfTheSoundSubmenuLeaveNothingBehind) {
+    test::FakeSoundInput input;
+    input.SetSources({{"a.monitor", "Monitor of A"}, {"b.monitor", "Monitor of B"}});
+    ui_->SetSoundInput(&input, [&](const std::string& name) { input.Choose(name); });
+    QMenu* sound = ui_->SoundInputMenu();
+    Settle();
+    const qsizetype children = sound->children().size();
+    // Every source event (a volume change too) and every opening of the menu refreshes it.
+    for (int i = 0; i < 200; ++i) {
+        input.SetSources({{"a.monitor", "Monitor of A"},
+                          {"b.monitor", i % 2 == 0 ? "Monitor of B" : "Monitor of B (muted)"}});
+        Q_EMIT sound->aboutToShow();
+    }
+    Settle();
+    EXPECT_EQ(sound->children().size(), children);
+    // The items still choose one source at a time.
+    ASSERT_EQ(sound->actions().size(), 3);
+    sound->actions()[1]->trigger();
+    ASSERT_TRUE(WaitFor([&] { return sound->actions()[1]->isChecked(); }));
+    QList<bool> checked;
+    ActionTexts(sound, &checked);
+    EXPECT_EQ(checked, (QList<bool>{false, true, false}));
+}
+
 TEST_F(QtUiTest, MenuTextsFollowTheLanguage) {
     // A rebuilt menu takes the texts the program gives it then, '&' shown as itself.
     QtUi ui(board_, canvas_, events_, RealFiles(), [] {
