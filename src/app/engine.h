@@ -9,9 +9,10 @@
 // Threads: the user-interface thread calls the handlers (UiEvents), StartUp and the exits; the
 // analysis worker calls RunCycle 20 times a second, each right after new samples arrived. `mutex_`
 // (the engine mutex) guards `state_` and the outputs: the worker holds it for the steps of a cycle,
-// a handler for its whole run. It is never held while a dialog or message box is open, nor while
-// waiting for the other thread. The board, the shown indicator pictures and the USB handle have
-// small locks of their own.
+// a handler only around the part of its run that touches them (the USB poll, the tray presses,
+// the expand and autostart buttons touch neither and run without it). It is never held while a
+// dialog or message box is open, nor while waiting for the other thread. The board, the shown
+// indicator pictures and the USB handle have small locks of their own.
 #pragma once
 
 #include <atomic>

@@ -65,7 +65,8 @@ class QtUi final : public QObject, public WindowHost, public Dialogs {
     void ShowTrayIcon();
     // False on a desktop without a notification area: then show the window at start.
     [[nodiscard]] bool TrayAvailable() const;
-    // UiEvents::OnTimer(ids::kUsbPollTimer) every 500 ms from now on.
+    // UiEvents::OnTimer(ids::kUsbPollTimer) every 500 ms from now on. The same tick watches the
+    // tray: when the notification area goes, a hidden main window is shown.
     void StartUsbPollTimer();
     void StopUsbPollTimer();
     // Shows the sound-input submenu (after About) and the tooltip for `input`; `on_choose` runs
@@ -108,9 +109,9 @@ class QtUi final : public QObject, public WindowHost, public Dialogs {
     // Qt's dialog does not change the working folder, so bare names still resolve there.
     std::optional<std::string> OpenFile(const std::string& title,
                                         const std::string& filter) override;
-    // From another thread this blocks until the user closes the box on the UI thread, whose
-    // event loop must be running. The caller must hold no engine lock, or the UI thread could
-    // wait on it and never show the box.
+    // User-interface thread only, as the seam says (the worker posts its box there); returns
+    // when the user has closed the box. The caller must hold no engine lock: the box runs the
+    // event loop, whose handlers take it.
     void ShowError(const std::string& title, const std::string& text) override;
 
     // "desc|pattern|desc|pattern" (patterns split by ';') as a Qt filter "desc (pattern);;...".
