@@ -127,9 +127,10 @@ int main(int argc, char** argv) {
                         .quit = [] { QCoreApplication::exit(0); }},
                   std::move(outputs), board, canvas, folders.lists);
     ui.Connect(engine, [&] { return engine.CurrentMenuTexts(); });
-    ui.SetNetworkLights(&network_lights, [&](std::string_view key) {
+    const auto language_text = [&](std::string_view key) {
         return engine.WithLock([&](EngineState& e) { return e.lang.Text(std::string(key)); });
-    });
+    };
+    ui.SetNetworkLights(&network_lights, language_text);
     ui.SetSoundInput(&sound->Choice(), [&](const std::string& name) {
         ChooseSoundSource(engine, files, sound->Choice(), name);
     });
@@ -149,10 +150,8 @@ int main(int argc, char** argv) {
     }
 
     engine.StartUp();
-    // Without a notification area the window could not be reached: show it.
-    if (!ui.TrayAvailable()) {
-        ui.ShowMain();
-    }
+    // The note is read after start-up, in the language the settings chose.
+    ui.ShowAtStart(folders.first_start ? language_text("ac95") : std::string());
     if (!engine.LoopEnded()) {
         QApplication::exec();
     }

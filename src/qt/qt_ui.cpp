@@ -72,6 +72,14 @@ bool QtUi::TrayAvailable() const {
     return TrayMenu::Available();
 }
 
+void QtUi::ShowAtStart(const std::string& first_start_note) {
+    if (!TrayAvailable()) {
+        ShowMain();
+    } else if (!first_start_note.empty()) {
+        tray_->ShowNote(first_start_note);
+    }
+}
+
 void QtUi::StartUsbPollTimer() {
     usb_timer_->start();
 }

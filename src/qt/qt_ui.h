@@ -65,6 +65,10 @@ class QtUi final : public QObject, public WindowHost, public Dialogs {
     void ShowTrayIcon();
     // False on a desktop without a notification area: then show the window at start.
     [[nodiscard]] bool TrayAvailable() const;
+    // After start-up: without a notification area the window is shown, or nothing could reach
+    // the program; with one, a non-empty `first_start_note` (CP1251) appears from the icon, to
+    // say where the program is and how to open it.
+    void ShowAtStart(const std::string& first_start_note);
     // UiEvents::OnTimer(ids::kUsbPollTimer) every 500 ms from now on. The same tick watches the
     // tray: when the notification area goes, a hidden main window is shown.
     void StartUsbPollTimer();

@@ -94,6 +94,11 @@ void TrayMenu::ShowIcon() {
     tray_->show();
 }
 
+void TrayMenu::ShowNote(const std::string& text) {
+    tray_->showMessage(FromCp1251(texts::kWindowTitle), FromCp1251(text),
+                       QSystemTrayIcon::Information, kTrayNoteMs);
+}
+
 bool TrayMenu::Available() {
     return QSystemTrayIcon::isSystemTrayAvailable();
 }

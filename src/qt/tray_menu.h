@@ -27,6 +27,10 @@ namespace orbilux {
 
 class SoundMenu;
 
+// How long a note from the tray icon stays, in milliseconds (a desktop's notification server
+// may keep it for a time of its own).
+inline constexpr int kTrayNoteMs = 15000;
+
 class TrayMenu final : public QObject {
     Q_OBJECT
   public:
@@ -40,6 +44,8 @@ class TrayMenu final : public QObject {
     QWidget* NetworkDialogWidget() const;  // nullptr when not open
 
     void ShowIcon();
+    // A note beside the icon (title "Orbilux"); `text` in CP1251.
+    void ShowNote(const std::string& text);
     // False on a desktop without a notification area.
     [[nodiscard]] static bool Available();
     // True when the notification area was there at the last look and is gone now.
