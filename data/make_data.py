@@ -106,6 +106,7 @@ RUSSIAN = [
     ("ac92", "не указан адрес"),
     ("ac93", "Другой файл с этим именем уже есть в рабочей папке"),
     ("ac94", "Файл не скопирован в рабочую папку"),
+    ("ac95", "Orbilux в области уведомлений: щёлкните по его значку, чтобы открыть окно"),
 ]
 
 # Captions must fit their controls: mode entries 80 px, toggles 57 px, route entries 50 px.
@@ -193,6 +194,7 @@ ENGLISH = [
     ("ac92", "no host"),
     ("ac93", "Another file of this name is already in the working folder"),
     ("ac94", "The file could not be copied into the working folder"),
+    ("ac95", "Orbilux is in the notification area: click its icon to open the window"),
 ]
 
 

@@ -6,7 +6,7 @@
 // period the grid is laid anew from that cycle, so nothing catches up.
 //
 // Pure: every call takes the time, so tests drive it with a clock of their own. Used by one
-// thread (the worker, under its mutex).
+// thread only: the worker owns its copy, so no lock guards it.
 #pragma once
 
 #include <chrono>

@@ -11,9 +11,10 @@
 // thread may Post a command (model/command.h); it runs on the thread that owns it, after every
 // command posted before it (app/command_queue.h). `mutex_`
 // (the engine mutex) guards `state_` and the outputs: the worker holds it for the steps of a cycle,
-// a handler for its whole run. It is never held while a dialog or message box is open, nor while
-// waiting for the other thread. The board, the shown indicator pictures and the USB handle have
-// small locks of their own.
+// a handler only around the part of its run that touches them (the USB poll, the tray presses,
+// the expand and autostart buttons touch neither and run without it). It is never held while a
+// dialog or message box is open, nor while waiting for the other thread. The board, the shown
+// indicator pictures and the USB handle have small locks of their own.
 #pragma once
 
 #include <atomic>

@@ -129,8 +129,10 @@ int main(int argc, char** argv) {
                         .sound_choice = &sound->Choice()},
                   std::move(outputs), board, canvas, folders.lists);
     ui.Connect(engine, [&] { return engine.CurrentMenuTexts(); });
-    ui.SetNetworkLights(&network_lights,
-                        [&](std::string_view key) { return engine.LanguageText(key); });
+    const auto language_text = [&](std::string_view key) {
+        return engine.LanguageText(key);
+    };
+    ui.SetNetworkLights(&network_lights, language_text);
     ui.SetSoundInput(&sound->Choice(), [&](const std::string& name) {
         engine.Post(commands::ChooseSoundSource{name});
     });
@@ -150,10 +152,8 @@ int main(int argc, char** argv) {
     }
 
     engine.StartUp();
-    // Without a notification area the window could not be reached: show it.
-    if (!ui.TrayAvailable()) {
-        ui.ShowMain();
-    }
+    // The note is read after start-up, in the language the settings chose.
+    ui.ShowAtStart(folders.first_start ? language_text("ac95") : std::string());
     if (!engine.LoopEnded()) {
         QApplication::exec();
     }

@@ -1,59 +1,50 @@
-// The Qt face of the program: builds one widget per control of the board inside the main
-// window, keeps the widgets in step with the board, turns the user's actions into UiEvents,
-// and carries the tray icon, its menu, the timers, the information windows and the dialogs.
+// The Qt face of the program, the facade over its parts: the board's mirror in the main window
+// (board_mirror.h), the tray icon and menu (tray_menu.h), the windows (program_windows.h), the
+// dialogs with one box per user action (dialog_boxes.h) and the toolkit's own texts
+// (toolkit_translations.h). It turns the user's actions into UiEvents and carries the timer.
 //
 // Threads: the object lives on the user-interface thread and every method is called there,
 // except that the board's listener (any thread) only records which controls changed, under
-// `dirty_mutex_`, and queues one flush.
+// the mirror's `dirty_mutex_`, and queues one flush.
 //
 // Build order: construct it (it becomes one of the board's listeners) before the program creates
 // its controls. Stop the worker before destroying it: the listener must not outlive it.
 #pragma once
 
 #include <QObject>
-#include <QPointer>
-#include <array>
+#include <QString>
 #include <functional>
-#include <map>
-#include <mutex>
-#include <set>
+#include <optional>
 #include <string>
-#include <utility>
-#include <vector>
+#include <string_view>
 
 #include "model/control_board.h"
 #include "model/indicator_canvas.h"
 #include "model/menu_texts.h"
 #include "model/network_lights_control.h"
 #include "model/ui_events.h"
+#include "qt/board_mirror.h"
+#include "qt/dialog_boxes.h"
+#include "qt/program_windows.h"
 #include "seams/file_system.h"
 #include "seams/sound_input_choice.h"
 #include "seams/window_host.h"
 
-class QAction;
 class QMenu;
 class QSystemTrayIcon;
 class QTimer;
-class QTranslator;
 class QWidget;
 
 namespace orbilux {
 
-class IndicatorWidget;
-class InfoWindow;
-class MainWindowWidget;
-class SoundMenu;
-
-// Indicator repaint period: about 30 pictures a second, in milliseconds.
-inline constexpr int kIndicatorRefreshMs = 33;
-// Point size of the main window's font, small enough for "Уровень 1" in the 80-pixel ModeList.
-inline constexpr int kMainFontPoints = 7;
+class ToolkitTranslations;
+class TrayMenu;
 
 class QtUi final : public QObject, public WindowHost, public Dialogs {
     Q_OBJECT
   public:
     // Needs a QApplication. Creates the hidden main window (client 180 x 285, title "Orbilux"),
-    // the tray icon (not shown yet) with its menu, and adds itself to the board's listeners.
+    // the tray icon (not shown yet) with its menu, and adds its listener to the board.
     // The help texts are read through `files`. Until Connect, user actions reach nobody; call it
     // before the event loop runs.
     QtUi(ControlBoard& board, IndicatorCanvas& canvas, FileSystem& files);
@@ -74,7 +65,12 @@ class QtUi final : public QObject, public WindowHost, public Dialogs {
     void ShowTrayIcon();
     // False on a desktop without a notification area: then show the window at start.
     [[nodiscard]] bool TrayAvailable() const;
-    // UiEvents::OnTimer(ids::kUsbPollTimer) every 500 ms from now on.
+    // After start-up: without a notification area the window is shown, or nothing could reach
+    // the program; with one, a non-empty `first_start_note` (CP1251) appears from the icon, to
+    // say where the program is and how to open it.
+    void ShowAtStart(const std::string& first_start_note);
+    // UiEvents::OnTimer(ids::kUsbPollTimer) every 500 ms from now on. The same tick watches the
+    // tray: when the notification area goes, a hidden main window is shown.
     void StartUsbPollTimer();
     void StopUsbPollTimer();
     // Shows the sound-input submenu (after About) and the tooltip for `input`; `on_choose` runs
@@ -117,9 +113,9 @@ class QtUi final : public QObject, public WindowHost, public Dialogs {
     // Qt's dialog does not change the working folder, so bare names still resolve there.
     std::optional<std::string> OpenFile(const std::string& title,
                                         const std::string& filter) override;
-    // From another thread this blocks until the user closes the box on the UI thread, whose
-    // event loop must be running. The caller must hold no engine lock, or the UI thread could
-    // wait on it and never show the box.
+    // User-interface thread only, as the seam says (the worker posts its box there); returns
+    // when the user has closed the box. The caller must hold no engine lock: the box runs the
+    // event loop, whose handlers take it.
     void ShowError(const std::string& title, const std::string& text) override;
 
     // "desc|pattern|desc|pattern" (patterns split by ';') as a Qt filter "desc (pattern);;...".
@@ -130,55 +126,18 @@ class QtUi final : public QObject, public WindowHost, public Dialogs {
     static QString QtLocaleName(const std::string& language);
 
   private:
-    void OnBoardChange(int id, uint32_t changes);  // any thread
-    void CreateWidget(int id);
-    void ApplyChanges(int id, uint32_t changes);
-    // `closing_list`: the id of a list whose close report will follow as part of this action.
-    void Report(int id, ControlEvent type, int closing_list = 0);
-    void WatchTray();
-    void UseQtTranslations(const std::string& language);
+    void Report(int id, ControlEvent type, int closing_list);
 
     ControlBoard& board_;
-    int board_listener_ = 0;  // this object's listener on the board
-    IndicatorCanvas& canvas_;
     UiEvents* events_ = nullptr;  // set once by Connect, before the loop runs
-    FileSystem& files_;
     std::function<MenuTexts()> menu_texts_;
 
-    std::mutex dirty_mutex_;
-    std::map<int, uint32_t> dirty_;  // guarded by dirty_mutex_: changes per id not yet shown
-    std::vector<int> dirty_order_;   // guarded by dirty_mutex_: ids in the order first changed
-    bool flush_queued_ = false;      // guarded by dirty_mutex_
-
-    MainWindowWidget* main_ = nullptr;  // owned here; the widgets are its children
-    std::map<int, QWidget*> widgets_;   // control id -> widget
-    std::array<IndicatorWidget*, kChannelCount> indicators_{};
-    std::array<uint64_t, kChannelCount> indicator_versions_{};
-
-    QSystemTrayIcon* tray_ = nullptr;
-    QMenu* menu_ = nullptr;
-    QMenu* help_menu_ = nullptr;
-    QMenu* sound_submenu_ = nullptr;
-    SoundMenu* sound_menu_ = nullptr;
-    std::map<int, QAction*> menu_items_;  // item id -> action
-    NetworkLightsControl* network_lights_ = nullptr;
-    std::function<std::string(std::string_view)> network_texts_;
-    QPointer<QWidget> network_dialog_;
-
-    // User actions, for showing an error box once per action.
-    uint64_t action_ = 0;        // counts the user's actions
-    int action_depth_ = 0;       // > 0 while a handler of a user action runs
-    int pending_close_ = 0;      // list whose close report belongs to the last action
-    uint64_t shown_action_ = 0;  // the action that `shown_` belongs to
-    std::set<std::pair<std::string, std::string>> shown_;  // title and text of its boxes
-
-    bool tray_seen_ = false;  // the notification area was there at the last look
-    QTranslator* qt_translator_ = nullptr;
-    QString qt_locale_;
-
+    ProgramWindows windows_;
+    BoardMirror* mirror_ = nullptr;
+    TrayMenu* tray_ = nullptr;
+    DialogBoxes boxes_;
+    ToolkitTranslations* translations_ = nullptr;
     QTimer* usb_timer_ = nullptr;
-    QTimer* indicator_timer_ = nullptr;
-    std::array<QPointer<InfoWindow>, 5> info_windows_{};  // by window id 1..4
 };
 
 }  // namespace orbilux

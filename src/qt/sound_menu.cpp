@@ -24,7 +24,14 @@ QString MenuText(const std::string& utf8) {
 }  // namespace
 
 SoundMenu::SoundMenu(QMenu* menu, QSystemTrayIcon* tray, QObject* parent)
-    : QObject(parent), menu_(menu), tray_(tray), timer_(new QTimer(this)) {
+    : QObject(parent),
+      menu_(menu),
+      tray_(tray),
+      timer_(new QTimer(this)),
+      group_(new QActionGroup(this)) {
+    // One group for the life of the menu: the items come and go with every refresh, the group
+    // stays (a group per refresh would pile up under the menu).
+    group_->setExclusive(true);
     menu_->menuAction()->setVisible(false);
     // Read again each time it opens; the input's changes refresh it while it is open.
     connect(menu_, &QMenu::aboutToShow, this, &SoundMenu::Refresh);
@@ -55,16 +62,14 @@ void SoundMenu::Refresh() {
     const std::vector<SoundSource> sources = input_->Sources();
     const std::string chosen = input_->Chosen();
     const bool can_choose = input_->CanChoose();
-    menu_->clear();
-    auto* group = new QActionGroup(menu_);
-    group->setExclusive(true);
+    menu_->clear();  // deletes the items, which leave the group as they go
     auto add = [&](const QString& text, const std::string& name) {
         QAction* action = menu_->addAction(text);
         action->setCheckable(true);
         action->setChecked(name == chosen);
         action->setEnabled(can_choose || name == chosen);
         action->setData(QString::fromStdString(name));
-        group->addAction(action);
+        group_->addAction(action);
         connect(action, &QAction::triggered, this, [this, name] {
             if (on_choose_ && input_->CanChoose()) {
                 on_choose_(name);

@@ -13,6 +13,7 @@
 #include "model/menu_texts.h"
 #include "seams/sound_input_choice.h"
 
+class QActionGroup;
 class QMenu;
 class QSystemTrayIcon;
 class QTimer;
@@ -40,6 +41,7 @@ class SoundMenu final : public QObject {
     QMenu* menu_;
     QSystemTrayIcon* tray_;
     QTimer* timer_;
+    QActionGroup* group_;  // the items of the current list, one checked at a time
     SoundInputChoice* input_ = nullptr;
     std::function<void(const std::string&)> on_choose_;
     MenuTexts texts_;

@@ -66,7 +66,7 @@ void LoadLanguage(PrefFile& file, const std::string& file_name, ControlBoard& bo
     }
     // Kept texts, used when their dialog, message or window is shown.
     for (const std::string_view key : {"ac8", "ac9", "ac10", "ac11", "ac12", "ac13", "ac56", "ac57",
-                                       "ac51", "ac52", "ac53", "ac54", "ac93", "ac94"}) {
+                                       "ac51", "ac52", "ac53", "ac54", "ac93", "ac94", "ac95"}) {
         Read(file, table, key);
     }
     // The network lights menu item, dialog and statuses.

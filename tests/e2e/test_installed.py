@@ -137,6 +137,14 @@ class InstalledProgramTest(unittest.TestCase):
         with open(self.user_file(name), "rb") as f:
             return f.read()
 
+    def notes(self):
+        """Shown windows of the program besides its main window and tray icon: a note from the
+        icon (Qt's own balloon, as trayer has no notification server)."""
+        r = self.desk.run(["xdotool", "search", "--onlyvisible", "--pid",
+                           str(self.desk.program.pid)], check=False)
+        return {int(w) for w in r.stdout.split()} - {self.desk.main_window(),
+                                                      self.desk.tray_icon()}
+
     def test_first_start_fills_the_user_folder_and_saves_there(self):
         shipped_before = folder_digest(self.tree.shipped)
         self.start()
@@ -168,7 +176,12 @@ class InstalledProgramTest(unittest.TestCase):
         self.assertEqual(folder_digest(self.tree.shipped), shipped_before)
 
     def test_later_starts_keep_the_users_changes_and_add_what_an_update_ships(self):
+        # Only the very first start says where the program went.
         self.start()
+        self.assertTrue(wait_for(self.notes, 5), "no note on the first start")
+        self.exit()
+        self.start()
+        self.assertFalse(wait_for(self.notes, 2), "a note on a later start")
         self.exit()
         # The user edits one preset, deletes another and makes a preset of their own current.
         with open(self.user_file("Party.patt"), "ab") as f:

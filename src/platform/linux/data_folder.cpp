@@ -222,6 +222,7 @@ FillReport FillUserFolder(const std::string& shipped, const std::string& user) {
     if (!IsFolder(user) && !MakeFolders(user)) {
         return report;
     }
+    report.fresh = !Exists(user + "/setting.dat");
     const Record before = ReadRecord(user);
     Record record = before;
     for (const std::string& name : ShippedNames(shipped)) {
@@ -312,6 +313,7 @@ StartFolders EnterDataFolder(Log& log) {
         log.Info("working folder " + choice.user);
         folders.lists = choice.user;
         folders.autostart = choice.user;
+        folders.first_start = report.fresh;
         return folders;
     }
     if (chdir(choice.shipped.c_str()) != 0) {

@@ -40,6 +40,7 @@ inline constexpr const char* kShippedRecord = ".shipped-files";
 
 struct FillReport {
     bool ready = false;                // the folder exists (files or the record may have failed)
+    bool fresh = false;                // it held no setting.dat before this fill: a first start
     std::vector<std::string> copied;   // new in the user's folder
     std::vector<std::string> updated;  // an untouched copy replaced by a changed shipped file
     std::vector<std::string> failed;   // not brought in (or the record not written) this time
@@ -53,6 +54,7 @@ struct StartFolders {
     FolderLayout layout = FolderLayout::Portable;
     std::string lists;      // the folder the preset and language lists come from
     std::string autostart;  // the folder an autostart entry starts the program in; empty: its own
+    bool first_start = false;  // Installed, the user's folder entered, and it was fresh
 };
 
 // The program's first call: chooses the layout from the running executable and, when installed,

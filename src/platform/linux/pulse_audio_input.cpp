@@ -1,9 +1,10 @@
 #include "platform/linux/pulse_audio_input.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
+#include <chrono>
 #include <utility>
+
+#include "platform/linux/pulse_source_listing.h"
 
 namespace orbilux {
 
@@ -11,10 +12,6 @@ namespace {
 
 std::string Quoted(const std::string& name) {
     return "\"" + name + "\"";
-}
-
-const char* ServerOrNull(const std::string& address) {
-    return address.empty() ? nullptr : address.c_str();
 }
 
 }  // namespace
@@ -90,34 +87,17 @@ void PulseAudioInput::Stop() {
 
 bool PulseAudioInput::LatestSamples(int16_t* dst, size_t count) {
     std::lock_guard lock(mutex_);
-    if (!ready_ || count > kRingSamples) {
-        return false;
-    }
-    // A stream that stopped delivering (a suspended or stalled source) has nothing new to say.
-    if (std::chrono::steady_clock::now() - last_push_ > std::chrono::milliseconds(kStaleMs)) {
-        return false;
-    }
-    // The newest sample sits just before write_pos_; copy the `count` before it, oldest first.
-    const size_t start = (write_pos_ + kRingSamples - count) % kRingSamples;
-    const size_t first = std::min(count, kRingSamples - start);
-    std::memcpy(dst, ring_.data() + start, first * sizeof(int16_t));
-    std::memcpy(dst + first, ring_.data(), (count - first) * sizeof(int16_t));
-    return true;
+    return ring_.Latest(dst, count, std::chrono::steady_clock::now());
 }
 
 bool PulseAudioInput::Connected() const {
     std::lock_guard lock(mutex_);
-    return ready_;
+    return ring_.IsOpen();
 }
 
 std::vector<SoundSource> PulseAudioInput::Sources() const {
     std::lock_guard lock(mutex_);
-    std::vector<SoundSource> out;
-    out.reserve(sources_.size());
-    for (const ListedSource& s : sources_) {
-        out.push_back(s.source);
-    }
-    return out;
+    return sources_.All();
 }
 
 std::string PulseAudioInput::Chosen() const {
@@ -139,20 +119,13 @@ SoundInputState PulseAudioInput::State() const {
         case Link::Recording:
             break;
     }
-    const auto since = std::chrono::steady_clock::now() - last_sound_;
-    return since < std::chrono::milliseconds(kSoundHoldMs) ? SoundInputState::Sound
-                                                           : SoundInputState::Silent;
+    return ring_.SoundComingIn(std::chrono::steady_clock::now()) ? SoundInputState::Sound
+                                                                 : SoundInputState::Silent;
 }
 
 std::string PulseAudioInput::CurrentDescription() const {
     std::lock_guard lock(mutex_);
-    const std::string& wanted = ready_ && !device_.empty() ? device_ : chosen_;
-    for (const ListedSource& s : sources_) {
-        if (s.source.name == wanted) {
-            return s.source.description;
-        }
-    }
-    return wanted;
+    return sources_.DescriptionOf(ring_.IsOpen() && !device_.empty() ? device_ : chosen_);
 }
 
 void PulseAudioInput::Choose(const std::string& name) {
@@ -181,16 +154,6 @@ void PulseAudioInput::Notify() {
     if (listener_) {
         listener_();
     }
-}
-
-bool PulseAudioInput::FollowsDefault() const {
-    return chosen_.empty() ||
-           (chosen_.size() > 2 && chosen_.front() == '@' && chosen_.back() == '@');
-}
-
-bool PulseAudioInput::ChosenListed() const {
-    return std::any_of(sources_.begin(), sources_.end(),
-                       [&](const ListedSource& s) { return s.source.name == chosen_; });
 }
 
 void PulseAudioInput::SetLinkLocked(Link link) {
@@ -229,46 +192,12 @@ void PulseAudioInput::ReportLocked(Reported what, const std::string& detail) {
 
 void PulseAudioInput::SetReady(bool ready) {
     std::lock_guard lock(mutex_);
-    if (ready && !ready_) {
-        // A new stream starts from silence, not from what an earlier stream left behind.
-        ring_.fill(0);
-        write_pos_ = 0;
-        last_push_ = std::chrono::steady_clock::now();
-    }
-    if (!ready) {
+    if (ready) {
+        ring_.Open(std::chrono::steady_clock::now());
+    } else {
+        ring_.Close();
         device_.clear();
     }
-    ready_ = ready;
-}
-
-void PulseAudioInput::Push(const int16_t* samples, size_t count) {
-    if (count > kRingSamples) {
-        if (samples != nullptr) {
-            samples += count - kRingSamples;
-        }
-        count = kRingSamples;
-    }
-    bool loud = false;
-    if (samples != nullptr) {
-        for (size_t i = 0; i < count && !loud; ++i) {
-            loud = std::abs(static_cast<int>(samples[i])) > kSoundFloor;
-        }
-    }
-    const auto now = std::chrono::steady_clock::now();
-    std::lock_guard lock(mutex_);
-    if (loud) {
-        last_sound_ = now;
-    }
-    const size_t first = std::min(count, kRingSamples - write_pos_);
-    if (samples != nullptr) {
-        std::memcpy(ring_.data() + write_pos_, samples, first * sizeof(int16_t));
-        std::memcpy(ring_.data(), samples + first, (count - first) * sizeof(int16_t));
-    } else {
-        std::fill_n(ring_.data() + write_pos_, first, int16_t{0});
-        std::fill_n(ring_.data(), count - first, int16_t{0});
-    }
-    write_pos_ = (write_pos_ + count) % kRingSamples;
-    last_push_ = now;
 }
 
 void PulseAudioInput::ConnectLocked() {
@@ -282,7 +211,7 @@ void PulseAudioInput::ConnectLocked() {
     pa_context_set_state_callback(context_, &PulseAudioInput::OnContextState, this);
     pa_context_set_subscribe_callback(context_, &PulseAudioInput::OnSubscription, this);
     // No autospawn: a missing server is waited for, never started by us.
-    if (pa_context_connect(context_, ServerOrNull(server_address_), PA_CONTEXT_NOAUTOSPAWN,
+    if (pa_context_connect(context_, PulseServerOrNull(server_address_), PA_CONTEXT_NOAUTOSPAWN,
                            nullptr) < 0) {
         ScheduleRetryLocked(pa_strerror(pa_context_errno(context_)));
     }
@@ -296,8 +225,8 @@ void PulseAudioInput::OpenStreamIfWantedLocked() {
     bool follows_default = false;
     {
         std::lock_guard lock(mutex_);
-        follows_default = FollowsDefault();
-        if (!follows_default && !ChosenListed()) {
+        follows_default = FollowsDefault(chosen_);
+        if (!follows_default && !sources_.Has(chosen_)) {
             link_ = Link::WaitingForSource;
             device = chosen_;
         } else {
@@ -342,9 +271,8 @@ void PulseAudioInput::OpenStreamIfWantedLocked() {
 }
 
 void PulseAudioInput::DropStreamLocked() {
-    if (stream_retry_ != nullptr) {
-        pa_threaded_mainloop_get_api(loop_)->time_free(stream_retry_);
-        stream_retry_ = nullptr;
+    if (retry_ == Retry::Stream) {
+        CancelRetryLocked();
     }
     if (stream_ != nullptr) {
         pa_stream_set_state_callback(stream_, nullptr, nullptr);
@@ -356,10 +284,7 @@ void PulseAudioInput::DropStreamLocked() {
 }
 
 void PulseAudioInput::DropConnectionLocked() {
-    if (retry_ != nullptr) {
-        pa_threaded_mainloop_get_api(loop_)->time_free(retry_);
-        retry_ = nullptr;
-    }
+    CancelRetryLocked();
     DropStreamLocked();
     if (context_ != nullptr) {
         pa_context_set_state_callback(context_, nullptr, nullptr);
@@ -370,7 +295,7 @@ void PulseAudioInput::DropConnectionLocked() {
     }
     list_complete_ = false;
     std::lock_guard lock(mutex_);
-    sources_.clear();
+    sources_.Clear();
 }
 
 void PulseAudioInput::ScheduleRetryLocked(const char* why) {
@@ -380,53 +305,60 @@ void PulseAudioInput::ScheduleRetryLocked(const char* why) {
     }
     SetLinkLocked(Link::Retrying);
     ReportLocked(Reported::NoServer, why);
-    if (retry_ != nullptr) {
-        return;
-    }
     // The old context and stream are dropped when the timer fires, outside their own callbacks.
-    pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
-    timeval when{};
-    pa_gettimeofday(&when);
-    pa_timeval_add(&when, static_cast<pa_usec_t>(kRetryMs) * PA_USEC_PER_MSEC);
-    retry_ = api->time_new(api, &when, &PulseAudioInput::OnRetry, this);
+    ArmRetryLocked(Retry::Connection);
 }
 
 void PulseAudioInput::ScheduleStreamRetryLocked() {
     SetReady(false);
-    if (stopping_ || stream_retry_ != nullptr) {
+    if (stopping_) {
+        return;
+    }
+    ArmRetryLocked(Retry::Stream);
+}
+
+void PulseAudioInput::ArmRetryLocked(Retry what) {
+    // A new connection makes a new stream too: a pending reconnect covers a stream's retry.
+    if (retry_ != Retry::None) {
+        retry_ = std::max(retry_, what);
         return;
     }
     pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
     timeval when{};
     pa_gettimeofday(&when);
     pa_timeval_add(&when, static_cast<pa_usec_t>(kRetryMs) * PA_USEC_PER_MSEC);
-    stream_retry_ = api->time_new(api, &when, &PulseAudioInput::OnStreamRetry, this);
+    retry_timer_ = api->time_new(api, &when, &PulseAudioInput::OnRetry, this);
+    if (retry_timer_ != nullptr) {
+        retry_ = what;
+    }
+}
+
+void PulseAudioInput::CancelRetryLocked() {
+    if (retry_timer_ != nullptr) {
+        pa_threaded_mainloop_get_api(loop_)->time_free(retry_timer_);
+        retry_timer_ = nullptr;
+    }
+    retry_ = Retry::None;
 }
 
 void PulseAudioInput::OnRetry(pa_mainloop_api* api, pa_time_event* event, const struct timeval*,
                               void* self) {
     auto* in = static_cast<PulseAudioInput*>(self);
     api->time_free(event);
-    in->retry_ = nullptr;
+    in->retry_timer_ = nullptr;
+    const Retry what = std::exchange(in->retry_, Retry::None);
     if (in->stopping_) {
         return;
     }
-    in->DropConnectionLocked();
-    in->ConnectLocked();
-    in->Notify();
-}
-
-void PulseAudioInput::OnStreamRetry(pa_mainloop_api* api, pa_time_event* event,
-                                    const struct timeval*, void* self) {
-    auto* in = static_cast<PulseAudioInput*>(self);
-    api->time_free(event);
-    in->stream_retry_ = nullptr;
-    if (in->stopping_ || in->context_ == nullptr) {
-        return;
+    if (what == Retry::Connection) {
+        in->DropConnectionLocked();
+        in->ConnectLocked();
+        in->Notify();
+    } else if (in->context_ != nullptr) {
+        // The stream is dropped here, outside its own callback.
+        in->DropStreamLocked();
+        in->OpenStreamIfWantedLocked();
     }
-    // The stream is dropped here, outside its own callback.
-    in->DropStreamLocked();
-    in->OpenStreamIfWantedLocked();
 }
 
 void PulseAudioInput::OnContextState(pa_context* context, void* self) {
@@ -446,7 +378,7 @@ void PulseAudioInput::OnContextState(pa_context* context, void* self) {
             in->ScheduleRetryLocked(pa_strerror(pa_context_errno(context)));
             {
                 std::lock_guard lock(in->mutex_);
-                in->sources_.clear();
+                in->sources_.Clear();
             }
             in->Notify();
             break;
@@ -459,14 +391,8 @@ bool PulseAudioInput::UpsertSourceLocked(const pa_source_info& info) {
     std::lock_guard lock(mutex_);
     SoundSource s{info.name != nullptr ? info.name : "",
                   info.description != nullptr ? info.description : ""};
-    const bool chosen = !FollowsDefault() && s.name == chosen_;
-    auto it = std::find_if(sources_.begin(), sources_.end(),
-                           [&](const ListedSource& l) { return l.index == info.index; });
-    if (it != sources_.end()) {
-        it->source = std::move(s);
-    } else {
-        sources_.push_back(ListedSource{info.index, std::move(s)});
-    }
+    const bool chosen = !FollowsDefault(chosen_) && s.name == chosen_;
+    sources_.Upsert(info.index, std::move(s));
     return chosen;
 }
 
@@ -507,13 +433,11 @@ void PulseAudioInput::OnSubscription(pa_context* context, pa_subscription_event_
     bool chosen_gone = false;
     {
         std::lock_guard lock(in->mutex_);
-        auto it = std::find_if(in->sources_.begin(), in->sources_.end(),
-                               [&](const ListedSource& l) { return l.index == index; });
-        if (it == in->sources_.end()) {
+        const std::optional<SoundSource> removed = in->sources_.Remove(index);
+        if (!removed) {
             return;
         }
-        chosen_gone = !in->FollowsDefault() && it->source.name == in->chosen_;
-        in->sources_.erase(it);
+        chosen_gone = !FollowsDefault(in->chosen_) && removed->name == in->chosen_;
     }
     if (chosen_gone) {
         // Whether or not the server ends the stream itself, it must not go on elsewhere.
@@ -567,7 +491,11 @@ void PulseAudioInput::OnStreamRead(pa_stream* stream, size_t, void* self) {
             return;
         }
         // A hole (data == nullptr) is lost sound: it is recorded as silence.
-        in->Push(static_cast<const int16_t*>(data), bytes / sizeof(int16_t));
+        const auto now = std::chrono::steady_clock::now();
+        {
+            std::lock_guard lock(in->mutex_);
+            in->ring_.Push(static_cast<const int16_t*>(data), bytes / sizeof(int16_t), now);
+        }
         pa_stream_drop(stream);
     }
     std::lock_guard lock(in->arrival_mutex_);
@@ -576,80 +504,9 @@ void PulseAudioInput::OnStreamRead(pa_stream* stream, size_t, void* self) {
     }
 }
 
-// --- one-shot listing -------------------------------------------------------------------------
-
-namespace {
-
-struct Listing {
-    bool done = false;
-    bool failed = false;
-    std::vector<SoundSource> sources;
-};
-
-}  // namespace
-
 std::optional<std::vector<SoundSource>> PulseAudioInput::ListSources(
     const std::string& server_address, int timeout_ms) {
-    pa_mainloop* loop = pa_mainloop_new();
-    if (loop == nullptr) {
-        return std::nullopt;
-    }
-    pa_mainloop_api* api = pa_mainloop_get_api(loop);
-    Listing listing;
-    pa_context* context = pa_context_new(api, "Orbilux");
-    if (context == nullptr || pa_context_connect(context, ServerOrNull(server_address),
-                                                 PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-        listing.failed = true;
-    } else {
-        pa_context_set_state_callback(
-            context,
-            [](pa_context* c, void* user) {
-                auto* l = static_cast<Listing*>(user);
-                switch (pa_context_get_state(c)) {
-                    case PA_CONTEXT_READY:
-                        pa_operation_unref(pa_context_get_source_info_list(
-                            c,
-                            [](pa_context*, const pa_source_info* info, int eol, void* u) {
-                                auto* li = static_cast<Listing*>(u);
-                                if (eol != 0 || info == nullptr) {
-                                    li->done = true;
-                                    li->failed = eol < 0;
-                                    return;
-                                }
-                                li->sources.push_back(
-                                    {info->name != nullptr ? info->name : "",
-                                     info->description != nullptr ? info->description : ""});
-                            },
-                            l));
-                        break;
-                    case PA_CONTEXT_FAILED:
-                    case PA_CONTEXT_TERMINATED:
-                        l->failed = true;
-                        break;
-                    default:
-                        break;
-                }
-            },
-            &listing);
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!listing.done && !listing.failed && std::chrono::steady_clock::now() < deadline) {
-        // Wakes at least every 50 ms so that the deadline is kept without a timer event.
-        if (pa_mainloop_prepare(loop, 50 * 1000) < 0 || pa_mainloop_poll(loop) < 0 ||
-            pa_mainloop_dispatch(loop) < 0) {
-            listing.failed = true;
-        }
-    }
-    if (context != nullptr) {
-        pa_context_set_state_callback(context, nullptr, nullptr);
-        pa_context_disconnect(context);
-        pa_context_unref(context);
-    }
-    pa_mainloop_free(loop);
-    if (!listing.done || listing.failed) {
-        return std::nullopt;
-    }
-    return listing.sources;
+    return ListPulseSources(server_address, timeout_ms);
 }
 
 }  // namespace orbilux

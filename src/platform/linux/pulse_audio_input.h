@@ -1,4 +1,4 @@
-// The Linux sound input: a libpulse record stream (PulseAudio or PipeWire) into a ring buffer,
+// The Linux sound input: a libpulse record stream (PulseAudio or PipeWire) into a sample ring,
 // the server's list of sources kept current through a subscription, and the user's choice of one.
 //
 // A concrete source name is recorded from that source only: while it is not there the input is
@@ -10,18 +10,16 @@
 // thread at start-up and exit). libpulse runs on its own threaded main loop; every `pa_*` member
 // and `link_`'s transitions are touched only with the main-loop lock held (in its callbacks, or in
 // Start/Stop/Choose through pa_threaded_mainloop_lock). `mutex_` guards what other threads read:
-// the ring buffer, the ready flag, the source list, the chosen name and the recorded device; it is
-// held for a copy at a time and always taken after the main-loop lock, never before it, so the
-// analysis worker (LatestSamples) never waits on the sound server. The change listener runs on the
-// main-loop thread (or on the thread that called Choose) with the main-loop lock held. The
+// the sample ring (open while recording), the source list, the chosen name and the recorded device;
+// it is held for a copy at a time and always taken after the main-loop lock, never before it, so
+// the analysis worker (LatestSamples) never waits on the sound server. The change listener runs on
+// the main-loop thread (or on the thread that called Choose) with the main-loop lock held. The
 // arrival listener is called on the main loop's thread under `arrival_mutex_`, which
 // SetArrivalListener (any thread) takes to replace it.
 #pragma once
 
 #include <pulse/pulseaudio.h>
 
-#include <array>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -31,6 +29,8 @@
 #include <vector>
 
 #include "log/log.h"
+#include "platform/linux/sample_ring.h"
+#include "platform/linux/sound_source_list.h"
 #include "seams/audio_input.h"
 #include "seams/sound_input_choice.h"
 
@@ -38,18 +38,13 @@ namespace orbilux {
 
 class PulseAudioInput final : public AudioInput, public SoundInputChoice {
   public:
-    static constexpr size_t kRingSamples = 8192;  // the last 371 ms; the FFT needs 4096
+    static constexpr size_t kRingSamples = SampleRing::kRingSamples;
     // Samples per delivery from the server (22050 a second). One delivery per analysis cycle: the
     // cycle starts right after each one, so the newest sound is as fresh as with small
     // fragments, at a fifth of the wake-ups of 10 ms ones (see docs/performance.md).
     static constexpr uint32_t kFragmentSamples = 1102;  // 49.98 ms
-    static constexpr int kRetryMs = 1000;               // wait before reconnecting after a failure
-    // No samples for this long (milliseconds, five deliveries): the input counts as unreadable.
-    static constexpr int kStaleMs = 250;
-    // A sample magnitude above this (of 32767, about -54 dBFS) counts as sound coming in.
-    static constexpr int kSoundFloor = 64;
-    // How long one loud sample keeps the state at Sound, in milliseconds.
-    static constexpr int kSoundHoldMs = 500;
+    // Wait before reconnecting, or before opening the record stream again, after a failure.
+    static constexpr int kRetryMs = 1000;
 
     // source_name: a source of the sound server, empty for the default source (for example
     // "@DEFAULT_MONITOR@" to hear what the computer plays). server_address: empty for libpulse's
@@ -99,11 +94,8 @@ class PulseAudioInput final : public AudioInput, public SoundInputChoice {
     };
     // What the log last said, so that each loss and return is one line.
     enum class Reported { Nothing, NoServer, NoSource, Recording };
-
-    struct ListedSource {
-        uint32_t index = 0;
-        SoundSource source;
-    };
+    // What the one retry timer redoes when it fires; ordered: a reconnect covers a new stream.
+    enum class Retry { None, Stream, Connection };
 
     static void OnContextState(pa_context* context, void* self);
     static void OnStreamState(pa_stream* stream, void* self);
@@ -116,8 +108,6 @@ class PulseAudioInput final : public AudioInput, public SoundInputChoice {
                                 void* self);
     static void OnRetry(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv,
                         void* self);
-    static void OnStreamRetry(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv,
-                              void* self);
 
     // All with the main-loop lock held.
     void ConnectLocked();
@@ -126,15 +116,14 @@ class PulseAudioInput final : public AudioInput, public SoundInputChoice {
     void DropConnectionLocked();
     void ScheduleRetryLocked(const char* why);
     void ScheduleStreamRetryLocked();
+    void ArmRetryLocked(Retry what);
+    void CancelRetryLocked();
     void SetLinkLocked(Link link);
     void ReportLocked(Reported what, const std::string& detail);
     bool UpsertSourceLocked(const pa_source_info& info);  // true when the chosen one appeared
     void Notify();
 
-    bool FollowsDefault() const;  // `mutex_` held or owner-only; chosen_ is empty or "@...@"
-    bool ChosenListed() const;    // `mutex_` held
-    void SetReady(bool ready);
-    void Push(const int16_t* samples, size_t count);  // samples == nullptr: a hole, zeros
+    void SetReady(bool ready);  // opens or closes the ring
 
     Log& log_;
     const std::string server_address_;
@@ -144,22 +133,18 @@ class PulseAudioInput final : public AudioInput, public SoundInputChoice {
     pa_threaded_mainloop* loop_ = nullptr;   // owner thread, in Start/Stop
     pa_context* context_ = nullptr;          // main-loop lock
     pa_stream* stream_ = nullptr;            // main-loop lock
-    pa_time_event* retry_ = nullptr;         // main-loop lock
-    pa_time_event* stream_retry_ = nullptr;  // main-loop lock
+    pa_time_event* retry_timer_ = nullptr;   // main-loop lock; armed while retry_ is not None
+    Retry retry_ = Retry::None;              // main-loop lock
     bool stopping_ = false;                  // main-loop lock
     bool list_complete_ = false;             // main-loop lock; the first source list has arrived
     Reported reported_ = Reported::Nothing;  // main-loop lock
 
     mutable std::mutex mutex_;
-    std::array<int16_t, kRingSamples> ring_{};  // mutex_
-    size_t write_pos_ = 0;                      // mutex_; next sample to write
-    bool ready_ = false;                        // mutex_; the stream is recording
-    Link link_ = Link::Stopped;                 // mutex_ (changed with the main-loop lock too)
-    std::string chosen_;                        // mutex_ (changed with the main-loop lock too)
-    std::string device_;                        // mutex_; the source the stream records
-    std::vector<ListedSource> sources_;         // mutex_; in the server's order
-    std::chrono::steady_clock::time_point last_sound_{};  // mutex_
-    std::chrono::steady_clock::time_point last_push_{};   // mutex_; newest samples arrived
+    SampleRing ring_;            // mutex_; open while the stream is recording
+    Link link_ = Link::Stopped;  // mutex_ (changed with the main-loop lock too)
+    std::string chosen_;         // mutex_ (changed with the main-loop lock too)
+    std::string device_;         // mutex_; the source the stream records
+    SoundSourceList sources_;    // mutex_; in the server's order
 
     std::mutex arrival_mutex_;  // held while the arrival listener is called or replaced
     std::function<void()> arrival_listener_;  // arrival_mutex_

@@ -113,6 +113,7 @@ TEST_F(DataFolderTest, FirstStartMakesAPrivateFolderWithEveryShippedFile) {
     umask(old_mask);
 
     ASSERT_TRUE(report.ready);
+    EXPECT_TRUE(report.fresh);
     // Every folder made on the way is the user's alone and writable by them.
     for (const fs::path& folder : {root_ / "home", root_ / "home/.config", user()}) {
         struct stat st {};
@@ -134,6 +135,7 @@ TEST_F(DataFolderTest, NeverWritesOverAFileThatIsThere) {
     fs::create_symlink("/nonexistent", user() / "English.lng");
     const FillReport report = Fill();
     ASSERT_TRUE(report.ready);
+    EXPECT_FALSE(report.fresh) << "the user's own settings were there";
     EXPECT_EQ(Read(user() / "setting.dat"), "VID = $16C0\r\n");
     EXPECT_TRUE(fs::is_fifo(user() / "Calm.patt"));
     EXPECT_TRUE(fs::is_symlink(user() / "English.lng"));
@@ -153,6 +155,7 @@ TEST_F(DataFolderTest, LaterStartsKeepChangesAndDeletionsAndBringOnlyNewFiles) {
 
     FillReport again = Fill();
     ASSERT_TRUE(again.ready);
+    EXPECT_FALSE(again.fresh);
     EXPECT_TRUE(again.copied.empty());
     EXPECT_EQ(Read(user() / "Default.patt"), "Level = 90\r\n");
     EXPECT_FALSE(fs::exists(user() / "Calm.patt"));

@@ -609,6 +609,30 @@ TEST_F(QtUiTest, ReplayedFileIsTheOneItemAndCannotBeSwitched) {
     EXPECT_FALSE(called);
 }
 
+TEST_F(QtUiTest, RefreshesOfTheSoundSubmenuLeaveNothingBehind) {
+    test::FakeSoundInput input;
+    input.SetSources({{"a.monitor", "Monitor of A"}, {"b.monitor", "Monitor of B"}});
+    ui_->SetSoundInput(&input, [&](const std::string& name) { input.Choose(name); });
+    QMenu* sound = ui_->SoundInputMenu();
+    Settle();
+    const qsizetype children = sound->children().size();
+    // Every source event (a volume change too) and every opening of the menu refreshes it.
+    for (int i = 0; i < 200; ++i) {
+        input.SetSources({{"a.monitor", "Monitor of A"},
+                          {"b.monitor", i % 2 == 0 ? "Monitor of B" : "Monitor of B (muted)"}});
+        Q_EMIT sound->aboutToShow();
+    }
+    Settle();
+    EXPECT_EQ(sound->children().size(), children);
+    // The items still choose one source at a time.
+    ASSERT_EQ(sound->actions().size(), 3);
+    sound->actions()[1]->trigger();
+    ASSERT_TRUE(WaitFor([&] { return sound->actions()[1]->isChecked(); }));
+    QList<bool> checked;
+    ActionTexts(sound, &checked);
+    EXPECT_EQ(checked, (QList<bool>{false, true, false}));
+}
+
 TEST_F(QtUiTest, MenuTextsFollowTheLanguage) {
     // A rebuilt menu takes the texts the program gives it then, '&' shown as itself.
     QtUi ui(board_, canvas_, events_, RealFiles(), [] {
@@ -830,6 +854,60 @@ TEST_F(QtUiTest, WithoutATrayMinimisingLeavesTheWindowToTheWindowManager) {
     ASSERT_TRUE(WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
     ui_->MainWindow()->showMinimized();
     EXPECT_TRUE(WaitFor([&] { return events_.Count(Event::Minimize) == 1; }));
+}
+
+// The texts of the notes shown beside the tray icon (Qt's own balloon on a tray without a
+// notification server, as under trayer here).
+QStringList VisibleTrayNotes() {
+    QStringList notes;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && QLatin1String(w->metaObject()->className()) == "QBalloonTip") {
+            for (const QLabel* label : w->findChildren<QLabel*>()) {
+                notes << label->text();
+            }
+        }
+    }
+    return notes;
+}
+
+void CloseTrayNotes() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (QLatin1String(w->metaObject()->className()) == "QBalloonTip") {
+            w->close();
+        }
+    }
+    Settle();
+}
+
+TEST_F(QtUiTest, AtStartTheFirstNoteComesFromTheIconAndWithoutATrayTheWindowShows) {
+    ASSERT_TRUE(WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
+    ui_->ShowTrayIcon();
+    ASSERT_TRUE(WaitFor([&] { return ui_->TrayIcon()->geometry().isValid(); }, 5000));
+    const QString note = FromCp1251(BuiltinText("ac95"));
+
+    // A later start: nothing but the icon.
+    ui_->ShowAtStart("");
+    QTest::qWait(300);
+    EXPECT_TRUE(VisibleTrayNotes().isEmpty());
+    EXPECT_FALSE(ui_->MainVisible());
+
+    // The first start: one note, titled with the program's name, the window still hidden.
+    ui_->ShowAtStart(std::string(BuiltinText("ac95")));
+    ASSERT_TRUE(WaitFor([&] { return !VisibleTrayNotes().isEmpty(); }, 3000));
+    EXPECT_TRUE(VisibleTrayNotes().contains(note)) << VisibleTrayNotes().join('|').toStdString();
+    EXPECT_TRUE(VisibleTrayNotes().contains(QStringLiteral("Orbilux")));
+    EXPECT_FALSE(ui_->MainVisible());
+    CloseTrayNotes();
+
+    // Without a notification area the window is the way in, first start or not: no note.
+    g_session->StopTray();
+    ASSERT_TRUE(WaitFor([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }, 5000));
+    ui_->ShowAtStart(std::string(BuiltinText("ac95")));
+    EXPECT_TRUE(WaitFor([&] { return ui_->MainVisible(); }, 3000));
+    QTest::qWait(300);
+    EXPECT_TRUE(VisibleTrayNotes().isEmpty());
+    ASSERT_TRUE(g_session->StartTray());
+    ASSERT_TRUE(WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
 }
 
 TEST_F(QtUiTest, TogglesShowThePressedStateAtAGlance) {

@@ -1,0 +1,135 @@
+#include "qt/tray_menu.h"
+
+#include <QCursor>
+#include <QIcon>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+#include "model/control_ids.h"
+#include "qt/network_dialog.h"
+#include "qt/qt_text.h"
+#include "qt/sound_menu.h"
+#include "text/builtin_texts.h"
+
+namespace orbilux {
+
+TrayMenu::TrayMenu(const QIcon& icon, QWidget* window, QObject* parent)
+    : QObject(parent), window_(window) {
+    tray_ = new QSystemTrayIcon(icon, this);
+    tray_->setToolTip(FromCp1251(texts::kTrayTooltip));
+    connect(tray_, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                switch (reason) {
+                    case QSystemTrayIcon::Trigger:
+                        events_->OnTrayPress(TrayPress::Left);
+                        break;
+                    case QSystemTrayIcon::Context:
+                        events_->OnTrayPress(TrayPress::Right);
+                        break;
+                    case QSystemTrayIcon::DoubleClick:
+                        events_->OnTrayPress(TrayPress::LeftDouble);
+                        break;
+                    default:
+                        break;
+                }
+            });
+
+    // The menu is not the tray's context menu: the program opens it on a right press itself.
+    menu_ = new QMenu(window_);
+    menu_->setObjectName(QStringLiteral("tray-menu"));
+    auto add_item = [this](QMenu* menu, int item_id) {
+        QAction* action = menu->addAction(QString());
+        action->setData(item_id);
+        connect(action, &QAction::triggered, this,
+                [this, item_id] { events_->OnMenuItem(item_id); });
+        menu_items_[item_id] = action;
+    };
+    add_item(menu_, ids::kMenuShow);
+    add_item(menu_, ids::kMenuHide);
+    help_menu_ = menu_->addMenu(QString());
+    help_menu_->setObjectName(QStringLiteral("tray-help-menu"));
+    add_item(help_menu_, ids::kMenuSettings);
+    add_item(help_menu_, ids::kMenuWiring);
+    add_item(help_menu_, ids::kMenuHistory);
+    add_item(menu_, ids::kMenuAbout);
+    sound_submenu_ = menu_->addMenu(QString());
+    sound_submenu_->setObjectName(QStringLiteral("tray-sound-menu"));
+    sound_menu_ = new SoundMenu(sound_submenu_, tray_, this);
+    {
+        // Served here, not by the program's handlers: the dialog talks to the outputs itself.
+        QAction* network = menu_->addAction(QString());
+        network->setData(ids::kMenuNetworkLights);
+        connect(network, &QAction::triggered, this, [this] {
+            if (network_lights_ == nullptr) {
+                return;
+            }
+            if (network_dialog_ == nullptr) {
+                auto* d = new NetworkDialog(*network_lights_, network_texts_, window_);
+                d->setWindowFlag(Qt::Window);
+                d->setAttribute(Qt::WA_DeleteOnClose);
+                network_dialog_ = d;
+            }
+            network_dialog_->show();
+            network_dialog_->raise();
+            network_dialog_->activateWindow();
+        });
+        menu_items_[ids::kMenuNetworkLights] = network;
+    }
+    menu_->addSeparator();
+    add_item(menu_, ids::kMenuExit);
+    tray_seen_ = Available();
+}
+
+void TrayMenu::SetNetworkLights(NetworkLightsControl* control,
+                                std::function<std::string(std::string_view key)> texts) {
+    network_lights_ = control;
+    network_texts_ = std::move(texts);
+}
+
+QWidget* TrayMenu::NetworkDialogWidget() const {
+    return network_dialog_.data();
+}
+
+void TrayMenu::ShowIcon() {
+    tray_->show();
+}
+
+void TrayMenu::ShowNote(const std::string& text) {
+    tray_->showMessage(FromCp1251(texts::kWindowTitle), FromCp1251(text),
+                       QSystemTrayIcon::Information, kTrayNoteMs);
+}
+
+bool TrayMenu::Available() {
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+bool TrayMenu::LostSinceLastLook() {
+    const bool now = Available();
+    const bool lost = tray_seen_ && !now;
+    tray_seen_ = now;
+    return lost;
+}
+
+void TrayMenu::SetSoundInput(SoundInputChoice* input,
+                             std::function<void(const std::string&)> on_choose) {
+    sound_menu_->Attach(input, std::move(on_choose));
+}
+
+void TrayMenu::SetTexts(const MenuTexts& t) {
+    menu_items_[ids::kMenuShow]->setText(FromCp1251Literal(t.show));
+    menu_items_[ids::kMenuHide]->setText(FromCp1251Literal(t.hide));
+    help_menu_->setTitle(FromCp1251Literal(t.help));
+    menu_items_[ids::kMenuSettings]->setText(FromCp1251Literal(t.settings));
+    menu_items_[ids::kMenuWiring]->setText(FromCp1251Literal(t.wiring));
+    menu_items_[ids::kMenuHistory]->setText(FromCp1251Literal(t.history));
+    menu_items_[ids::kMenuAbout]->setText(FromCp1251Literal(t.about));
+    menu_items_[ids::kMenuExit]->setText(FromCp1251Literal(t.exit));
+    menu_items_[ids::kMenuNetworkLights]->setText(FromCp1251Literal(t.network_lights));
+    sound_menu_->SetTexts(t);
+}
+
+void TrayMenu::Popup() {
+    menu_->popup(QCursor::pos());
+}
+
+}  // namespace orbilux
