@@ -6,7 +6,8 @@
 // Qt-free seam; the Linux backend is LinuxFileSystem, tests use it in a temporary folder.
 //
 // Threads: every call may come from any thread; a backend keeps no state between calls that two
-// threads could share (a FileLock belongs to the one caller that holds it).
+// threads could share but atomic switches set at start (a FileLock belongs to the one caller that
+// holds it). EnterFolder changes the whole process's working folder: start-up only.
 #pragma once
 
 #include <cstddef>
