@@ -457,7 +457,9 @@ HeldLock LinuxFileSystem::Lock(const std::string& path) {
     int fd = -1;
     if (kind == EntryKind::Folder) {
         fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    } else if (kind == EntryKind::File || (kind == EntryKind::Absent && !refuse_writes_)) {
+    } else if (refuse_writes_ && kind == EntryKind::File) {
+        fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | kReadFlags);  // flock needs no write
+    } else if (!refuse_writes_ && (kind == EntryKind::File || kind == EntryKind::Absent)) {
         fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | kReadFlags, 0600);
     }
     if (fd < 0) {

@@ -436,6 +436,7 @@ TEST(LinuxFileSystemReadOnlyRun, OnceRefusedNothingOnDiskChanges) {
     EXPECT_EQ(b.files.MakeFolder(shipped.PathOf("sub"), 0700), FolderMade::AlreadyThere);
     EXPECT_TRUE(b.files.Remove(shipped.PathOf("missing")));
     EXPECT_EQ(b.files.Lock(shipped.path().string()).state, LockState::Held);
+    EXPECT_EQ(b.files.Lock(shipped.PathOf("setting.dat")).state, LockState::Held);
     EXPECT_TRUE(b.lines.empty());  // the start said so once; no warning per write
 }
 
