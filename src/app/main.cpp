@@ -51,13 +51,17 @@ int main(int argc, char** argv) {
         return kUsageExitCode;
     }
 
-    SingleInstance instance;
+    LinuxFileSystem files(log);
+    SingleInstance instance(files);
     if (!instance.Acquire("Orbilux")) {
         return 0;  // another copy runs: end at once, silently
     }
-    const StartFolders folders = EnterDataFolder(log);  // before any file is read
+    const StartFolders folders = EnterDataFolder(files, log);  // before any file is read
+    // A copy with another runtime folder, or another user's, on the same files: the same end.
+    if (!instance.AcquireFolder(".")) {
+        return 0;
+    }
     PrepareDisplay(log);
-    LinuxFileSystem files(log);
     // No other copy can be writing in the working folder now.
     files.RemoveStaleTemporaries(".");
 
@@ -84,7 +88,7 @@ int main(int argc, char** argv) {
     PpdevPorts ports;
     X11LockKeys lock_keys;
     X11KeyState keys;
-    XdgAutostart autostart(folders.autostart);
+    XdgAutostart autostart(files, folders.autostart);
     DefaultRandom random;
     if (!keys.Available()) {
         log.Warn("hot keys: no X display, Shift+Alt+F6..F8 do nothing");

@@ -1,10 +1,13 @@
 // The program's files: the one whole-file read every reader of outside files uses, the atomic
 // replace of a rewritten file, the exclusive creation of a copied one, the folder listing and the
-// advisory lock of a preference file held from its Open to its Close. Qt-free seam; the Linux
-// backend is LinuxFileSystem, tests use it in a temporary folder.
+// advisory lock of a preference file held from its Open to its Close; and for the start-up (the
+// data folder, the single-instance locks, the autostart entry) what is at a name, a new folder, a
+// removal, a lock held for the whole run, a resolved path and entering the working folder.
+// Qt-free seam; the Linux backend is LinuxFileSystem, tests use it in a temporary folder.
 //
 // Threads: every call may come from any thread; a backend keeps no state between calls that two
-// threads could share (a FileLock belongs to the one caller that holds it).
+// threads could share but atomic switches set at start (a FileLock belongs to the one caller that
+// holds it). EnterFolder changes the whole process's working folder: start-up only.
 #pragma once
 
 #include <cstddef>
@@ -61,6 +64,33 @@ struct FolderEntry {
     bool folder = false;  // a folder, or a link to one
 };
 
+enum class EntryKind {
+    Absent,  // nothing there, or nothing we may look at
+    File,    // a regular file
+    Folder,
+    Link,   // a symbolic link, when links are not followed
+    Other,  // FIFO, device, socket
+};
+
+struct EntryInfo {
+    EntryKind kind = EntryKind::Absent;
+    unsigned owner = 0;  // user id
+    unsigned mode = 0;   // permission bits, 0 to 07777
+};
+
+enum class FolderMade { Made, AlreadyThere, Failed };
+
+enum class LockState {
+    Held,           // ours until the FileLock is destroyed
+    HeldElsewhere,  // another open of the file holds it (another process, or this one)
+    Unavailable,    // cannot be opened or locked at all
+};
+
+struct HeldLock {
+    LockState state = LockState::Unavailable;
+    std::unique_ptr<FileLock> lock;  // set when Held
+};
+
 class FileSystem {
   public:
     virtual ~FileSystem() = default;
@@ -89,6 +119,28 @@ class FileSystem {
     // nullopt when it cannot be listed.
     [[nodiscard]] virtual std::optional<std::vector<FolderEntry>> List(
         const std::string& folder) = 0;
+
+    // What is at `path`, through symbolic links when `follow_links`, else a link is itself.
+    [[nodiscard]] virtual EntryInfo Inspect(const std::string& path, bool follow_links) = 0;
+
+    // Makes the folder `path` (its parent must exist) with exactly `mode` (0 to 07777), whatever
+    // the umask. AlreadyThere when anything has that name.
+    [[nodiscard]] virtual FolderMade MakeFolder(const std::string& path, unsigned mode) = 0;
+
+    // Removes the file `path` (a link itself, never what it points to). True when no file of that
+    // name is left, also when there was none.
+    [[nodiscard]] virtual bool Remove(const std::string& path) = 0;
+
+    // An exclusive advisory lock on `path`, never waited for: a folder is locked itself, a missing
+    // file is made empty (mode 0600); the last part of `path` is never followed as a link.
+    [[nodiscard]] virtual HeldLock Lock(const std::string& path) = 0;
+
+    // The absolute path with every link resolved; nullopt when it does not exist.
+    [[nodiscard]] virtual std::optional<std::string> ResolvedPath(const std::string& path) = 0;
+
+    // Makes `folder` the process's working folder (for every thread: a start-up call); false with
+    // errno telling why.
+    [[nodiscard]] virtual bool EnterFolder(const std::string& folder) = 0;
 };
 
 }  // namespace orbilux

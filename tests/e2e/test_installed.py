@@ -45,6 +45,15 @@ def folder_digest(folder):
     return {n: digest(os.path.join(folder, n)) for n in sorted(os.listdir(folder))}
 
 
+def folder_state(folder):
+    """Every name of the folder with its bytes, inode, mode and modification time."""
+    state = {}
+    for n in sorted(os.listdir(folder)):
+        st = os.lstat(os.path.join(folder, n))
+        state[n] = (digest(os.path.join(folder, n)), st.st_ino, st.st_mode, st.st_mtime_ns)
+    return state
+
+
 class InstallTreeTest(unittest.TestCase):
     def setUp(self):
         self.tree = InstallTree("tree")
@@ -212,6 +221,42 @@ class InstalledProgramTest(unittest.TestCase):
         self.assertEqual(digest(self.user_file("Disco.patt")),
                          digest(os.path.join(self.tree.shipped, "Disco.patt")))
         self.assertFalse(os.path.exists(self.user_file("Calm.patt")))
+        self.exit()
+
+    def test_without_a_user_folder_the_installed_folder_stays_as_installed(self):
+        # XDG_CONFIG_HOME names a file: no folder can be made in it. The tests run as root, who
+        # could write beside the shipped files.
+        config = os.path.join(self.desk.folder, "config-is-a-file")
+        with open(config, "w") as f:
+            f.write("not a folder\n")
+        self.desk.env["XDG_CONFIG_HOME"] = config
+        shipped_before = folder_state(self.tree.shipped)
+        self.start()
+        self.exit()
+        with open(os.path.join(self.desk.folder, "program.log"), encoding="utf-8") as f:
+            log = f.read()
+        self.assertIn("settings will not be saved", log)
+        self.assertEqual(folder_state(self.tree.shipped), shipped_before)
+        self.assertEqual(os.listdir(self.desk.work), [])
+        with open(config) as f:
+            self.assertEqual(f.read(), "not a folder\n")
+
+    def test_a_second_copy_with_another_runtime_folder_ends_at_once(self):
+        self.start()
+        runtime = os.path.join(self.desk.folder, "other-runtime")
+        os.makedirs(runtime, mode=0o700)
+        second = subprocess.Popen([self.tree.executable], cwd=self.desk.work,
+                                  env=dict(self.desk.env, XDG_RUNTIME_DIR=runtime),
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                  stderr=subprocess.STDOUT, start_new_session=True)
+        self.desk.procs.append(second)
+        try:
+            out, _ = second.communicate(timeout=15)
+        except subprocess.TimeoutExpired:
+            self.fail("a second copy on the same settings kept running")
+        self.assertEqual((second.returncode, out), (0, b""))
+        self.assertIsNone(self.desk.program.poll())
+        self.assertEqual(self.desk.tray_children(), 1)
         self.exit()
 
     def test_a_wayland_session_runs_through_xwayland_and_says_what_needs_x(self):

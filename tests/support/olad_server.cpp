@@ -1,10 +1,7 @@
 #include "support/olad_server.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -13,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/child_process.h"
 #include "support/private_network.h"
 
 namespace orbilux::test {
@@ -21,43 +19,7 @@ namespace {
 constexpr const char* kUnprivileged = "65534";  // nobody / nogroup
 
 pid_t Spawn(const std::vector<std::string>& argv, const std::string& log) {
-    std::vector<char*> args;
-    for (const auto& a : argv) {
-        args.push_back(const_cast<char*>(a.c_str()));
-    }
-    args.push_back(nullptr);
-    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (fd >= 0) {
-            dup2(fd, 1);
-            dup2(fd, 2);
-        }
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    if (fd >= 0) {
-        close(fd);
-    }
-    return pid;
-}
-
-void End(pid_t& pid, int sig) {
-    if (pid <= 0) {
-        return;
-    }
-    kill(pid, sig);
-    for (int i = 0; i < 300; ++i) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            pid = -1;
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    pid = -1;
+    return SpawnChild(ChildSpec{.argv = argv, .log = log, .truncate_log = true});
 }
 
 }  // namespace
@@ -93,9 +55,7 @@ bool OladServer::Start() {
             out.find("ArtNet") != std::string::npos) {
             return true;
         }
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
+        if (ChildEnded(pid_)) {
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -104,8 +64,8 @@ bool OladServer::Start() {
 }
 
 void OladServer::Stop() {
-    End(recorder_, SIGINT);
-    End(pid_, SIGTERM);
+    EndChild(recorder_, SIGINT);
+    EndChild(pid_, SIGTERM);
 }
 
 std::string OladServer::LogText() const {
@@ -160,7 +120,7 @@ bool OladServer::StartRecording(const std::vector<unsigned>& universes) {
 }
 
 std::vector<OladServer::Frame> OladServer::StopRecording() {
-    End(recorder_, SIGINT);
+    EndChild(recorder_, SIGINT);
     // The show file: "OLA Show", then lines "universe v1,v2,..." each followed by a delay line.
     std::vector<Frame> frames;
     std::ifstream f(dir_ + "/show");

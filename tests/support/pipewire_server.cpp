@@ -1,10 +1,6 @@
 #include "support/pipewire_server.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -12,6 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "support/child_process.h"
 
 namespace orbilux::test {
 
@@ -46,38 +44,15 @@ PipeWireServer::~PipeWireServer() {
 
 pid_t PipeWireServer::Spawn(const std::string& program, const std::vector<std::string>& args,
                             const std::string& log) {
-    // Built before fork: after it only async-signal-safe calls.
-    std::vector<std::string> env = {"HOME=" + dir_ + "/home",
-                                    "XDG_RUNTIME_DIR=" + dir_ + "/runtime",
-                                    "XDG_CONFIG_HOME=" + dir_ + "/config",
-                                    "XDG_STATE_HOME=" + dir_ + "/state",
-                                    "DBUS_SESSION_BUS_ADDRESS=unix:path=" + dir_ + "/bus",
-                                    "PATH=/usr/bin:/bin"};
-    std::vector<std::string> all = {program};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& e : env) {
-        envp.push_back(e.data());
-    }
-    envp.push_back(nullptr);
-    const std::string path = "/usr/bin/" + program;
-    const std::string log_path = dir_ + "/" + log;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlive a crashed test
-        const int fd = open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            dup2(fd, 1);
-            dup2(fd, 2);
-        }
-        execve(path.c_str(), argv.data(), envp.data());
-        _exit(127);
-    }
+    ChildSpec spec{
+        .argv = {program},
+        .program = "/usr/bin/" + program,
+        .env = {"HOME=" + dir_ + "/home", "XDG_RUNTIME_DIR=" + dir_ + "/runtime",
+                "XDG_CONFIG_HOME=" + dir_ + "/config", "XDG_STATE_HOME=" + dir_ + "/state",
+                "DBUS_SESSION_BUS_ADDRESS=unix:path=" + dir_ + "/bus", "PATH=/usr/bin:/bin"},
+        .log = dir_ + "/" + log};
+    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+    const pid_t pid = SpawnChild(spec);
     if (pid > 0) {
         pids_.push_back(pid);
     }
@@ -118,17 +93,7 @@ bool PipeWireServer::Start() {
 
 void PipeWireServer::Stop() {
     for (auto it = pids_.rbegin(); it != pids_.rend(); ++it) {
-        kill(*it, SIGTERM);
-        const auto deadline = std::chrono::steady_clock::now() + 3s;
-        int status = 0;
-        while (waitpid(*it, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                kill(*it, SIGKILL);
-                waitpid(*it, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
+        EndChild(*it, SIGTERM);
     }
     pids_.clear();
 }

@@ -9,27 +9,18 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/child_process.h"
+
 namespace orbilux::test {
 
 int RunCommand(const std::vector<std::string>& argv, std::string* out) {
     char path[] = "/tmp/orbilux-cmd-XXXXXX";
-    const int out_fd = mkstemp(path);
-    if (out_fd < 0) {
+    const int made = mkstemp(path);
+    if (made < 0) {
         return -1;
     }
-    std::vector<char*> args;
-    for (const auto& a : argv) {
-        args.push_back(const_cast<char*>(a.c_str()));
-    }
-    args.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out_fd, 1);
-        dup2(out_fd, 2);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    close(out_fd);
+    close(made);  // the child writes it by name
+    const pid_t pid = SpawnChild(ChildSpec{.argv = argv, .log = path});
     int status = 0;
     const bool waited = pid > 0 && waitpid(pid, &status, 0) == pid;
     if (out != nullptr) {

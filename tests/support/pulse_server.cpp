@@ -1,9 +1,7 @@
 #include "support/pulse_server.h"
 
-#include <fcntl.h>
 #include <pulse/simple.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -16,6 +14,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "support/child_process.h"
 
 namespace orbilux::test {
 namespace {
@@ -56,60 +56,27 @@ bool PulseServer::Start() {
     if (pid_ > 0) {
         return true;
     }
-    // Everything the child needs is built before fork: after it only async-signal-safe calls.
     const std::string null_sink = "module-null-sink sink_name=null";
     // Anonymous access: the tests' clients do not share this server's cookie.
     const std::string native =
         "module-native-protocol-unix auth-anonymous=1 socket=" + SocketPath();
-    const std::string log = dir_ + "/server.log";
-    std::vector<std::string> args = {"pulseaudio",
-                                     "-n",
-                                     "--daemonize=no",
-                                     "--use-pid-file=no",
-                                     "--exit-idle-time=-1",
-                                     "--disable-shm=yes",
-                                     "--log-target=stderr",
-                                     "-L",
-                                     null_sink,
-                                     "-L",
-                                     native};
-    std::vector<std::string> env = {"HOME=" + dir_, "XDG_RUNTIME_DIR=" + dir_ + "/runtime",
-                                    "PULSE_RUNTIME_PATH=" + dir_ + "/runtime",
-                                    "XDG_CONFIG_HOME=" + dir_ + "/config", "PATH=/usr/bin:/bin"};
-    std::vector<char*> argv;
-    for (std::string& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& e : env) {
-        envp.push_back(e.data());
-    }
-    envp.push_back(nullptr);
-
-    const pid_t pid = fork();
-    if (pid < 0) {
+    pid_ = SpawnChild(ChildSpec{
+        .argv = {"pulseaudio", "-n", "--daemonize=no", "--use-pid-file=no", "--exit-idle-time=-1",
+                 "--disable-shm=yes", "--log-target=stderr", "-L", null_sink, "-L", native},
+        .program = "/usr/bin/pulseaudio",
+        .env = {"HOME=" + dir_, "XDG_RUNTIME_DIR=" + dir_ + "/runtime",
+                "PULSE_RUNTIME_PATH=" + dir_ + "/runtime", "XDG_CONFIG_HOME=" + dir_ + "/config",
+                "PATH=/usr/bin:/bin"},
+        .log = dir_ + "/server.log"});
+    if (pid_ < 0) {
         return false;
     }
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlive a crashed test
-        const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            dup2(fd, 1);
-            dup2(fd, 2);
-        }
-        execve("/usr/bin/pulseaudio", argv.data(), envp.data());
-        _exit(127);
-    }
-    pid_ = pid;
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (std::chrono::steady_clock::now() < deadline) {
         if (SocketAccepts(SocketPath())) {
             return true;
         }
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
+        if (ChildEnded(pid_)) {
             return false;
         }
         std::this_thread::sleep_for(20ms);
@@ -119,21 +86,7 @@ bool PulseServer::Start() {
 }
 
 void PulseServer::Stop() {
-    if (pid_ <= 0) {
-        return;
-    }
-    kill(pid_, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + 3s;
-    int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    pid_ = -1;
+    EndChild(pid_, SIGTERM);
 }
 
 std::string PulseServer::LogText() const {

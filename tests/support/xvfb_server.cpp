@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "support/child_process.h"
+
 namespace orbilux {
 
 namespace {
@@ -34,30 +36,17 @@ bool XvfbServer::Start(const std::string& screen, std::chrono::milliseconds time
     if (pipe2(fds, O_CLOEXEC) != 0) {
         return false;
     }
-    const pid_t pid = fork();
+    // -noreset: a server resets when its last client leaves and refuses connections meanwhile,
+    // which a test's short-lived clients (xdotool, probes) would run into. Its chatter is dropped.
+    const pid_t pid =
+        SpawnChild(test::ChildSpec{.argv = {"Xvfb", "-displayfd", std::to_string(fds[1]),
+                                            "-noreset", "-nolisten", "tcp", "-screen", "0", screen},
+                                   .keep_fd = fds[1]});
+    close(fds[1]);
     if (pid < 0) {
         close(fds[0]);
-        close(fds[1]);
         return false;
     }
-    if (pid == 0) {
-        // Child: keep only the write end open across exec, silence the server's chatter.
-        close(fds[0]);
-        const int write_fd = dup(fds[1]);
-        const int null = open("/dev/null", O_RDWR);
-        if (null >= 0) {
-            dup2(null, STDIN_FILENO);
-            dup2(null, STDOUT_FILENO);
-            dup2(null, STDERR_FILENO);
-        }
-        const std::string fd_text = std::to_string(write_fd);
-        // -noreset: a server resets when its last client leaves and refuses connections
-        // meanwhile, which a test's short-lived clients (xdotool, probes) would run into.
-        execlp("Xvfb", "Xvfb", "-displayfd", fd_text.c_str(), "-noreset", "-nolisten", "tcp",
-               "-screen", "0", screen.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
     pid_ = pid;
     const auto deadline = Clock::now() + timeout;
 
@@ -90,12 +79,7 @@ bool XvfbServer::Start(const std::string& screen, std::chrono::milliseconds time
 }
 
 void XvfbServer::Stop() {
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-    }
-    pid_ = -1;
+    test::EndChild(pid_, SIGTERM);
     display_ = -1;
 }
 

@@ -1,20 +1,14 @@
 #include "platform/linux/data_folder.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <optional>
 
 #include "platform/linux/program_folder.h"
-#include "platform/linux/write_all.h"
 #include "platform/linux/xdg_dirs.h"
 
 #ifndef ORBILUX_SHIPPED_FROM_BIN
@@ -25,17 +19,12 @@ namespace orbilux {
 
 namespace {
 
-// Shipped files are a few kilobytes; anything near this is not one of ours.
-constexpr off_t kMaxShippedBytes = 16 << 20;
-
-bool IsFolder(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+bool IsFolder(FileSystem& files, const std::string& path) {
+    return files.Inspect(path, true).kind == EntryKind::Folder;
 }
 
-bool Exists(const std::string& path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
+bool Exists(FileSystem& files, const std::string& path) {
+    return files.Inspect(path, false).kind != EntryKind::Absent;
 }
 
 // Drops "." parts and folds "x/.." so that the log and the autostart entry show a plain path.
@@ -64,30 +53,18 @@ std::string Normalized(const std::string& path) {
     return out.empty() ? "/" : out;
 }
 
-// The whole of a regular file; never blocks on a FIFO or a device.
-std::optional<std::string> ReadRegular(const std::string& path, bool follow_links) {
-    const int fd =
-        open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (follow_links ? 0 : O_NOFOLLOW));
-    if (fd < 0) {
+// The whole of a regular file; never blocks on a FIFO or a device. Without `follow_links` a link
+// is not read: in the user's folder it is the user's doing, never a copy of ours.
+std::optional<std::string> ReadRegular(FileSystem& files, const std::string& path,
+                                       bool follow_links) {
+    if (!follow_links && files.Inspect(path, false).kind != EntryKind::File) {
         return std::nullopt;
     }
-    struct stat st {};
-    std::optional<std::string> bytes;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxShippedBytes) {
-        std::string text;
-        char buf[8192];
-        ssize_t n = 0;
-        while ((n = read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)) {
-            if (n > 0) {
-                text.append(buf, static_cast<size_t>(n));
-            }
-        }
-        if (n == 0 && text.size() <= static_cast<size_t>(kMaxShippedBytes)) {
-            bytes = std::move(text);
-        }
+    FileRead read = files.Read(path, kMaxFileBytes);
+    if (!read.Ok()) {
+        return std::nullopt;
     }
-    close(fd);
-    return bytes;
+    return std::move(read.bytes);
 }
 
 // Size and 64-bit FNV-1a hash: enough to tell a copy the user edited from the one we made.
@@ -103,68 +80,44 @@ std::string Fingerprint(const std::string& bytes) {
 
 enum class Put { Written, AlreadyThere, Failed };
 
-// Writes `bytes` as folder/name through a temporary file beside it, so an interrupted start never
-// leaves half a file. Without `replace` an existing file is never touched, even one that appears
-// meanwhile: the temporary is linked to the name, which fails when the name is taken.
-Put PutFile(const std::string& folder, const std::string& name, const std::string& bytes,
-            bool replace) {
+// A new file folder/name, never over one that is there, even one that appears meanwhile; never
+// half written (the seam's CreateNew: a locked temporary file linked to the free name).
+Put PutNew(FileSystem& files, const std::string& folder, const std::string& name,
+           const std::string& bytes) {
     const std::string target = folder + "/" + name;
-    // A leading dot and a tail that is no file type: never listed as a preset or a language.
-    std::string temp = folder + "/." + name + ".XXXXXX~";
-    const int fd = mkstemps(temp.data(), 1);
-    if (fd < 0) {
-        return Put::Failed;
+    if (files.CreateNew(target, bytes)) {
+        return Put::Written;
     }
-    const bool written = WriteAll(fd, bytes) && fsync(fd) == 0;
-    if (close(fd) != 0 || !written) {
-        unlink(temp.c_str());
-        return Put::Failed;
-    }
-    Put result = Put::Written;
-    if (replace) {
-        if (rename(temp.c_str(), target.c_str()) != 0) {
-            result = Put::Failed;
-        }
-    } else if (link(temp.c_str(), target.c_str()) != 0) {
-        if (errno == EEXIST) {
-            result = Put::AlreadyThere;
-        } else if (Exists(target)) {
-            result = Put::AlreadyThere;
-        } else if (rename(temp.c_str(), target.c_str()) != 0) {
-            // A file system without hard links: the name was free a moment ago.
-            result = Put::Failed;
-        }
-    }
-    unlink(temp.c_str());  // gone already after a rename
-    return result;
+    return Exists(files, target) ? Put::AlreadyThere : Put::Failed;
 }
 
-std::vector<std::string> ShippedNames(const std::string& shipped) {
+// Rewrites folder/name whole (the seam's Replace).
+Put PutOver(FileSystem& files, const std::string& folder, const std::string& name,
+            const std::string& bytes) {
+    return files.Replace(folder + "/" + name, bytes) == WriteResult::Failed ? Put::Failed
+                                                                            : Put::Written;
+}
+
+std::vector<std::string> ShippedNames(FileSystem& files, const std::string& shipped) {
     std::vector<std::string> names;
-    DIR* dir = opendir(shipped.c_str());
-    if (dir == nullptr) {
-        return names;
-    }
-    while (const dirent* e = readdir(dir)) {
-        const std::string name = e->d_name;
+    for (const FolderEntry& e : files.List(shipped).value_or(std::vector<FolderEntry>())) {
+        const std::string& name = e.name;
         if (name.empty() || name[0] == '.' || name.find('\n') != std::string::npos) {
             continue;
         }
-        struct stat st {};
-        if (stat((shipped + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (files.Inspect(shipped + "/" + name, true).kind == EntryKind::File) {
             names.push_back(name);
         }
     }
-    closedir(dir);
     std::sort(names.begin(), names.end());
     return names;
 }
 
 using Record = std::map<std::string, std::string>;  // name -> fingerprint of our copy, or "-"
 
-Record ReadRecord(const std::string& user) {
+Record ReadRecord(FileSystem& files, const std::string& user) {
     Record record;
-    const std::optional<std::string> text = ReadRegular(user + "/" + kShippedRecord, false);
+    const std::optional<std::string> text = ReadRegular(files, user + "/" + kShippedRecord, false);
     if (!text) {
         return record;
     }
@@ -198,16 +151,16 @@ std::string RecordText(const Record& record) {
 
 }  // namespace
 
-FolderChoice ChooseFolders(const std::string& program_folder, const std::string& shipped_relative,
-                           const std::string& config_home) {
+FolderChoice ChooseFolders(FileSystem& files, const std::string& program_folder,
+                           const std::string& shipped_relative, const std::string& config_home) {
     FolderChoice choice;
     const std::string shipped = Normalized(program_folder + "/" + shipped_relative);
-    if (Normalized(program_folder) == shipped || !IsFolder(shipped) ||
-        Exists(program_folder + "/setting.dat")) {
+    if (Normalized(program_folder) == shipped || !IsFolder(files, shipped) ||
+        Exists(files, program_folder + "/setting.dat")) {
         return choice;
     }
-    for (const std::string& name : ShippedNames(shipped)) {
-        if (Exists(program_folder + "/" + name)) {
+    for (const std::string& name : ShippedNames(files, shipped)) {
+        if (Exists(files, program_folder + "/" + name)) {
             return choice;
         }
     }
@@ -217,16 +170,16 @@ FolderChoice ChooseFolders(const std::string& program_folder, const std::string&
     return choice;
 }
 
-FillReport FillUserFolder(const std::string& shipped, const std::string& user) {
+FillReport FillUserFolder(FileSystem& files, const std::string& shipped, const std::string& user) {
     FillReport report;
-    if (!IsFolder(user) && !MakeFolders(user)) {
+    if (!IsFolder(files, user) && !MakeFolders(files, user)) {
         return report;
     }
-    report.fresh = !Exists(user + "/setting.dat");
-    const Record before = ReadRecord(user);
+    report.fresh = !Exists(files, user + "/setting.dat");
+    const Record before = ReadRecord(files, user);
     Record record = before;
-    for (const std::string& name : ShippedNames(shipped)) {
-        const std::optional<std::string> bytes = ReadRegular(shipped + "/" + name, true);
+    for (const std::string& name : ShippedNames(files, shipped)) {
+        const std::optional<std::string> bytes = ReadRegular(files, shipped + "/" + name, true);
         if (!bytes) {
             report.failed.push_back(name);
             continue;
@@ -234,8 +187,8 @@ FillReport FillUserFolder(const std::string& shipped, const std::string& user) {
         const std::string fingerprint = Fingerprint(*bytes);
         const auto known = record.find(name);
         if (known == record.end()) {
-            switch (Exists(user + "/" + name) ? Put::AlreadyThere
-                                              : PutFile(user, name, *bytes, false)) {
+            switch (Exists(files, user + "/" + name) ? Put::AlreadyThere
+                                                     : PutNew(files, user, name, *bytes)) {
                 case Put::Written:
                     record[name] = fingerprint;
                     report.copied.push_back(name);
@@ -254,11 +207,11 @@ FillReport FillUserFolder(const std::string& shipped, const std::string& user) {
         if (known->second == "-" || known->second == fingerprint) {
             continue;
         }
-        const std::optional<std::string> copy = ReadRegular(user + "/" + name, false);
+        const std::optional<std::string> copy = ReadRegular(files, user + "/" + name, false);
         if (!copy || Fingerprint(*copy) != known->second) {
             continue;
         }
-        if (PutFile(user, name, *bytes, true) == Put::Written) {
+        if (PutOver(files, user, name, *bytes) == Put::Written) {
             known->second = fingerprint;
             report.updated.push_back(name);
         } else {
@@ -266,31 +219,26 @@ FillReport FillUserFolder(const std::string& shipped, const std::string& user) {
         }
     }
     // Without the record the copies stand; the next start takes them for the user's own files.
-    if ((record != before || !Exists(user + "/" + kShippedRecord)) &&
-        PutFile(user, kShippedRecord, RecordText(record), true) != Put::Written) {
+    if ((record != before || !Exists(files, user + "/" + kShippedRecord)) &&
+        PutOver(files, user, kShippedRecord, RecordText(record)) != Put::Written) {
         report.failed.push_back(kShippedRecord);
-    }
-    // The renames themselves become durable; a failure here loses nothing that was there.
-    const int dfd = open(user.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        fsync(dfd);
-        close(dfd);
     }
     report.ready = true;
     return report;
 }
 
-StartFolders EnterDataFolder(Log& log) {
-    const std::string program = ProgramFolder();
+StartFolders EnterDataFolder(LinuxFileSystem& files, Log& log) {
+    const std::string program = ProgramFolder(files);
     StartFolders folders;
     folders.lists = program;
-    const FolderChoice choice = ChooseFolders(program, ORBILUX_SHIPPED_FROM_BIN, ConfigHome());
+    const FolderChoice choice =
+        ChooseFolders(files, program, ORBILUX_SHIPPED_FROM_BIN, ConfigHome());
     if (choice.layout == FolderLayout::Portable) {
         log.Debug("portable program folder " + program);
         return folders;
     }
     folders.layout = FolderLayout::Installed;
-    const FillReport report = FillUserFolder(choice.shipped, choice.user);
+    const FillReport report = FillUserFolder(files, choice.shipped, choice.user);
     for (const std::string& name : report.copied) {
         log.Info("copied " + name + " into " + choice.user);
     }
@@ -305,7 +253,7 @@ StartFolders EnterDataFolder(Log& log) {
     if (!report.ready) {
         log.Warn("cannot make " + choice.user + "; running with the shipped files of " +
                  choice.shipped + ", settings will not be saved");
-    } else if (chdir(choice.user.c_str()) != 0) {
+    } else if (!files.EnterFolder(choice.user)) {
         log.Warn(WithErrno("cannot enter " + choice.user + "; running with the shipped files of " +
                                choice.shipped + ", settings will not be saved",
                            errno));
@@ -316,7 +264,9 @@ StartFolders EnterDataFolder(Log& log) {
         folders.first_start = report.fresh;
         return folders;
     }
-    if (chdir(choice.shipped.c_str()) != 0) {
+    // The installed folder is the system's: not even root writes there, as the line above says.
+    files.RefuseWrites();
+    if (!files.EnterFolder(choice.shipped)) {
         log.Warn(WithErrno("cannot enter " + choice.shipped, errno));
     }
     folders.lists = choice.shipped;

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "log/log.h"
+#include "platform/linux/linux_file_system.h"
+#include "seams/file_system.h"
 
 namespace orbilux {
 
@@ -31,8 +33,8 @@ struct FolderChoice {
 // from the executable's folder ("../share/orbilux"); `config_home`: the user's configuration
 // folder (ConfigHome()). Installed only when that folder exists and neither setting.dat nor any
 // file of it lies beside the executable.
-FolderChoice ChooseFolders(const std::string& program_folder, const std::string& shipped_relative,
-                           const std::string& config_home);
+FolderChoice ChooseFolders(FileSystem& files, const std::string& program_folder,
+                           const std::string& shipped_relative, const std::string& config_home);
 
 // The record of what was brought into the user's folder: one line per shipped name, the size
 // and hash of the copy made ("<size>:<hash>"), or "-" for a name the user had before.
@@ -47,8 +49,11 @@ struct FillReport {
 };
 
 // Makes `user` (mode 0700) when it is missing and brings the shipped files in as described
-// above. Only regular files whose names do not begin with a dot are shipped.
-[[nodiscard]] FillReport FillUserFolder(const std::string& shipped, const std::string& user);
+// above, each through the seam's CreateNew (a new name) or Replace (an untouched copy), so a copy
+// cut short by a crash leaves only a temporary file that the next start removes. Only regular
+// files whose names do not begin with a dot are shipped.
+[[nodiscard]] FillReport FillUserFolder(FileSystem& files, const std::string& shipped,
+                                        const std::string& user);
 
 struct StartFolders {
     FolderLayout layout = FolderLayout::Portable;
@@ -58,10 +63,11 @@ struct StartFolders {
 };
 
 // The program's first call: chooses the layout from the running executable and, when installed,
-// fills the user's folder and enters it (chdir), before anything reads a file. When that folder
-// cannot be made or entered, the shipped folder is entered instead: the program runs with the
-// shipped files and cannot save (said in the log). A folder the user made read-only is used as
-// it is.
-StartFolders EnterDataFolder(Log& log);
+// fills the user's folder and enters it, before anything reads a file. When that folder cannot be
+// made or entered, the shipped folder is entered instead and `files` is told to refuse writes
+// (LinuxFileSystem::RefuseWrites): the program runs with the shipped files and saves nothing, not
+// even as root, who could write there (said in the log). A folder the user made read-only is used
+// as it is.
+StartFolders EnterDataFolder(LinuxFileSystem& files, Log& log);
 
 }  // namespace orbilux

@@ -1,7 +1,5 @@
 #include "platform/linux/linux_file_system.h"
 
-#include "platform/linux/write_all.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -43,6 +41,22 @@ FileStatus StatusOfErrno(int error) {
         default:
             return FileStatus::Unreadable;
     }
+}
+
+// Every byte of `bytes` to `fd`, going on after interruptions and short writes; false on the
+// first failed write (errno tells why).
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
 }
 
 // Only a regular file is opened at all: opening a device may already do something.
@@ -241,9 +255,10 @@ LockedRead LinuxFileSystem::OpenForUpdate(const std::string& path, size_t max_by
         if (result.read.status != FileStatus::Ok) {
             return result;
         }
-        int fd = open(path.c_str(), O_RDWR | kReadFlags);
+        // While writes are refused the file is opened as one that can only be read.
+        int fd = refuse_writes_ ? -1 : open(path.c_str(), O_RDWR | kReadFlags);
         if (fd < 0) {
-            const int error = errno;
+            const int error = refuse_writes_ ? EROFS : errno;
             if (error != EACCES && error != EROFS && error != EPERM && error != ETXTBSY) {
                 result.read.status = StatusOfErrno(error);
                 return result;
@@ -278,6 +293,9 @@ LockedRead LinuxFileSystem::OpenForUpdate(const std::string& path, size_t max_by
 }
 
 WriteResult LinuxFileSystem::Replace(const std::string& path, std::string_view bytes) {
+    if (Refused(path)) {
+        return WriteResult::Failed;
+    }
     const std::string target = Resolved(path);
     struct stat old {};
     const bool had_old = stat(target.c_str(), &old) == 0;
@@ -317,6 +335,9 @@ WriteResult LinuxFileSystem::Replace(const std::string& path, std::string_view b
 }
 
 bool LinuxFileSystem::CreateNew(const std::string& path, std::string_view bytes) {
+    if (Refused(path)) {
+        return false;
+    }
     Temporary t = MakeTemporary(path);
     if (t.fd < 0) {
         log_.Warn(WithErrno("cannot create " + path + " (no temporary file)", t.error));
@@ -364,7 +385,7 @@ std::optional<std::vector<FolderEntry>> LinuxFileSystem::List(const std::string&
 
 int LinuxFileSystem::RemoveStaleTemporaries(const std::string& folder) {
     const auto entries = List(folder);
-    if (!entries) {
+    if (!entries || refuse_writes_) {
         return 0;
     }
     int removed = 0;
@@ -390,6 +411,103 @@ int LinuxFileSystem::RemoveStaleTemporaries(const std::string& folder) {
                   folder);
     }
     return removed;
+}
+
+EntryInfo LinuxFileSystem::Inspect(const std::string& path, bool follow_links) {
+    struct stat st {};
+    EntryInfo info;
+    if ((follow_links ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) != 0) {
+        return info;
+    }
+    info.kind = S_ISREG(st.st_mode)   ? EntryKind::File
+                : S_ISDIR(st.st_mode) ? EntryKind::Folder
+                : S_ISLNK(st.st_mode) ? EntryKind::Link
+                                      : EntryKind::Other;
+    info.owner = st.st_uid;
+    info.mode = st.st_mode & 07777;
+    return info;
+}
+
+FolderMade LinuxFileSystem::MakeFolder(const std::string& path, unsigned mode) {
+    if (refuse_writes_) {
+        return Inspect(path, false).kind == EntryKind::Absent ? FolderMade::Failed
+                                                              : FolderMade::AlreadyThere;
+    }
+    if (mkdir(path.c_str(), static_cast<mode_t>(mode)) != 0) {
+        return errno == EEXIST ? FolderMade::AlreadyThere : FolderMade::Failed;
+    }
+    // The umask may have taken bits, the owner's too, which would stop the next level.
+    return chmod(path.c_str(), static_cast<mode_t>(mode)) == 0 ? FolderMade::Made
+                                                               : FolderMade::Failed;
+}
+
+bool LinuxFileSystem::Remove(const std::string& path) {
+    if (Inspect(path, false).kind == EntryKind::Absent) {
+        return true;
+    }
+    if (Refused(path)) {
+        return false;
+    }
+    return unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+HeldLock LinuxFileSystem::Lock(const std::string& path) {
+    HeldLock result;
+    const EntryKind kind = Inspect(path, false).kind;
+    int fd = -1;
+    if (kind == EntryKind::Folder) {
+        fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    } else if (refuse_writes_ && kind == EntryKind::File) {
+        fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | kReadFlags);  // flock needs no write
+    } else if (!refuse_writes_ && (kind == EntryKind::File || kind == EntryKind::Absent)) {
+        fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | kReadFlags, 0600);
+    }
+    if (fd < 0) {
+        return result;  // a link, a device, or nothing that may be made
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+        close(fd);
+        return result;
+    }
+    int rc = 0;
+    do {
+        rc = flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        result.state = errno == EWOULDBLOCK ? LockState::HeldElsewhere : LockState::Unavailable;
+        close(fd);
+        return result;
+    }
+    result.state = LockState::Held;
+    result.lock = std::make_unique<FdLock>(fd);
+    return result;
+}
+
+std::optional<std::string> LinuxFileSystem::ResolvedPath(const std::string& path) {
+    char* real = realpath(path.c_str(), nullptr);
+    if (real == nullptr) {
+        return std::nullopt;
+    }
+    std::string resolved = real;
+    free(real);
+    return resolved;
+}
+
+bool LinuxFileSystem::EnterFolder(const std::string& folder) {
+    return chdir(folder.c_str()) == 0;
+}
+
+void LinuxFileSystem::RefuseWrites() {
+    refuse_writes_ = true;
+}
+
+bool LinuxFileSystem::Refused(const std::string& path) {
+    if (!refuse_writes_) {
+        return false;
+    }
+    log_.Debug("not written, this run saves nothing: " + path);
+    return true;
 }
 
 }  // namespace orbilux

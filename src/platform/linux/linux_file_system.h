@@ -4,9 +4,11 @@
 // temporary file ".<name>.<digits>~" in the folder of the (link-resolved) file, which is synced,
 // locked while it is written, and renamed over the file.
 //
-// Threads: no state but the log (which locks itself); any thread may call.
+// Threads: no state but the log (which locks itself) and the refusal of writes (atomic, set once
+// at start); any thread may call.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "log/log.h"
@@ -24,6 +26,19 @@ class LinuxFileSystem final : public FileSystem {
     WriteResult Replace(const std::string& path, std::string_view bytes) override;
     bool CreateNew(const std::string& path, std::string_view bytes) override;
     std::optional<std::vector<FolderEntry>> List(const std::string& folder) override;
+    EntryInfo Inspect(const std::string& path, bool follow_links) override;
+    FolderMade MakeFolder(const std::string& path, unsigned mode) override;
+    bool Remove(const std::string& path) override;
+    HeldLock Lock(const std::string& path) override;
+    std::optional<std::string> ResolvedPath(const std::string& path) override;
+    bool EnterFolder(const std::string& folder) override;
+
+    // From now on nothing on disk changes through this backend: Replace, CreateNew, Remove and
+    // MakeFolder fail (a folder or name already there is reported as it is), OpenForUpdate hands
+    // out no lock, so a preference file's writes are dropped at Close, Lock makes no file and
+    // RemoveStaleTemporaries removes nothing. For a run whose working folder is not the user's to
+    // write (the installed data folder). There is no way back within the run.
+    void RefuseWrites();
 
     // Removes the temporary files of this backend's naming that a crash left in `folder`, except
     // any that a live writer still holds locked. Call at start, once no other copy of the
@@ -31,7 +46,10 @@ class LinuxFileSystem final : public FileSystem {
     int RemoveStaleTemporaries(const std::string& folder);
 
   private:
+    bool Refused(const std::string& path);  // true (and logged) while writes are refused
+
     Log& log_;
+    std::atomic<bool> refuse_writes_{false};
 };
 
 // ".<name>.<1 to 6 digits>~" with a non-empty name: the temporary files Replace makes.

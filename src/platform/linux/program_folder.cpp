@@ -1,18 +1,13 @@
 #include "platform/linux/program_folder.h"
 
-#include <unistd.h>
-
-#include <array>
-
 namespace orbilux {
 
-std::string ProgramFolder() {
-    std::array<char, 4096> buf{};
-    const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-    if (n <= 0) {
-        return ".";
-    }
-    std::string path(buf.data(), static_cast<size_t>(n));
+std::string ProgramPath(FileSystem& files) {
+    return files.ResolvedPath("/proc/self/exe").value_or(std::string());
+}
+
+std::string ProgramFolder(FileSystem& files) {
+    const std::string path = ProgramPath(files);
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) {
         return ".";

@@ -2,9 +2,14 @@
 
 #include <string>
 
+#include "seams/file_system.h"
+
 namespace orbilux {
 
+// The running executable's path, links resolved; empty when it cannot be told.
+std::string ProgramPath(FileSystem& files);
+
 // The folder of the running executable (no trailing slash); "." when it cannot be told.
-std::string ProgramFolder();
+std::string ProgramFolder(FileSystem& files);
 
 }  // namespace orbilux

@@ -1,71 +1,56 @@
 #include "platform/linux/single_instance.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 
 namespace orbilux {
 
 namespace {
 
+constexpr unsigned kGroupOrOthersWrite = 0022;
+
 // A folder we may trust with the lock: ours, a real folder, and nobody else may write into it.
-bool SafeFolder(const std::string& path) {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        return false;
-    }
-    return st.st_uid == getuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+bool SafeFolder(FileSystem& files, const std::string& path) {
+    const EntryInfo info = files.Inspect(path, false);
+    return info.kind == EntryKind::Folder && info.owner == getuid() &&
+           (info.mode & kGroupOrOthersWrite) == 0;
 }
 
 }  // namespace
 
 std::string SingleInstance::LockFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && runtime[0] == '/' && SafeFolder(runtime)) {
+    if (runtime != nullptr && runtime[0] == '/' && SafeFolder(files_, runtime)) {
         return runtime;
     }
     const std::string folder = "/tmp/orbilux-" + std::to_string(getuid());
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    if (files_.MakeFolder(folder, 0700) == FolderMade::Failed) {
         return {};
     }
     // Someone else may have made it first to catch our lock: then do without one.
-    return SafeFolder(folder) ? folder : std::string();
+    return SafeFolder(files_, folder) ? folder : std::string();
+}
+
+bool SingleInstance::Take(const std::string& path, std::unique_ptr<FileLock>& held) {
+    if (held != nullptr) {
+        return true;
+    }
+    HeldLock lock = files_.Lock(path);
+    held = std::move(lock.lock);
+    return lock.state != LockState::HeldElsewhere;
 }
 
 bool SingleInstance::Acquire(const std::string& name) {
-    if (fd_ >= 0) {
+    if (session_ != nullptr) {
         return true;
     }
     const std::string folder = LockFolder();
-    if (folder.empty()) {
-        return true;
-    }
-    const std::string path = folder + "/" + name + ".lock";
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        return true;
-    }
-    int rc;
-    do {
-        rc = flock(fd, LOCK_EX | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        const bool held_elsewhere = errno == EWOULDBLOCK;
-        close(fd);
-        return !held_elsewhere;
-    }
-    fd_ = fd;
-    return true;
+    return folder.empty() || Take(folder + "/" + name + ".lock", session_);
 }
 
-SingleInstance::~SingleInstance() {
-    if (fd_ >= 0) {
-        close(fd_);
-    }
+bool SingleInstance::AcquireFolder(const std::string& folder) {
+    return Take(folder, folder_);
 }
 
 }  // namespace orbilux

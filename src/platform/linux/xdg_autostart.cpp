@@ -1,15 +1,6 @@
 #include "platform/linux/xdg_autostart.h"
 
-#include <fcntl.h>
-#include <limits.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-
-#include "platform/linux/write_all.h"
+#include "platform/linux/program_folder.h"
 #include "platform/linux/xdg_dirs.h"
 
 namespace orbilux {
@@ -72,14 +63,14 @@ std::string QuoteExecArgument(const std::string& arg) {
     return EscapeValue(quoted);
 }
 
-bool SetAutostart(bool on, const std::string& name, const std::string& program_path,
-                  const std::string& start_folder) {
+bool SetAutostart(FileSystem& files, bool on, const std::string& name,
+                  const std::string& program_path, const std::string& start_folder) {
     const std::string folder = AutostartFolder();
     const std::string file = folder + "/" + name + ".desktop";
     if (!on) {
-        return unlink(file.c_str()) == 0 || errno == ENOENT;
+        return files.Remove(file);
     }
-    if (!MakeFolders(folder)) {
+    if (!MakeFolders(files, folder)) {
         return false;
     }
     std::string text = "[Desktop Entry]\n";
@@ -90,29 +81,16 @@ bool SetAutostart(bool on, const std::string& name, const std::string& program_p
         "Path=" + EscapeValue(start_folder.empty() ? FolderOf(program_path) : start_folder) + "\n";
     text += "Terminal=false\n";
     text += "X-GNOME-Autostart-enabled=true\n";
-
-    std::string tmp = file + ".XXXXXX";
-    const int fd = mkstemp(tmp.data());
-    if (fd < 0) {
-        return false;
-    }
-    const bool written = WriteAll(fd, text) && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
-    const bool closed = close(fd) == 0;
-    if (!written || !closed || rename(tmp.c_str(), file.c_str()) != 0) {
-        unlink(tmp.c_str());
-        return false;
-    }
-    return true;
+    return files.Replace(file, text) != WriteResult::Failed;
 }
 
 void XdgAutostart::Set(bool on) {
-    char buf[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) {
+    const std::string program = ProgramPath(files_);
+    if (program.empty()) {
         return;
     }
     // The entry is a convenience: a failed write shows nothing, as the buttons never do.
-    (void)SetAutostart(on, "Orbilux", std::string(buf, static_cast<size_t>(n)), start_folder_);
+    (void)SetAutostart(files_, on, "Orbilux", program, start_folder_);
 }
 
 }  // namespace orbilux

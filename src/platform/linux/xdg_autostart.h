@@ -6,15 +6,16 @@
 #include <utility>
 
 #include "seams/autostart.h"
+#include "seams/file_system.h"
 
 namespace orbilux {
 
-// On: writes the entry (through a temporary file renamed over it), with Exec quoted as desktop
-// entries require and Path the folder the program works in (`start_folder`, or the program's
-// own folder when empty), so that the program started at log-on finds its settings files. Off:
-// removes it; a missing entry is no error. False when the folder or the file could not be
-// written or removed.
-[[nodiscard]] bool SetAutostart(bool on, const std::string& name, const std::string& program_path,
+// On: writes the entry (through `files`' Replace), with Exec quoted as desktop entries
+// require and Path the folder the program works in (`start_folder`, or the program's own folder
+// when empty), so that the program started at log-on finds its settings files. Off: removes it; a
+// missing entry is no error. False when the folder or the file could not be written or removed.
+[[nodiscard]] bool SetAutostart(FileSystem& files, bool on, const std::string& name,
+                                const std::string& program_path,
                                 const std::string& start_folder = {});
 
 // The folder the entry goes into (not created).
@@ -24,14 +25,17 @@ std::string AutostartFolder();
 // string value: "\"/a b/x\"" and so on.
 std::string QuoteExecArgument(const std::string& arg);
 
-// The entry "Orbilux" for the running program (/proc/self/exe), started in `start_folder`
+// The entry "Orbilux" for the running program, started in `start_folder`
 // (empty: the program's folder).
 class XdgAutostart final : public Autostart {
   public:
-    explicit XdgAutostart(std::string start_folder = {}) : start_folder_(std::move(start_folder)) {}
+    // `files` must outlive this.
+    explicit XdgAutostart(FileSystem& files, std::string start_folder = {})
+        : files_(files), start_folder_(std::move(start_folder)) {}
     void Set(bool on) override;
 
   private:
+    FileSystem& files_;
     const std::string start_folder_;
 };
 

@@ -1,10 +1,8 @@
 #include "platform/linux/xdg_dirs.h"
 
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 
 namespace orbilux {
@@ -31,22 +29,14 @@ std::string ConfigHome() {
     return (home == "/" ? std::string() : home) + "/.config";
 }
 
-bool MakeFolders(const std::string& path) {
+bool MakeFolders(FileSystem& files, const std::string& path) {
     for (size_t i = 1; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '/') {
-            const std::string part = path.substr(0, i);
-            if (mkdir(part.c_str(), 0700) == 0) {
-                // The umask may take the owner's bits too, which would stop the next level.
-                if (chmod(part.c_str(), 0700) != 0) {
-                    return false;
-                }
-            } else if (errno != EEXIST) {
-                return false;
-            }
+        if ((i == path.size() || path[i] == '/') &&
+            files.MakeFolder(path.substr(0, i), 0700) == FolderMade::Failed) {
+            return false;
         }
     }
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return files.Inspect(path, true).kind == EntryKind::Folder;
 }
 
 }  // namespace orbilux

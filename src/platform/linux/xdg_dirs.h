@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "seams/file_system.h"
+
 namespace orbilux {
 
 // $XDG_CONFIG_HOME when it is absolute (the rules ignore a relative one), else "<home>/.config",
@@ -11,6 +13,6 @@ std::string ConfigHome();
 
 // Creates every missing folder of the absolute `path`, the new ones with mode 0700 as the rules
 // ask, whatever the umask; true when `path` is a folder afterwards.
-[[nodiscard]] bool MakeFolders(const std::string& path);
+[[nodiscard]] bool MakeFolders(FileSystem& files, const std::string& path);
 
 }  // namespace orbilux

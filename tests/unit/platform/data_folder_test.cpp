@@ -1,7 +1,10 @@
 #include "platform/linux/data_folder.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,6 +14,8 @@
 #include <map>
 #include <optional>
 #include <string>
+
+#include "platform/linux/linux_file_system.h"
 
 namespace orbilux {
 namespace {
@@ -42,6 +47,29 @@ std::map<std::string, std::string> Files(const fs::path& folder) {
     return files;
 }
 
+// Dot files of a folder other than our record: the temporaries a copy leaves while it writes.
+std::vector<std::string> Temporaries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename();
+        if (name[0] == '.' && name != kShippedRecord) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+// The child of a copy stopped by the file size limit: tells the test, then waits in the middle of
+// the write until it is killed, its temporary file still open.
+int g_stopped_fd = -1;
+extern "C" void WaitInTheWrite(int) {
+    const char c = 's';
+    (void)!write(g_stopped_fd, &c, 1);
+    for (;;) {
+        pause();
+    }
+}
+
 // A prefix as the install lays it out (bin/, share/orbilux/ with a few shipped files) and a
 // config home, in a fresh folder.
 class DataFolderTest : public ::testing::Test {
@@ -67,8 +95,10 @@ class DataFolderTest : public ::testing::Test {
     fs::path shipped() const { return root_ / "usr/share/orbilux"; }
     fs::path user() const { return root_ / "home/.config/orbilux"; }
     void Ship(const std::string& name, const std::string& bytes) { Write(shipped() / name, bytes); }
-    FillReport Fill() { return FillUserFolder(shipped().string(), user().string()); }
+    FillReport Fill() { return FillUserFolder(files_, shipped().string(), user().string()); }
 
+    Log log_{LogLevel::Warn};
+    LinuxFileSystem files_{log_};
     fs::path root_;
 };
 
@@ -92,7 +122,7 @@ TEST_F(DataFolderTest, InstalledOnlyWhenNothingOfOursLiesBesideTheExecutable) {
             Write(bin() / c.beside, "x");
         }
         const FolderChoice choice =
-            ChooseFolders(bin().string(), c.relative, (root_ / "home/.config").string());
+            ChooseFolders(files_, bin().string(), c.relative, (root_ / "home/.config").string());
         EXPECT_EQ(choice.layout, c.layout) << c.what;
         if (c.layout == FolderLayout::Installed) {
             EXPECT_EQ(choice.shipped, shipped().string()) << c.what;
@@ -204,15 +234,50 @@ TEST_F(DataFolderTest, AFolderTheUserMadeReadOnlyIsStillUsed) {
     }
     ASSERT_TRUE(Fill().ready);
     Write(user() / "Party.patt", "mine");
-    Ship("Party.patt", "EFFECT CMU = 2\r\n");  // the record would have to name it as the user's
+    Ship("Party.patt", "EFFECT CMU = 2\r\n");  // the record must name it as the user's
     Ship("Disco.patt", "EFFECT CMU = 3\r\n");  // cannot be copied
     fs::permissions(user(), fs::perms::owner_read | fs::perms::owner_exec);
     const FillReport report = Fill();
     fs::permissions(user(), fs::perms::owner_all);
     EXPECT_TRUE(report.ready);
-    EXPECT_EQ(report.failed, (std::vector<std::string>{"Disco.patt", kShippedRecord}));
+    EXPECT_EQ(report.failed, std::vector<std::string>{"Disco.patt"});
     EXPECT_FALSE(fs::exists(user() / "Disco.patt"));
     EXPECT_EQ(Read(user() / "Party.patt"), "mine");
+    // The record itself can be written, in place, as a settings file there would be.
+    EXPECT_NE(Read(user() / kShippedRecord)->find("\n- Party.patt\n"), std::string::npos);
+}
+
+TEST_F(DataFolderTest, ACopyCutShortByACrashIsRemovedAtTheNextStartALiveOneIsNot) {
+    constexpr rlim_t kLimit = 64 << 10;  // bytes: stops the copy of the first shipped file
+    Ship("Big.patt", std::string(4 * kLimit, 'x'));
+    fs::create_directories(user());
+    int stopped[2];
+    ASSERT_EQ(pipe(stopped), 0);
+    const pid_t copier = fork();
+    ASSERT_GE(copier, 0);
+    if (copier == 0) {
+        close(stopped[0]);
+        g_stopped_fd = stopped[1];
+        signal(SIGXFSZ, WaitInTheWrite);
+        const rlimit limit{kLimit, kLimit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        static_cast<void>(Fill());
+        _exit(0);  // not reached: the first copy is too large
+    }
+    close(stopped[1]);
+    char c = 0;
+    ASSERT_EQ(read(stopped[0], &c, 1), 1);
+    close(stopped[0]);
+
+    ASSERT_EQ(Temporaries(user()).size(), 1u);
+    EXPECT_EQ(files_.RemoveStaleTemporaries(user().string()), 0);  // a live copy writes it
+    EXPECT_EQ(Temporaries(user()).size(), 1u);
+
+    kill(copier, SIGKILL);
+    ASSERT_EQ(waitpid(copier, nullptr, 0), copier);
+    EXPECT_EQ(files_.RemoveStaleTemporaries(user().string()), 1);  // the next start's cleanup
+    EXPECT_EQ(Temporaries(user()), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(user() / "Big.patt"));
 }
 
 TEST_F(DataFolderTest, AFolderThatCannotBeMadeIsNotReady) {

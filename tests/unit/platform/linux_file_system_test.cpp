@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -260,6 +261,183 @@ TEST(LinuxFileSystemTemporaries, StaleOnesRemovedOthersKept) {
     EXPECT_EQ(folder.Read("setting.dat"), "keep");
     ASSERT_EQ(b.lines.size(), 1u);
     EXPECT_NE(b.lines[0].find("removed 3"), std::string::npos) << b.lines[0];
+}
+
+TEST(LinuxFileSystemInspect, KindOwnerAndModeWithOrWithoutLinks) {
+    TempFolder folder;
+    Backend b;
+    folder.Write("file", "x");
+    fs::permissions(folder.PathOf("file"), fs::perms::owner_read | fs::perms::group_read);
+    fs::create_directory(folder.PathOf("dir"));
+    ASSERT_EQ(mkfifo(folder.PathOf("fifo").c_str(), 0600), 0);
+    fs::create_symlink("file", folder.PathOf("link"));
+    fs::create_symlink("nowhere", folder.PathOf("dangling"));
+    struct Case {
+        const char* name;
+        bool follow;
+        EntryKind kind;
+    };
+    const Case cases[] = {
+        {"file", false, EntryKind::File},      {"dir", false, EntryKind::Folder},
+        {"fifo", true, EntryKind::Other},      {"link", false, EntryKind::Link},
+        {"link", true, EntryKind::File},       {"dangling", false, EntryKind::Link},
+        {"dangling", true, EntryKind::Absent}, {"missing", false, EntryKind::Absent},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(b.files.Inspect(folder.PathOf(c.name), c.follow).kind, c.kind)
+            << c.name << (c.follow ? " followed" : "");
+    }
+    const EntryInfo file = b.files.Inspect(folder.PathOf("link"), true);
+    EXPECT_EQ(file.mode, 0440u);
+    EXPECT_EQ(file.owner, getuid());
+}
+
+TEST(LinuxFileSystemMakeFolder, ExactModeWhateverTheUmaskNeverOverAName) {
+    TempFolder folder;
+    Backend b;
+    folder.Write("file", "x");
+    const mode_t old_mask = umask(0277);  // would take the owner's write bit
+    EXPECT_EQ(b.files.MakeFolder(folder.PathOf("new"), 0700), FolderMade::Made);
+    EXPECT_EQ(b.files.MakeFolder(folder.PathOf("open"), 0755), FolderMade::Made);
+    umask(old_mask);
+    EXPECT_EQ(b.files.Inspect(folder.PathOf("new"), false).mode, 0700u);
+    EXPECT_EQ(b.files.Inspect(folder.PathOf("open"), false).mode, 0755u);
+    EXPECT_EQ(b.files.MakeFolder(folder.PathOf("new"), 0700), FolderMade::AlreadyThere);
+    EXPECT_EQ(b.files.MakeFolder(folder.PathOf("file"), 0700), FolderMade::AlreadyThere);
+    EXPECT_EQ(b.files.Inspect(folder.PathOf("file"), false).kind, EntryKind::File);
+    EXPECT_EQ(b.files.MakeFolder(folder.PathOf("no/parent"), 0700), FolderMade::Failed);
+}
+
+TEST(LinuxFileSystemRemove, TheNameOnlyAndAMissingOneIsGoneAlready) {
+    TempFolder folder;
+    Backend b;
+    folder.Write("a", "x");
+    folder.Write("target", "kept");
+    fs::create_symlink("target", folder.PathOf("link"));
+    fs::create_directory(folder.PathOf("dir"));
+    EXPECT_TRUE(b.files.Remove(folder.PathOf("a")));
+    EXPECT_TRUE(b.files.Remove(folder.PathOf("link")));
+    EXPECT_TRUE(b.files.Remove(folder.PathOf("missing")));
+    EXPECT_FALSE(b.files.Remove(folder.PathOf("dir")));  // a folder is no file
+    EXPECT_FALSE(fs::exists(folder.PathOf("a")));
+    EXPECT_FALSE(fs::is_symlink(folder.PathOf("link")));
+    EXPECT_EQ(folder.Read("target"), "kept");
+    EXPECT_TRUE(fs::is_directory(folder.PathOf("dir")));
+}
+
+// Files and folders alike, one holder at a time (two opens in one process are two holders, as two
+// processes are); nothing but a file or a folder is ever opened, and never through a link.
+TEST(LinuxFileSystemLock, FilesAndFoldersOneHolderAtATime) {
+    TempFolder folder;
+    Backend b;
+    folder.Write("target", "kept");
+    fs::create_symlink("target", folder.PathOf("link"));
+    ASSERT_EQ(mkfifo(folder.PathOf("fifo").c_str(), 0600), 0);
+    const mode_t old_mask = umask(0);
+    HeldLock made = b.files.Lock(folder.PathOf("made.lock"));
+    umask(old_mask);
+    ASSERT_EQ(made.state, LockState::Held);
+    ASSERT_NE(made.lock, nullptr);
+    EXPECT_EQ(b.files.Inspect(folder.PathOf("made.lock"), false).mode, 0600u);
+    EXPECT_EQ(b.files.Lock(folder.PathOf("made.lock")).state, LockState::HeldElsewhere);
+
+    HeldLock dir = b.files.Lock(folder.path().string());
+    ASSERT_EQ(dir.state, LockState::Held);
+    EXPECT_EQ(b.files.Lock(folder.path().string() + "/.").state, LockState::HeldElsewhere);
+    dir.lock.reset();
+    EXPECT_EQ(b.files.Lock(folder.path().string()).state, LockState::Held);
+
+    EXPECT_EQ(b.files.Lock(folder.PathOf("link")).state, LockState::Unavailable);
+    EXPECT_EQ(b.files.Lock(folder.PathOf("fifo")).state, LockState::Unavailable);
+    EXPECT_EQ(b.files.Lock(folder.PathOf("no/such.lock")).state, LockState::Unavailable);
+    EXPECT_EQ(folder.Read("target"), "kept");
+    made.lock.reset();
+    EXPECT_EQ(b.files.Lock(folder.PathOf("made.lock")).state, LockState::Held);
+}
+
+TEST(LinuxFileSystemPaths, ResolvedAndEntered) {
+    TempFolder folder;
+    Backend b;
+    folder.Write("target", "x");
+    fs::create_symlink("target", folder.PathOf("link"));
+    const std::string real = fs::canonical(folder.path()).string();
+    EXPECT_EQ(b.files.ResolvedPath(folder.PathOf("link")), real + "/target");
+    EXPECT_EQ(b.files.ResolvedPath(folder.PathOf("missing")), std::nullopt);
+    EXPECT_EQ(b.files.ResolvedPath("/proc/self/exe"), fs::canonical("/proc/self/exe").string());
+
+    const fs::path before = fs::current_path();
+    ASSERT_TRUE(b.files.EnterFolder(folder.path().string()));
+    EXPECT_EQ(fs::current_path(), real);
+    EXPECT_FALSE(b.files.EnterFolder(folder.PathOf("target")));
+    EXPECT_EQ(fs::current_path(), real);
+    fs::current_path(before);
+}
+
+// Every file, folder and link of a folder with its kind, mode, inode and bytes.
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> all;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        struct stat st {};
+        lstat(e.path().c_str(), &st);
+        std::string what = std::to_string(st.st_mode) + " " + std::to_string(st.st_ino) + " " +
+                           std::to_string(st.st_mtim.tv_nsec) + " ";
+        if (S_ISREG(st.st_mode)) {
+            what += ReadBytes(e.path()).value_or("<unreadable>");
+        }
+        all[fs::relative(e.path(), folder).string()] = what;
+    }
+    return all;
+}
+
+// A run in a folder that is not the user's (the shipped files, perhaps as root, who could write
+// there): once writes are refused, every call that writes changes nothing on disk. The same calls
+// on a second folder without the refusal show that each of them would have.
+TEST(LinuxFileSystemReadOnlyRun, OnceRefusedNothingOnDiskChanges) {
+    const auto fill = [](const TempFolder& f) {
+        f.Write("setting.dat", "Level = 35\r\n");
+        f.Write("Default.patt", "Level = 35\r\n");
+        f.Write(".setting.dat.12~", "left by a crash");
+        fs::create_directory(f.PathOf("sub"));
+    };
+    // Each call and whether it changed something, as the backend reports it.
+    const auto write_all = [](LinuxFileSystem& files, const TempFolder& f) {
+        std::vector<bool> wrote;
+        LockedRead pref = files.OpenForUpdate(f.PathOf("setting.dat"), 100);
+        EXPECT_EQ(pref.read.bytes, "Level = 35\r\n");
+        wrote.push_back(pref.lock != nullptr);
+        pref.lock.reset();
+        wrote.push_back(files.Replace(f.PathOf("setting.dat"), "Level = 0\r\n") !=
+                        WriteResult::Failed);
+        wrote.push_back(files.Replace(f.PathOf("new.dat"), "x") != WriteResult::Failed);
+        wrote.push_back(files.CreateNew(f.PathOf("copy.sdu"), "x"));
+        wrote.push_back(files.Remove(f.PathOf("Default.patt")));
+        wrote.push_back(files.MakeFolder(f.PathOf("made"), 0700) == FolderMade::Made);
+        wrote.push_back(files.Lock(f.PathOf("made.lock")).state == LockState::Held);
+        wrote.push_back(files.RemoveStaleTemporaries(f.path().string()) > 0);
+        return wrote;
+    };
+    const std::vector<bool> all(8, true);
+    const std::vector<bool> none(8, false);
+
+    TempFolder writable;
+    fill(writable);
+    Backend normal;
+    EXPECT_EQ(write_all(normal.files, writable), all);
+
+    TempFolder shipped;
+    fill(shipped);
+    const auto before = Snapshot(shipped.path());
+    Backend b;
+    b.files.RefuseWrites();
+    EXPECT_EQ(write_all(b.files, shipped), none);
+    EXPECT_EQ(Snapshot(shipped.path()), before);
+    // What is there is still read, reported and locked as it is.
+    EXPECT_EQ(b.files.Read(shipped.PathOf("setting.dat"), 100).bytes, "Level = 35\r\n");
+    EXPECT_EQ(b.files.MakeFolder(shipped.PathOf("sub"), 0700), FolderMade::AlreadyThere);
+    EXPECT_TRUE(b.files.Remove(shipped.PathOf("missing")));
+    EXPECT_EQ(b.files.Lock(shipped.path().string()).state, LockState::Held);
+    EXPECT_EQ(b.files.Lock(shipped.PathOf("setting.dat")).state, LockState::Held);
+    EXPECT_TRUE(b.lines.empty());  // the start said so once; no warning per write
 }
 
 }  // namespace

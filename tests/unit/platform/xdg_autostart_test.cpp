@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "platform/linux/linux_file_system.h"
+
 namespace orbilux {
 namespace {
 
@@ -95,6 +97,8 @@ class XdgAutostartTest : public ::testing::Test {
         }
     }
 
+    Log log_{LogLevel::Warn};
+    LinuxFileSystem files_{log_};
     fs::path root_;
     std::string old_config_, old_home_;
     bool had_config_ = false, had_home_ = false;
@@ -102,7 +106,7 @@ class XdgAutostartTest : public ::testing::Test {
 
 TEST_F(XdgAutostartTest, WritesAnEntryThatStartsTheProgramInItsFolder) {
     const fs::path entry = root_ / "config/autostart/Orbilux.desktop";
-    ASSERT_TRUE(SetAutostart(true, "Orbilux", "/opt/orbilux/orbilux"));
+    ASSERT_TRUE(SetAutostart(files_, true, "Orbilux", "/opt/orbilux/orbilux"));
     const std::string text = ReadFile(entry);
     EXPECT_EQ(text.rfind("[Desktop Entry]\n", 0), 0u);
     EXPECT_EQ(KeyOf(text, "Type"), "Application");
@@ -111,18 +115,19 @@ TEST_F(XdgAutostartTest, WritesAnEntryThatStartsTheProgramInItsFolder) {
     EXPECT_EQ(KeyOf(text, "Path"), "/opt/orbilux");
 
     // Twice on overwrites; nothing but the entry is left in the folder.
-    ASSERT_TRUE(SetAutostart(true, "Orbilux", "/usr/bin/orbilux"));
+    ASSERT_TRUE(SetAutostart(files_, true, "Orbilux", "/usr/bin/orbilux"));
     EXPECT_EQ(KeyOf(ReadFile(entry), "Exec"), "\"/usr/bin/orbilux\"");
     EXPECT_EQ(std::distance(fs::directory_iterator(entry.parent_path()), fs::directory_iterator()),
               1);
 
-    ASSERT_TRUE(SetAutostart(false, "Orbilux", "/usr/bin/orbilux"));
+    ASSERT_TRUE(SetAutostart(files_, false, "Orbilux", "/usr/bin/orbilux"));
     EXPECT_FALSE(fs::exists(entry));
-    EXPECT_TRUE(SetAutostart(false, "Orbilux", "/usr/bin/orbilux"));  // already gone
+    EXPECT_TRUE(SetAutostart(files_, false, "Orbilux", "/usr/bin/orbilux"));  // already gone
 }
 
 TEST_F(XdgAutostartTest, AnInstalledProgramStartsInItsWorkingFolder) {
-    ASSERT_TRUE(SetAutostart(true, "Orbilux", "/usr/bin/orbilux", "/home/me/.config/orbilux"));
+    ASSERT_TRUE(
+        SetAutostart(files_, true, "Orbilux", "/usr/bin/orbilux", "/home/me/.config/orbilux"));
     const std::string text = ReadFile(root_ / "config/autostart/Orbilux.desktop");
     EXPECT_EQ(KeyOf(text, "Exec"), "\"/usr/bin/orbilux\"");
     EXPECT_EQ(KeyOf(text, "Path"), "/home/me/.config/orbilux");
@@ -144,7 +149,7 @@ TEST_F(XdgAutostartTest, ExecQuotesEveryReservedCharacter) {
     for (const Case& c : cases) {
         EXPECT_EQ(QuoteExecArgument(c.path), c.exec) << c.path;
         EXPECT_EQ(UnquoteExec(QuoteExecArgument(c.path)), c.path) << c.path;
-        ASSERT_TRUE(SetAutostart(true, "Orbilux", c.path));
+        ASSERT_TRUE(SetAutostart(files_, true, "Orbilux", c.path));
         const std::string text = ReadFile(root_ / "config/autostart/Orbilux.desktop");
         EXPECT_EQ(KeyOf(text, "Exec"), c.exec) << c.path;
     }
@@ -155,7 +160,7 @@ TEST_F(XdgAutostartTest, FallsBackToTheHomeConfigFolder) {
     EXPECT_EQ(AutostartFolder(), (root_ / "home/.config/autostart").string());
     setenv("XDG_CONFIG_HOME", "relative/config", 1);  // not absolute: ignored
     EXPECT_EQ(AutostartFolder(), (root_ / "home/.config/autostart").string());
-    ASSERT_TRUE(SetAutostart(true, "Orbilux", "/opt/o/orbilux"));
+    ASSERT_TRUE(SetAutostart(files_, true, "Orbilux", "/opt/o/orbilux"));
     EXPECT_TRUE(fs::exists(root_ / "home/.config/autostart/Orbilux.desktop"));
     EXPECT_FALSE(fs::exists("relative"));
 }
@@ -163,7 +168,7 @@ TEST_F(XdgAutostartTest, FallsBackToTheHomeConfigFolder) {
 TEST_F(XdgAutostartTest, AFolderThatCannotBeMadeFails) {
     // A file where the config folder should be.
     std::ofstream(root_ / "config") << "x";
-    EXPECT_FALSE(SetAutostart(true, "Orbilux", "/opt/o/orbilux"));
+    EXPECT_FALSE(SetAutostart(files_, true, "Orbilux", "/opt/o/orbilux"));
 }
 
 }  // namespace
