@@ -8,7 +8,6 @@ import os
 import shutil
 import signal
 import socket
-import struct
 import subprocess
 import sys
 import tempfile
@@ -342,8 +341,8 @@ class Desktop:
 
     def move_pointer(self, x, y):
         """Moves the pointer and waits until the server reports it there. (`mousemove --sync`
-        waits for the pointer to leave where it was instead, which never happens when it is
-        already at the target, and on a headless server may come seconds late.)"""
+        waits for the pointer to leave where it was instead: a click where the last one was,
+        as a repeated tray click is, waited 15 s for a move that never comes.)"""
         self.run(["xdotool", "mousemove", str(x), str(y)])
         if not wait_for(lambda: self.pointer() == (x, y), 5, 0.01):
             raise AssertionError(f"the pointer did not reach {x}, {y}: {self.pointer()}")
