@@ -5,7 +5,8 @@ own test methods and those of the module's classes it derives from.
 
   list_cases.py test_window.py ...                  prints the cases
   list_cases.py --check cases.txt test_window.py ...  compares a printed list with the cases
-                                                      unittest itself loads from the modules
+                                                      unittest itself loads from the modules,
+                                                      which must be every test_*.py beside them
 """
 
 import ast
@@ -56,6 +57,13 @@ def main(args):
     if args[:1] == ["--check"]:
         with open(args[1], encoding="utf-8") as f:
             registered = sorted(line.strip() for line in f if line.strip())
+        modules = {os.path.basename(path) for path in args[2:]}
+        folder = os.path.dirname(os.path.abspath(args[2]))
+        unregistered = sorted(n for n in os.listdir(folder)
+                              if n.startswith("test_") and n.endswith(".py") and n not in modules)
+        if unregistered:
+            print("modules CTest does not run:", unregistered)
+            return 1
         found = sorted(case for path in args[2:] for case in loaded(path))
         if registered != found:
             print("CTest has cases that unittest does not load:",
