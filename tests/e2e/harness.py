@@ -2,13 +2,14 @@
 sound server (PulseAudio, or PipeWire with pipewire-pulse) with a null sink, and a folder holding a copy of the program with the data files
 the test asks for. Everything started here is stopped again by close()."""
 
+import array
 import math
 import os
 import shutil
 import signal
 import socket
-import struct
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -46,6 +47,7 @@ class Desktop:
     def __init__(self, name, data_files=("effect.sdu",), files=None, pulse=True, tray=True,
                  copy_program=True, sound="pulseaudio"):
         self.procs = []
+        self._tones = 0
         self.folder = tempfile.mkdtemp(prefix=f"orbilux-e2e-{name}-")
         self.env = dict(os.environ)
         for key in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER"):
@@ -216,19 +218,37 @@ class Desktop:
         return p
 
     def play(self, seconds, frequency=440.0, dbfs=-12.0, sink="null"):
-        """Plays a sine into a sink (the null sink) in the background; returns the process."""
+        """Starts a sine into a sink (the null sink) and returns at once with the player's process:
+        the tone plays beside the test's next steps; wait() on it for the tone's end, kill() to
+        cut it short."""
         amp = 32767 * math.sqrt(2) * 10 ** (dbfs / 20)
-        n = int(seconds * SAMPLE_RATE)
-        data = b"".join(struct.pack("<h", int(amp * math.sin(2 * math.pi * frequency * i /
-                                                             SAMPLE_RATE))) for i in range(n))
-        p = subprocess.Popen(["pacat", "--playback", "-d", sink, "--rate", str(SAMPLE_RATE),
-                              "--channels", "1", "--format", "s16le", "--latency-msec", "50"],
-                             env=self.env, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL, start_new_session=True)
+        step = 2 * math.pi * frequency / SAMPLE_RATE
+        samples = array.array("h", (int(amp * math.sin(step * i))
+                                    for i in range(int(seconds * SAMPLE_RATE))))
+        if sys.byteorder != "little":
+            samples.byteswap()
+        # pacat reads a file as the stream takes it; a pipe written from here would hold the
+        # test until all but the pipe's last 64 KiB had played.
+        self._tones += 1
+        tone = os.path.join(self.folder, f"tone-{self._tones}.raw")
+        with open(tone, "wb") as f:
+            samples.tofile(f)
+        streams = self.playback_streams()
+        with open(tone, "rb") as data:
+            p = subprocess.Popen(["pacat", "--playback", "-d", sink, "--rate", str(SAMPLE_RATE),
+                                  "--channels", "1", "--format", "s16le", "--latency-msec", "50"],
+                                 env=self.env, stdin=data, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL, start_new_session=True)
         self.procs.append(p)
-        p.stdin.write(data)
-        p.stdin.close()
+        # Back once the server plays it, so that what a test watches next happens with sound.
+        if not wait_for(lambda: p.poll() is not None or self.playback_streams() - streams, 10):
+            raise AssertionError("the tone's stream did not appear")
         return p
+
+    def playback_streams(self):
+        """The indexes of the streams playing into the sound server now."""
+        r = self.run(["pactl", "list", "short", "sink-inputs"], check=False)
+        return {line.split()[0] for line in r.stdout.splitlines() if line.strip()}
 
     def stop_tray(self):
         """The tray host goes away while the program runs."""
@@ -310,16 +330,32 @@ class Desktop:
         left, right, top, bottom = self.cardinals(wid, "_NET_FRAME_EXTENTS") or (0, 0, 0, 0)
         return g["x"] - left, g["y"] - top, g["w"] + left + right, g["h"] + top + bottom
 
+    def pointer(self):
+        """(x, y) of the pointer on the screen, as the X server has it now."""
+        r = self.run(["xdotool", "getmouselocation", "--shell"], check=False)
+        keys = dict(line.split("=", 1) for line in r.stdout.splitlines() if "=" in line)
+        try:
+            return int(keys["X"]), int(keys["Y"])
+        except (KeyError, ValueError):
+            return None
+
+    def move_pointer(self, x, y):
+        """Moves the pointer and waits until the server reports it there. (`mousemove --sync`
+        waits for the pointer to leave where it was instead: a click where the last one was,
+        as a repeated tray click is, waited 15 s for a move that never comes.)"""
+        self.run(["xdotool", "mousemove", str(x), str(y)])
+        if not wait_for(lambda: self.pointer() == (x, y), 5, 0.01):
+            raise AssertionError(f"the pointer did not reach {x}, {y}: {self.pointer()}")
+
     def click(self, wid, x, y, button=1):
         g = self.geometry(wid)
-        self.run(["xdotool", "mousemove", "--sync", str(g["x"] + x), str(g["y"] + y)])
+        self.move_pointer(g["x"] + x, g["y"] + y)
         self.run(["xdotool", "click", str(button)])
 
     def click_tray(self, button=1):
         icon = self.tray_icon()
         g = self.geometry(icon)
-        self.run(["xdotool", "mousemove", "--sync", str(g["x"] + g["w"] // 2),
-                  str(g["y"] + g["h"] // 2)])
+        self.move_pointer(g["x"] + g["w"] // 2, g["y"] + g["h"] // 2)
         self.run(["xdotool", "click", str(button)])
 
     def pixel(self, wid, x, y):

@@ -128,7 +128,8 @@ class NetworkTest(unittest.TestCase):
         self.assertTrue(self.olad.record(1))
         desk.start_program()
 
-        desk.play(5.0, TONE_HZ, dbfs=-12)
+        # Long enough to sound through the steady frames and the exit, which must darken it.
+        desk.play(20.0, TONE_HZ, dbfs=-12)
         self.assertTrue(wait_for(lambda: any(p[126 + 100 + TONE_CHANNEL - 1] == 255
                                              for p in self.packets()), 6),
                         "the tone's slot never lit on the multicast universe")

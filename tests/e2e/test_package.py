@@ -6,6 +6,7 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 import unittest
 
@@ -37,19 +38,40 @@ def needed_packages(executable):
     return needed, packages
 
 
+def make_package(out):
+    """Makes the build's Debian package in the folder `out`, emptied first; the package's path
+    and cpack's output, which is also kept in `out`/cpack.log."""
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+    arch = run(["dpkg", "--print-architecture"], check=True).stdout.strip()
+    r = run(["cpack", "-G", "DEB", "--config", os.path.join(BUILD_DIR, "CPackConfig.cmake"),
+             "-B", out])
+    log = r.stdout + r.stderr
+    with open(os.path.join(out, "cpack.log"), "w", encoding="utf-8") as f:
+        f.write(log)
+    return os.path.join(out, f"orbilux_{VERSION}_{arch}.deb"), log
+
+
 class PackageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.out = tempfile.mkdtemp(prefix="orbilux-package-")
-        arch = run(["dpkg", "--print-architecture"], check=True).stdout.strip()
-        r = run(["cpack", "-G", "DEB", "--config", os.path.join(BUILD_DIR, "CPackConfig.cmake"),
-                 "-B", cls.out])
-        cls.cpack_log = r.stdout + r.stderr
-        cls.deb = os.path.join(cls.out, f"orbilux_{VERSION}_{arch}.deb")
+        # Under CTest one package, made by the package_made entry (`--make`), serves every case;
+        # run by hand, the module makes its own.
+        shared = os.environ.get("ORBILUX_PACKAGE_DIR")
+        if shared:
+            cls.out = None
+            arch = run(["dpkg", "--print-architecture"], check=True).stdout.strip()
+            cls.deb = os.path.join(shared, f"orbilux_{VERSION}_{arch}.deb")
+            with open(os.path.join(shared, "cpack.log"), encoding="utf-8") as f:
+                cls.cpack_log = f.read()
+        else:
+            cls.out = tempfile.mkdtemp(prefix="orbilux-package-")
+            cls.deb, cls.cpack_log = make_package(cls.out)
 
     @classmethod
     def tearDownClass(cls):
-        shutil.rmtree(cls.out, ignore_errors=True)
+        if cls.out:
+            shutil.rmtree(cls.out, ignore_errors=True)
 
     def field(self, name):
         return run(["dpkg-deb", "-f", self.deb, name], check=True).stdout.strip()
@@ -101,4 +123,8 @@ class PackageTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    if sys.argv[1:2] == ["--make"]:
+        deb, log = make_package(sys.argv[2])
+        print(log)
+        sys.exit(0 if os.path.exists(deb) else 1)
     unittest.main()

@@ -45,7 +45,8 @@ class SoundTest(unittest.TestCase):
     def test_keyboard_lamps_blink_with_the_music_and_are_restored(self):
         self.make(KEY_LED=1)
         before = self.desk.lock_state()
-        self.desk.play(5.0, 200.0, dbfs=-10)
+        # Long enough to go on through the switch-off below.
+        self.desk.play(8.0, 200.0, dbfs=-10)
         seen = set()
         end = time.monotonic() + 4
         while time.monotonic() < end:
