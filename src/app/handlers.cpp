@@ -44,7 +44,7 @@ void Engine::OpenTextWindow(int window_id, const char* title_key, const char* su
 
 void Engine::PollUsb() {
     // The link locks its handle itself; the walk over the devices needs no engine state.
-    if (outputs_.usb.Poll(device_settings_flag_)) {
+    if (outputs_.usb.Poll()) {
         ShowUsbStatus(board_, outputs_.usb.Status());
     }
 }
@@ -87,10 +87,6 @@ void Engine::OnControlEvent(int id, ControlEvent type) {
         case ids::kExpandButton:
             seams_.windows.SetMainClientWidth(
                 seams_.windows.MainClientWidth() == kWideWidth ? kNarrowWidth : kWideWidth);
-            break;
-        case ids::kBrightnessBar:
-        case ids::kStepBar:
-            device_settings_flag_ = 1;
             break;
         case ids::kPresetList: {
             std::lock_guard lock(mutex_);

@@ -8,8 +8,9 @@ KeyboardSink::KeyboardSink(KeyboardLeds& leds, const ControlBoard& board, std::s
     : leds_(leds), board_(board), unavailable_(std::move(unavailable)) {}
 
 void KeyboardSink::Show(const LightFrame& frame) {
-    leds_.DriveKeyboardLamps(board_.Value(ids::kKeyboardToggle) != 0, frame.tones[0] ? 1 : 0,
-                             frame.tones[1] ? 1 : 0, frame.tones[2] ? 1 : 0);
+    const auto& beats = frame.analysis.beats;
+    leds_.DriveKeyboardLamps(board_.Value(ids::kKeyboardToggle) != 0, beats[0] ? 1 : 0,
+                             beats[1] ? 1 : 0, beats[2] ? 1 : 0);
 }
 
 SinkStatus KeyboardSink::Status() const {

@@ -3,6 +3,11 @@
 // final all-off), so AllOff leaves the lamps alone.
 //
 // Threads: Show on the worker under the engine mutex; KeyboardLeds has its own lock.
+// Blocking: Show can wait on the X server: a lamp is read and toggled only when its beat changes,
+// and each is a round trip to the server (a grab by another client holds it up). It still runs
+// on the worker, because the switch-off restore relies on a drive never following it, which the
+// engine mutex gives only while the drive runs under it; a thread of its own would need that rule
+// built into KeyboardLeds first.
 #pragma once
 
 #include "model/control_board.h"

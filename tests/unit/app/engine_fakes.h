@@ -78,6 +78,7 @@ struct Rig {
     UsbSink usb{device, board, log};
     LptSink lpt{ports, board, ""};
     std::vector<LightSink*> extra_sinks;  // shown after the three of every program, in this order
+    uint64_t now_ms = 1000;               // the frames' clock, moved by the test
     int quits = 0;
     std::unique_ptr<Engine> engine;
 
@@ -97,13 +98,17 @@ struct Rig {
                 .log = log,
                 .post_to_ui = [](std::function<void()> fn) { std::thread(std::move(fn)).detach(); },
                 .start_poll_timer = nullptr,
-                .quit = [this] { ++quits; }},
+                .quit = [this] { ++quits; },
+                .monotonic_ms = [this] { return now_ms; }},
             Outputs{.usb = usb, .keyboard = keyboard, .sinks = std::move(sinks)}, board, canvas,
             folder);
     }
+    // Each cycle, then until the USB sink's sender has written its frame, so a test sees the
+    // controller as the cycle left it.
     void Cycles(int n) {
         for (int i = 0; i < n; ++i) {
             engine->RunCycle();
+            usb.WaitIdle();
         }
     }
 };
