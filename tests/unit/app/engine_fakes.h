@@ -3,9 +3,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,6 +55,49 @@ class TempFolder {
     }
     std::string path;
     std::filesystem::path old;
+};
+
+// A sink that keeps what it was shown: how many frames, the newest, and the strongest spectrum
+// bin of each (the spectrum itself is valid only during Show). Show on the worker, the rest on
+// the test's thread; `mutex_` guards all.
+class RecordingSink final : public LightSink {
+  public:
+    std::string Name() const override { return "recording"; }
+    void Show(const LightFrame& frame) override {
+        const auto& spectrum = frame.analysis.spectrum;
+        const auto peak = std::max_element(spectrum.begin(), spectrum.end());
+        std::lock_guard lock(mutex_);
+        last_ = frame;
+        last_.analysis.spectrum = {};
+        last_peak_bin_ = peak == spectrum.end() ? -1 : static_cast<int>(peak - spectrum.begin());
+        last_spectrum_size_ = spectrum.size();
+        ++shows_;
+    }
+    void AllOff() override {}
+    SinkStatus Status() const override { return {SinkState::Working, {}}; }
+    int Shows() const {
+        std::lock_guard lock(mutex_);
+        return shows_;
+    }
+    LightFrame Last() const {  // its spectrum left empty
+        std::lock_guard lock(mutex_);
+        return last_;
+    }
+    int LastPeakBin() const {
+        std::lock_guard lock(mutex_);
+        return last_peak_bin_;
+    }
+    size_t LastSpectrumSize() const {
+        std::lock_guard lock(mutex_);
+        return last_spectrum_size_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    int shows_ = 0;
+    LightFrame last_;
+    int last_peak_bin_ = -1;
+    size_t last_spectrum_size_ = 0;
 };
 
 // Everything an engine needs, built afresh per test.

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <mutex>
 #include <thread>
 
 #include "app/engine.h"
@@ -15,35 +14,9 @@ namespace orbilux {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::RecordingSink;
 using testing::Rig;
 using testing::TempFolder;
-
-// Shown after the USB sink in the same cycle: counts the cycles that reached the outputs and
-// keeps the newest frame.
-class CountingSink final : public LightSink {
-  public:
-    std::string Name() const override { return "counting"; }
-    void Show(const LightFrame& frame) override {
-        std::lock_guard lock(mutex_);
-        last_ = frame;
-        ++shows_;
-    }
-    void AllOff() override {}
-    SinkStatus Status() const override { return {SinkState::Working, {}}; }
-    int Shows() const {
-        std::lock_guard lock(mutex_);
-        return shows_;
-    }
-    LightFrame Last() const {
-        std::lock_guard lock(mutex_);
-        return last_;
-    }
-
-  private:
-    mutable std::mutex mutex_;
-    int shows_ = 0;
-    LightFrame last_;
-};
 
 template <typename Fn>
 bool WaitFor(Fn&& done, std::chrono::milliseconds limit = 5s) {
@@ -61,7 +34,7 @@ TEST(SlowOutputs, AControllerStalledForTwoSecondsDelaysNoCycle) {
     TempFolder dir;
     dir.Write("setting.dat", "VID = $1234\r\nPID = 42\r\n");
     Rig rig;
-    CountingSink counting;
+    RecordingSink counting;  // shown after the USB sink in the same cycle
     rig.extra_sinks = {&counting};
     rig.Make(dir.path);
     rig.engine->StartUp(true);
