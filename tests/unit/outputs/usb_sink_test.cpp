@@ -158,7 +158,7 @@ TEST(UsbSink, BrightnessAndStepAreSentWhenDue) {
 
 TEST(UsbSink, NewBarsLatchedWhileTheSettingsAreWrittenGoWithTheNextFrame) {
     Controller k;
-    bool moved = false;
+    std::atomic<bool> moved{false};
     // The frame with the bar moved comes while the old brightness byte is on its way.
     k.device.SetWriteHook([&](uint8_t command) {
         if (command == 195 && !moved) {
@@ -167,7 +167,7 @@ TEST(UsbSink, NewBarsLatchedWhileTheSettingsAreWrittenGoWithTheNextFrame) {
         }
     });
     k.sink.Show(Controller::Frame(1, 3, 40));
-    ASSERT_TRUE(WaitFor([&] { return moved; }));
+    ASSERT_TRUE(WaitFor([&] { return moved.load(); }));
     k.sink.WaitIdle();
     std::vector<uint8_t> expected = k.GroupOf(1);
     for (uint8_t b : {195, 216, 226}) {
