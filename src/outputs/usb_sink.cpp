@@ -1,18 +1,9 @@
 #include "outputs/usb_sink.h"
 
-#include <pthread.h>
-
 namespace orbilux {
 
 UsbSink::UsbSink(HidBus& bus, const ControlBoard& board, Log& log)
-    : link_(bus), board_(board), log_(log), sender_([this] { SendLoop(); }) {
-    // Named, so that per-thread figures (top -H, /proc) tell it apart.
-    pthread_setname_np(sender_.native_handle(), "orbilux-usb");
-}
-
-UsbSink::~UsbSink() {
-    EndSender();
-}
+    : link_(bus), board_(board), log_(log) {}
 
 void UsbSink::Show(const LightFrame& frame) {
     // Nothing to write to: the device the poll opens later gets brightness and step anyway.
@@ -23,63 +14,24 @@ void UsbSink::Show(const LightFrame& frame) {
     const bool changed = frame.brightness != shown_brightness_ || frame.step != shown_step_;
     shown_brightness_ = frame.brightness;
     shown_step_ = frame.step;
-    {
-        std::lock_guard lock(latch_mutex_);
-        if (stage_ != Stage::Sending) {
-            return;
-        }
-        latch_ = Latch{group, frame.brightness, frame.step};
-        pending_ = true;
-        settings_due_ = settings_due_ || changed;
-    }
-    work_.notify_one();
+    (void)sender_.Latch([&] {
+        latch_.group = group;
+        latch_.brightness = frame.brightness;
+        latch_.step = frame.step;
+        // Once due, due until written, with the newest values.
+        latch_.settings_due = latch_.settings_due || changed;
+    });
 }
 
-void UsbSink::SendLoop() {
-    std::unique_lock lock(latch_mutex_);
-    for (;;) {
-        work_.wait(lock, [this] { return pending_ || stage_ != Stage::Sending; });
-        if (stage_ != Stage::Sending) {
-            break;
-        }
-        const Latch frame = latch_;
-        const bool settings = settings_due_;
-        pending_ = false;
-        settings_due_ = false;
-        sending_ = true;
-        lock.unlock();
-        SendGroupBytes(link_, frame.group);
-        if (settings) {
-            SendSettingsBytes(link_, frame.brightness, frame.step);
-        }
-        lock.lock();
-        sending_ = false;
-        if (!pending_) {
-            idle_.notify_all();
-        }
+void UsbSink::Write() {
+    SendGroupBytes(link_, writing_.group);
+    if (writing_.settings_due) {
+        SendSettingsBytes(link_, writing_.brightness, writing_.step);
     }
-    idle_.notify_all();
-}
-
-void UsbSink::EndSender() {
-    {
-        std::lock_guard lock(latch_mutex_);
-        stage_ = Stage::Ended;
-        pending_ = false;  // a frame not yet taken is never sent
-    }
-    work_.notify_one();
-    if (sender_.joinable()) {
-        sender_.join();  // after a write under way
-    }
-}
-
-void UsbSink::WaitIdle() {
-    std::unique_lock lock(latch_mutex_);
-    idle_.wait(lock, [this] { return (!pending_ && !sending_) || stage_ != Stage::Sending; });
 }
 
 void UsbSink::AllOff() {
-    EndSender();
+    sender_.End();
     // Only this thread writes now.
     SendAllOff(link_);
 }
@@ -107,8 +59,7 @@ bool UsbSink::Poll() {
     link_.PollDevice();
     if (was_present == 0 && link_.LastPresent() == 1) {
         // Whatever the controller showed before (nothing, if it was first openable only now).
-        std::lock_guard lock(latch_mutex_);
-        settings_due_ = true;
+        sender_.Guarded([this] { latch_.settings_due = true; });
     }
     const SinkStatus after = Status();
     const bool first = !polled_;

@@ -12,19 +12,15 @@
 // Threads: Show on the worker (engine mutex held); AllOff on the user-interface thread (engine
 // mutex held): it ends the sender, waiting for a write under way, then writes the all-off
 // itself, so those are certainly the last writes; a Show after it does nothing. Poll and Status
-// on the user-interface thread; WaitIdle on any thread but the sender. `latch_mutex_` guards the
-// latch, `settings_due_`, `sending_` and `stage_`; it is never held during a write, and the
-// link's handle mutex is never taken while holding it. `shown_brightness_` and `shown_step_`
-// belong to the worker.
+// on the user-interface thread; WaitIdle on any thread but the sender. The sender's mutex guards
+// `latch_`; `writing_` belongs to the sender thread, `shown_brightness_` and `shown_step_` to the
+// worker. The link's handle mutex is taken only by the writes, never under the sender's mutex.
 #pragma once
-
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 #include "log/log.h"
 #include "model/control_board.h"
 #include "outputs/device_reports.h"
+#include "outputs/latest_only_sender.h"
 #include "outputs/light_sink.h"
 #include "outputs/usb_link.h"
 #include "seams/hid_bus.h"
@@ -35,7 +31,7 @@ class UsbSink final : public LightSink {
   public:
     // `board` gives the 18 route lists (RouteList 27..44). Starts the sender thread.
     UsbSink(HidBus& bus, const ControlBoard& board, Log& log);
-    ~UsbSink() override;  // ends the sender (without the all-off)
+    ~UsbSink() override = default;  // ends the sender (without the all-off)
     UsbSink(const UsbSink&) = delete;
     UsbSink& operator=(const UsbSink&) = delete;
 
@@ -55,19 +51,17 @@ class UsbSink final : public LightSink {
 
     // Returns once every latched frame has been written (or the sender has ended): for tests and
     // benchmarks that look at the device after a cycle.
-    void WaitIdle();
+    void WaitIdle() { sender_.WaitIdle(); }
 
   private:
-    enum class Stage { Sending, Ended };  // Ended by AllOff or the destructor, never back
-
     struct Latch {
         GroupBytes group;
-        int brightness = 0;  // 0..15
-        int step = 0;        // 0..255
+        int brightness = 0;        // 0..15
+        int step = 0;              // 0..255
+        bool settings_due = true;  // brightness and step go with this frame; true at start-up
     };
 
-    void SendLoop();
-    void EndSender();
+    void Write();
 
     UsbLink link_;
     const ControlBoard& board_;
@@ -77,15 +71,15 @@ class UsbSink final : public LightSink {
     int shown_brightness_ = -1;  // worker: the values of the last frame latched; -1 none yet
     int shown_step_ = -1;
 
-    std::mutex latch_mutex_;
-    std::condition_variable work_;  // the sender waits for a frame or the end
-    std::condition_variable idle_;  // WaitIdle waits for the sender to catch up
-    Latch latch_;                   // guarded by latch_mutex_
-    bool pending_ = false;          // a frame is latched and not yet taken
-    bool settings_due_ = true;      // brightness and step go with the next frame sent
-    bool sending_ = false;          // the sender is writing a frame it took
-    Stage stage_ = Stage::Sending;
-    std::thread sender_;  // last member: starts once the rest is made
+    Latch latch_;    // guarded by the sender's mutex
+    Latch writing_;  // sender thread: the frame it took
+    LatestOnlySender sender_{
+        "orbilux-usb",
+        [this] {
+            writing_ = latch_;
+            latch_.settings_due = false;
+        },
+        [this] { Write(); }};  // last member: its thread starts once the rest is made
 };
 
 }  // namespace orbilux

@@ -148,12 +148,13 @@ struct Rig {
             Outputs{.usb = usb, .keyboard = keyboard, .sinks = std::move(sinks)}, board, canvas,
             folder);
     }
-    // Each cycle, then until the USB sink's sender has written its frame, so a test sees the
-    // controller as the cycle left it.
+    // Each cycle, then until the USB and keyboard sinks' threads have written its frame, so a
+    // test sees the controller and the locks as the cycle left it.
     void Cycles(int n) {
         for (int i = 0; i < n; ++i) {
             engine->RunCycle();
             usb.WaitIdle();
+            keyboard_sink.WaitIdle();
         }
     }
 };
