@@ -132,10 +132,8 @@ void Engine::RunOnUi(const Command& command) {
         if (!IsBar(board_.Spec(c->id).kind)) {
             return;
         }
+        // The USB sink notices a new brightness or step itself.
         board_.SetValue(c->id, c->value);
-        if (c->id == ids::kBrightnessBar || c->id == ids::kStepBar) {
-            device_settings_flag_ = 1;
-        }
     } else if (const auto* c = std::get_if<commands::SetSwitch>(&command)) {
         if (board_.Spec(c->id).kind != ControlKind::ToggleButton) {
             return;

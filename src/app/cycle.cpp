@@ -1,5 +1,8 @@
 // The analysis cycle: one pass in its fixed order, and the hot keys (with the worker's commands)
 // at its end.
+#include <algorithm>
+#include <tuple>
+
 #include "app/engine.h"
 #include "app/hot_keys.h"
 #include "effects/effects_file.h"
@@ -82,6 +85,9 @@ void Engine::RunCycle() {
     HotKeys(lock);
 }
 
+static_assert(Spectrum::kBinCount == kSpectrumBinCount);
+static_assert(std::tuple_size_v<decltype(ToneLevels::flag)> == kToneCount);
+
 void Engine::ShowOnSinks() {
     const EngineState& s = state_;
     LightFrame frame;
@@ -90,16 +96,18 @@ void Engine::ShowOnSinks() {
     for (int n = 1; n <= kChannelCount; ++n) {
         frame.lit_colors[static_cast<size_t>(n - 1)] = canvas_.colors.lamps[static_cast<size_t>(n)];
     }
-    // One exchange before the bars are read again: a bar moved meanwhile is sent next cycle.
-    frame.settings_due = device_settings_flag_.exchange(0) == 1;
-    if (frame.settings_due) {
-        frame.brightness = board_.Value(ids::kBrightnessBar);
-        frame.step = board_.Value(ids::kStepBar);
-    }
-    for (size_t t = 0; t < frame.tones.size(); ++t) {
-        frame.tones[t] = s.analyzer.tones.flag[t] != 0;
-    }
+    // Every frame: a sink tells a change itself (the controller sends them only then).
+    frame.brightness = board_.Value(ids::kBrightnessBar);
+    frame.step = board_.Value(ids::kStepBar);
+    frame.time_ms = seams_.monotonic_ms();
     frame.cycle = s.cycle;
+    AnalysisView& a = frame.analysis;
+    std::copy_n(s.analyzer.bands.begin(), kChannelCount, a.bands.begin());
+    a.input_level = s.modes.input_level;
+    for (size_t t = 0; t < a.beats.size(); ++t) {
+        a.beats[t] = s.analyzer.tones.flag[t] != 0;
+    }
+    a.spectrum = std::span<const float>(spectrum_buffer_.data(), Spectrum::kBinCount);
     for (LightSink* sink : outputs_.sinks) {
         sink->Show(frame);
     }

@@ -1,12 +1,20 @@
 // The engine's construction and the procedures that handlers and the cycle share.
 #include "app/engine.h"
 
+#include <chrono>
+
 #include "model/control_ids.h"
 #include "model/modes.h"
 #include "settings/file_names.h"
 #include "settings/settings_store.h"
 
 namespace orbilux {
+
+uint64_t SteadyMilliseconds() {
+    const auto since = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+}
 
 Engine::Engine(Seams seams, Outputs outputs, ControlBoard& board, IndicatorCanvas& canvas,
                std::string program_folder)
@@ -90,8 +98,6 @@ void Engine::ChangePreset(PrefFile& pref) {
     }
     state_.bank.Set(0, 0);
     ClearIndicators();
-    // The new preset's brightness and step reach the controller too.
-    device_settings_flag_ = 1;
 }
 
 }  // namespace orbilux

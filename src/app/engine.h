@@ -18,6 +18,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -50,6 +51,8 @@
 namespace orbilux {
 
 class NetworkLights;
+// Milliseconds since an arbitrary start, from std::chrono::steady_clock.
+uint64_t SteadyMilliseconds();
 
 // The outside world as the program sees it.
 struct Seams {
@@ -74,10 +77,14 @@ struct Seams {
     std::function<void(std::function<void()>)> wake_ui;
     // The capture that a chosen sound source switches; nullptr: the choice is only saved.
     SoundInputChoice* sound_choice = nullptr;
+    // Milliseconds of a monotonic clock, for the light frames' time (steady_clock unless a test
+    // drives it).
+    std::function<uint64_t()> monotonic_ms = SteadyMilliseconds;
 };
 
 // What shows the channels: every sink in the order the cycle walks them. The USB controller and
-// the keyboard lamps are also known by name, for the poll and the lock states.
+// the keyboard lamps are also known by name, for the poll and the lock states only (brightness
+// and step reach the controller through the frames, like everything else).
 struct Outputs {
     UsbSink& usb;
     KeyboardLeds& keyboard;
@@ -198,7 +205,6 @@ class Engine final : public UiEvents, public CommandPoster {
     PrefFile ui_pref_{seams_.files};      // the user-interface thread's preference file
     PrefFile worker_pref_{seams_.files};  // the worker's
 
-    std::atomic<int> device_settings_flag_{0};  // DeviceSettingsFlag: brightness and step due
     std::atomic<Lifecycle> lifecycle_{Lifecycle::Starting};  // changed only through Advance
     bool exit_waiting_ = false;  // UI thread: an exit asked for while still Starting
 

@@ -44,7 +44,7 @@ void Engine::OpenTextWindow(int window_id, const char* title_key, const char* su
 
 void Engine::PollUsb() {
     // The link locks its handle itself; the walk over the devices needs no engine state.
-    if (outputs_.usb.Poll(device_settings_flag_)) {
+    if (outputs_.usb.Poll()) {
         ShowUsbStatus(board_, outputs_.usb.Status());
     }
 }

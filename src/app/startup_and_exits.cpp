@@ -43,7 +43,6 @@ void Engine::StartUp(bool start_worker) {
     v.level = board_.Value(ids::kLevelBar);
     v.aru = board_.Value(ids::kAruBar);
     outputs_.keyboard.SaveLockStates();
-    device_settings_flag_ = 1;
     const std::string source = v.audio_source;
     lock.unlock();
 

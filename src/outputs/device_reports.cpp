@@ -11,7 +11,7 @@ namespace {
 
 void Send(UsbLink& link, uint8_t command) {
     const DeviceReport report = MakeReport(command);
-    // A failed write is not repeated: the next cycle sends the group bytes again.
+    // A failed write is not repeated: the next frame brings the group bytes again.
     (void)link.WriteReport(report.data(), static_cast<int>(report.size()));
 }
 
@@ -68,14 +68,6 @@ void SendGroupBytes(UsbLink& link, const GroupBytes& bytes) {
     Send(link, bytes.pc);
     Send(link, bytes.pb);
     Send(link, bytes.pd);
-}
-
-void SendDeviceSettings(UsbLink& link, const ControlBoard& board,
-                        std::atomic<int>& device_settings_flag) {
-    if (device_settings_flag.exchange(0) != 1) {
-        return;
-    }
-    SendSettingsBytes(link, board.Value(ids::kBrightnessBar), board.Value(ids::kStepBar));
 }
 
 void SendSettingsBytes(UsbLink& link, int brightness, int step) {

@@ -1,10 +1,9 @@
-// The bytes sent to the USB light controller: three pin-group bytes every cycle, brightness and
-// step when due, and the all-off bytes at shutdown. Composing is pure; the Send functions only hand
-// finished reports to the UsbLink.
+// The bytes sent to the USB light controller: three pin-group bytes per frame, brightness and
+// step when due (UsbSink decides when), and the all-off bytes at shutdown. Composing is pure; the
+// Send functions only hand finished reports to the UsbLink.
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 
 #include "model/control_board.h"
@@ -83,11 +82,6 @@ std::array<uint8_t, 3> SettingsBytes(int brightness, int step);
 
 // PC, PB, PD: three reports.
 void SendGroupBytes(UsbLink& link, const GroupBytes& bytes);
-// Takes DeviceSettingsFlag with one exchange to 0 before the bars are read, so a bar moved while
-// sending is sent in the next cycle; when it was 1, sends brightness, step low, step high from the
-// BrightnessBar and StepBar. The flag is cleared also when no device is open.
-void SendDeviceSettings(UsbLink& link, const ControlBoard& board,
-                        std::atomic<int>& device_settings_flag);
 // Brightness, step low, step high: three reports.
 void SendSettingsBytes(UsbLink& link, int brightness, int step);
 // Shutdown: 0, 64, 128, whatever the channels and the invert setting say.

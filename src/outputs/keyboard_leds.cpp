@@ -38,6 +38,21 @@ void KeyboardLeds::DriveKeyboardLamps(bool enabled, int low_flag, int mid_flag, 
         return;
     }
     std::lock_guard lock(mutex_);
+    DriveLocked(low_flag, mid_flag, high_flag);
+}
+
+void KeyboardLeds::DriveIfCurrent(uint64_t generation, bool enabled, int low_flag, int mid_flag,
+                                  int high_flag) {
+    if (!enabled) {
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    if (generation == generation_.load()) {
+        DriveLocked(low_flag, mid_flag, high_flag);
+    }
+}
+
+void KeyboardLeds::DriveLocked(int low_flag, int mid_flag, int high_flag) {
     if (final_restore_.load()) {
         return;
     }
@@ -56,6 +71,7 @@ void KeyboardLeds::DriveKeyboardLamps(bool enabled, int low_flag, int mid_flag, 
 
 void KeyboardLeds::SaveLockStates() {
     std::lock_guard lock(mutex_);
+    generation_.fetch_add(1);
     driven_ = {-1, -1, -1};
     saved_caps_ = keys_.State(LockKey::Caps);
     saved_num_ = keys_.State(LockKey::Num);
@@ -64,6 +80,7 @@ void KeyboardLeds::SaveLockStates() {
 
 void KeyboardLeds::RestoreLockStates() {
     std::lock_guard lock(mutex_);
+    generation_.fetch_add(1);
     driven_ = {-1, -1, -1};
     SetLockLampLocked('n', saved_num_);
     SetLockLampLocked('c', saved_caps_);

@@ -3,17 +3,19 @@
 // put back when it is switched off, and at exit if the output was on at some time during the run
 // (otherwise the program never touched them, and a lock the user changed stays as it is).
 //
-// Threads: DriveKeyboardLamps runs on the worker; SaveLockStates, RestoreLockStates and
+// Threads: the drives run on the keyboard sink's thread; SaveLockStates, RestoreLockStates and
 // BeginFinalRestore on the user-interface thread. `mutex_` serialises every read and toggle of the
-// locks and guards the saved and driven states, so a drive under way finishes before a restore
-// starts. `final_restore_` is set by BeginFinalRestore and tested under `mutex_` by each drive, so
-// once the exit restore has begun the worker never touches the lamps again. The switch-off restore
-// relies on the caller reading KeyboardToggle and driving under the engine mutex that the
-// handler holds.
+// locks and guards the saved and driven states and the generation, so a drive under way finishes
+// before a restore starts. `final_restore_` is set by BeginFinalRestore and tested under `mutex_`
+// by each drive, so once the exit restore has begun no drive touches the lamps again. Every save
+// and restore raises the generation: a drive asked for before it (the worker read KeyboardToggle
+// still on, under the engine mutex, before the handler switched it off and restored) names the
+// older generation and does nothing, so the switch-off restore is never undone.
 #pragma once
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 
 #include "seams/lock_keys.h"
@@ -32,6 +34,11 @@ class KeyboardLeds {
     // the last save or restore), so a lock the user flips while the lamps are driven is put
     // right at its flag's next change.
     void DriveKeyboardLamps(bool enabled, int low_flag, int mid_flag, int high_flag);
+    // The same, only while no save or restore came since Generation() gave `generation`.
+    void DriveIfCurrent(uint64_t generation, bool enabled, int low_flag, int mid_flag,
+                        int high_flag);
+    // Read without `mutex_`, so a drive waiting on the X server never holds up the caller.
+    uint64_t Generation() const { return generation_.load(); }
     // Caps, Num, Scroll, in this order.
     void SaveLockStates();
     // n, c, s back to the saved states.
@@ -48,6 +55,7 @@ class KeyboardLeds {
 
   private:
     void SetLockLampLocked(char letter, int state);
+    void DriveLocked(int low_flag, int mid_flag, int high_flag);
 
     LockKeys& keys_;
     std::atomic<bool> final_restore_{false};
@@ -57,6 +65,7 @@ class KeyboardLeds {
     int saved_scroll_ = 0;
     bool ever_driven_ = false;  // guarded by mutex_: the lamps followed the tones at least once
     std::array<int, 3> driven_ = {-1, -1, -1};  // n, c, s as last driven; -1 not since a save
+    std::atomic<uint64_t> generation_{0};       // saves and restores so far; written under mutex_
 };
 
 }  // namespace orbilux

@@ -8,8 +8,21 @@ KeyboardSink::KeyboardSink(KeyboardLeds& leds, const ControlBoard& board, std::s
     : leds_(leds), board_(board), unavailable_(std::move(unavailable)) {}
 
 void KeyboardSink::Show(const LightFrame& frame) {
-    leds_.DriveKeyboardLamps(board_.Value(ids::kKeyboardToggle) != 0, frame.tones[0] ? 1 : 0,
-                             frame.tones[1] ? 1 : 0, frame.tones[2] ? 1 : 0);
+    Lamps now;
+    now.enabled = board_.Value(ids::kKeyboardToggle) != 0;
+    if (now.enabled) {
+        for (size_t t = 0; t < now.flags.size(); ++t) {
+            now.flags[t] = frame.analysis.beats[t] ? 1 : 0;
+        }
+    }
+    now.generation = leds_.Generation();
+    // KeyboardLeds itself sets only the lamps whose flag changed; unchanged beats need no wake-up.
+    if (any_shown_ && now == shown_) {
+        return;
+    }
+    any_shown_ = true;
+    shown_ = now;
+    (void)sender_.Latch([&] { latch_ = now; });
 }
 
 SinkStatus KeyboardSink::Status() const {

@@ -3,18 +3,44 @@
 // after the channel bank, and once more at exit for the final all-off.
 //
 // Threads: Show and AllOff are called with the engine mutex held (Show by the analysis worker,
-// AllOff by the user-interface thread after the last Show); Status may be called from any thread
-// and must not take the engine mutex.
+// AllOff by the user-interface thread after the last Show); Status and Capabilities may be called
+// from any thread and must not take the engine mutex.
+//
+// Slow devices: Show runs inside the cycle, so it must return at once whatever the device does.
+// A sink whose writes can wait on a device or a peer only latches the newest frame in Show and
+// sends from a thread of its own, dropping frames it could not send (UsbSink and KeyboardSink do,
+// through LatestOnlySender). Its AllOff must still make the all-off the last thing the device
+// gets.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "outputs/channel_bank.h"
 
 namespace orbilux {
+
+inline constexpr int kToneCount = 3;            // low, middle, high
+inline constexpr int kSpectrumBinCount = 2048;  // bin k stands for k * 22050 / 4096 Hz
+
+// This cycle's analysis as the sinks see it (read-only).
+struct AnalysisView {
+    // Band n - 1 drives channel n, after this cycle's scaling (the levels the colour-music modes
+    // compare with the thresholds; 0 in a silent cycle).
+    std::array<float, kChannelCount> bands{};
+    // Peak absolute sample of the last 20 ms: 0 (silence) .. 32768 (full scale); -1 without
+    // samples.
+    int32_t input_level = -1;
+    // Low, middle and high tone beats (the keyboard lamps follow them).
+    std::array<bool, kToneCount> beats{};
+    // The 2048 linear spectrum magnitudes of this cycle (scale in analysis/spectrum.h). Points
+    // into the engine's own buffer: valid only during Show, so a sink that needs them later
+    // copies them. Empty in frames not made by the cycle.
+    std::span<const float> spectrum;
+};
 
 // What every sink receives each cycle.
 struct LightFrame {
@@ -27,11 +53,11 @@ struct LightFrame {
     // Lit colour of channel n at [n - 1]: red + 256 * green + 65536 * blue (LedColor.dat
     // "1".."18").
     std::array<uint32_t, kChannelCount> lit_colors{};
-    int brightness = 0;           // BrightnessBar, 0..15
-    int step = 0;                 // StepBar, 0..255
-    bool settings_due = false;    // brightness and step are to be sent in this cycle
-    std::array<bool, 3> tones{};  // low, middle and high tone beats (the keyboard lamps)
-    uint64_t cycle = 0;           // counts cycles from start, about 20 a second
+    int brightness = 0;     // BrightnessBar now, 0..15, in every frame
+    int step = 0;           // StepBar now, 0..255, in every frame
+    uint64_t time_ms = 0;   // when the frame was made: milliseconds of a monotonic clock
+    uint64_t cycle = 0;     // counts cycles from start, about 20 a second
+    AnalysisView analysis;  // this cycle's bands, level, beats and spectrum
 };
 
 enum class SinkState {
@@ -46,15 +72,46 @@ struct SinkStatus {
     bool operator==(const SinkStatus&) const = default;
 };
 
+// What a sink's device does itself. A sink without DimsInHardware shows every lit channel at
+// full strength whatever the brightness; one without FadesInHardware switches at once whatever
+// the step. A software dimmer or fader is meant to wrap such sinks, from these bits.
+enum class SinkCapability : uint32_t {
+    DimsInHardware = 1u << 0,   // takes `brightness` and dims its lights itself
+    FadesInHardware = 1u << 1,  // takes `step` and fades between states itself
+};
+
+class SinkCapabilities {
+  public:
+    constexpr SinkCapabilities() = default;
+    constexpr SinkCapabilities(SinkCapability c) : bits_(static_cast<uint32_t>(c)) {}
+    constexpr SinkCapabilities operator|(SinkCapabilities other) const {
+        SinkCapabilities out;
+        out.bits_ = bits_ | other.bits_;
+        return out;
+    }
+    constexpr bool Has(SinkCapability c) const { return (bits_ & static_cast<uint32_t>(c)) != 0; }
+    constexpr bool operator==(const SinkCapabilities&) const = default;
+
+  private:
+    uint32_t bits_ = 0;
+};
+
+constexpr SinkCapabilities operator|(SinkCapability a, SinkCapability b) {
+    return SinkCapabilities(a) | SinkCapabilities(b);
+}
+
 class LightSink {
   public:
     virtual ~LightSink() = default;
     // Short name for the log: "usb", "parport", "keyboard", "sACN 192.0.2.5:5568 u1" ...
     virtual std::string Name() const = 0;
+    // Returns at once: a sink that must wait for its device latches the frame (see above).
     virtual void Show(const LightFrame& frame) = 0;
-    // At exit: every light dark. Nothing is shown after it.
+    // At exit: every light dark, as the last writes. Nothing is shown after it.
     virtual void AllOff() = 0;
     virtual SinkStatus Status() const = 0;
+    // What the device does itself; none unless a sink says otherwise.
+    virtual SinkCapabilities Capabilities() const { return {}; }
 };
 
 }  // namespace orbilux

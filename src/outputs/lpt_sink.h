@@ -2,6 +2,8 @@
 // LptToggle is on; 0 and 11 otherwise and at exit.
 //
 // Threads: Show on the worker, AllOff on the user-interface thread, both under the engine mutex.
+// Blocking: none; a ppdev write is an ioctl that sets the port's register and returns, so Show
+// writes on the worker itself.
 #pragma once
 
 #include "model/control_board.h"

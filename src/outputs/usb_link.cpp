@@ -64,6 +64,7 @@ void UsbLink::ReplaceHandle(HidHandle handle) {
         bus_.Close(handle_);
     }
     handle_ = handle;
+    open_.store(handle != nullptr);
 }
 
 int UsbLink::WriteReport(const uint8_t* bytes, int length) {
@@ -86,7 +87,7 @@ bool UsbLink::HasHandle() const {
     return handle_ != nullptr;
 }
 
-bool UsbLink::PollDevice(std::atomic<int>& device_settings_flag) {
+bool UsbLink::PollDevice() {
     std::optional<std::string> path;
     if (vendor_id_ == 0 && product_id_ == 0) {
         absence_ = Absence::NoIds;
@@ -112,9 +113,6 @@ bool UsbLink::PollDevice(std::atomic<int>& device_settings_flag) {
         }
         absence_ = Absence::None;
         last_present_ = 1;
-        // Whatever the controller showed before (nothing, if it was first openable only now),
-        // it gets brightness and step with the next cycle.
-        device_settings_flag.store(1);
         device_lost_ = 0;
         return true;
     }

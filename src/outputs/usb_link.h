@@ -2,11 +2,13 @@
 // writes reports to it and notices when it is unplugged and plugged in again.
 //
 // Threads: SetIds, FindDevice, OpenDevice, CloseDevice and PollDevice run on the user-interface
-// thread; WriteReport runs on the worker and, at shutdown, on the user-interface thread.
-// `handle_mutex_` guards `handle_` only: WriteReport holds it for the write, and the handle is
-// closed or replaced only while holding it, so no write goes through a closed handle. The device
-// walk runs outside it, so a slow enumeration never stalls the worker. The ids, LastPresent and
-// DeviceLost belong to the user-interface thread. No engine mutex is taken here.
+// thread; WriteReport runs on the USB sink's sender thread and, at shutdown, on the
+// user-interface thread. `handle_mutex_` guards `handle_` only: WriteReport holds it for the
+// write, and the handle is closed or replaced only while holding it, so no write goes through a
+// closed handle. The device walk runs outside it, so a slow enumeration never stalls a write.
+// `open_` mirrors whether there is a handle, for any thread, without the mutex (so a caller never
+// waits behind a write). The ids, LastPresent and DeviceLost belong to the user-interface thread.
+// No engine mutex is taken here.
 #pragma once
 
 #include <atomic>
@@ -45,11 +47,12 @@ class UsbLink {
     int WriteReport(const uint8_t* bytes, int length);
     void CloseDevice();
     bool HasHandle() const;
+    // The same answer from any thread without waiting for a write under way; may lag a replace.
+    bool IsOpen() const { return open_.load(); }
 
-    // The presence poll (start-up, then every 500 ms): on a change, open or close the device and
-    // raise device_settings_flag whenever it opens. True when LastPresent
-    // changed (the engine then shows the new status).
-    bool PollDevice(std::atomic<int>& device_settings_flag);
+    // The presence poll (start-up, then every 500 ms): on a change, open or close the device.
+    // True when LastPresent changed (the engine then shows the new status).
+    bool PollDevice();
     int LastPresent() const { return last_present_; }
     int DeviceLost() const { return device_lost_; }
 
@@ -72,7 +75,8 @@ class UsbLink {
     std::string last_path_;                // user-interface thread
 
     mutable std::mutex handle_mutex_;
-    HidHandle handle_ = nullptr;  // guarded by handle_mutex_
+    HidHandle handle_ = nullptr;     // guarded by handle_mutex_
+    std::atomic<bool> open_{false};  // handle_ != nullptr, written under handle_mutex_
 };
 
 }  // namespace orbilux

@@ -1,20 +1,38 @@
 #include "outputs/usb_sink.h"
 
-#include "outputs/device_reports.h"
-
 namespace orbilux {
 
 UsbSink::UsbSink(HidBus& bus, const ControlBoard& board, Log& log)
     : link_(bus), board_(board), log_(log) {}
 
 void UsbSink::Show(const LightFrame& frame) {
-    SendGroupBytes(link_, ComposeGroupBytes(board_, frame.bank));
-    if (frame.settings_due) {
-        SendSettingsBytes(link_, frame.brightness, frame.step);
+    // Nothing to write to: the device the poll opens later gets brightness and step anyway.
+    if (!link_.IsOpen()) {
+        return;
+    }
+    const GroupBytes group = ComposeGroupBytes(board_, frame.bank);
+    const bool changed = frame.brightness != shown_brightness_ || frame.step != shown_step_;
+    shown_brightness_ = frame.brightness;
+    shown_step_ = frame.step;
+    (void)sender_.Latch([&] {
+        latch_.group = group;
+        latch_.brightness = frame.brightness;
+        latch_.step = frame.step;
+        // Once due, due until written, with the newest values.
+        latch_.settings_due = latch_.settings_due || changed;
+    });
+}
+
+void UsbSink::Write() {
+    SendGroupBytes(link_, writing_.group);
+    if (writing_.settings_due) {
+        SendSettingsBytes(link_, writing_.brightness, writing_.step);
     }
 }
 
 void UsbSink::AllOff() {
+    sender_.End();
+    // Only this thread writes now.
     SendAllOff(link_);
 }
 
@@ -35,9 +53,14 @@ SinkStatus UsbSink::Status() const {
     return {};
 }
 
-bool UsbSink::Poll(std::atomic<int>& device_settings_flag) {
+bool UsbSink::Poll() {
     const SinkStatus before = Status();
-    link_.PollDevice(device_settings_flag);
+    const int was_present = link_.LastPresent();
+    link_.PollDevice();
+    if (was_present == 0 && link_.LastPresent() == 1) {
+        // Whatever the controller showed before (nothing, if it was first openable only now).
+        sender_.Guarded([this] { latch_.settings_due = true; });
+    }
     const SinkStatus after = Status();
     const bool first = !polled_;
     polled_ = true;

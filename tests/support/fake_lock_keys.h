@@ -1,10 +1,12 @@
 // A keyboard in memory: three lock toggle states, lock keys that the user may press, and a log of
 // the synthesised toggles ("N", "C", "S") and the state queries ("n", "c", "s").
 //
-// Threads: the worker drives the lamps while the test thread looks; one mutex guards all.
+// Threads: the keyboard sink's thread drives the lamps while the test thread looks; one mutex
+// guards all.
 #pragma once
 
 #include <array>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 
@@ -20,7 +22,10 @@ class FakeLockKeys final : public LockKeys {
         return toggled_[Slot(key)];
     }
     void Toggle(LockKey key) override {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        ++stalled_toggles_;
+        stall_ended_.wait(lock, [this] { return !stalled_; });
+        --stalled_toggles_;
         log_ += static_cast<char>(Letter(key) - 'a' + 'A');
         toggled_[Slot(key)] ^= 1;
     }
@@ -53,6 +58,18 @@ class FakeLockKeys final : public LockKeys {
         std::lock_guard lock(mutex_);
         return log_;
     }
+    // An X server that does not answer: while stalled, every toggle waits until the stall ends.
+    void StallToggles(bool stalled) {
+        {
+            std::lock_guard lock(mutex_);
+            stalled_ = stalled;
+        }
+        stall_ended_.notify_all();
+    }
+    int StalledToggles() const {
+        std::lock_guard lock(mutex_);
+        return stalled_toggles_;
+    }
     // Forgets the log, keeping the room for it.
     void ClearLog() {
         std::lock_guard lock(mutex_);
@@ -65,6 +82,9 @@ class FakeLockKeys final : public LockKeys {
         return key == LockKey::Num ? 'n' : key == LockKey::Caps ? 'c' : 's';
     }
     mutable std::mutex mutex_;
+    std::condition_variable stall_ended_;  // with mutex_
+    bool stalled_ = false;
+    int stalled_toggles_ = 0;
     std::array<int, 3> toggled_{};  // Num, Caps, Scroll
     std::string log_;
 };

@@ -159,7 +159,26 @@ void SimulatedController::SetWriteHook(std::function<void(uint8_t command)> hook
     write_hook_ = std::move(hook);
 }
 
+void SimulatedController::StallWrites(bool stalled) {
+    {
+        std::lock_guard lock(mutex_);
+        stalled_ = stalled;
+    }
+    stall_ended_.notify_all();
+}
+
+int SimulatedController::StalledWrites() const {
+    std::lock_guard lock(mutex_);
+    return stalled_writes_;
+}
+
 int SimulatedController::Write(HidHandle handle, const uint8_t* data, size_t length) {
+    {
+        std::unique_lock lock(mutex_);
+        ++stalled_writes_;
+        stall_ended_.wait(lock, [this] { return !stalled_; });
+        --stalled_writes_;
+    }
     std::function<void(uint8_t)> hook;
     const int written = Accept(handle, data, length, hook);
     if (hook) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -59,6 +60,10 @@ class SimulatedController final : public HidBus {
     // Called after each accepted report with its command byte, outside the lock, on the writing
     // thread; lets a test act "while the device is being written". Set before writes start.
     void SetWriteHook(std::function<void(uint8_t command)> hook);
+    // A stalled device: while stalled, every write waits (on the writing thread) until the stall
+    // ends, then goes through as usual. StalledWrites counts the writes waiting now.
+    void StallWrites(bool stalled);
+    int StalledWrites() const;
 
     std::vector<HidDeviceInfo> Enumerate() override;
     [[nodiscard]] HidHandle Open(const std::string& path) override;
@@ -84,6 +89,9 @@ class SimulatedController final : public HidBus {
     void DecodeLocked(DecodedState& state, uint8_t command);
 
     mutable std::mutex mutex_;
+    std::condition_variable stall_ended_;  // with mutex_
+    bool stalled_ = false;
+    int stalled_writes_ = 0;
     std::vector<Device> devices_;                   // in enumeration order
     std::vector<DecodedState> states_;              // one per controller
     std::vector<std::unique_ptr<Handle>> handles_;  // kept until the end, so stale ones are known

@@ -3,8 +3,8 @@
 // pressing it changes nothing) is read and set through its named XKB indicator instead, so its
 // lamp still follows and no useless key presses reach other programs.
 //
-// Threads: State and Toggle may be called from the worker and the user-interface thread;
-// `mutex_` guards the display connection. The lock table is set in the constructor.
+// Threads: State and Toggle may be called from the keyboard sink's thread and the user-interface
+// thread; `mutex_` guards the display connection. The lock table is set in the constructor.
 #pragma once
 
 #include <array>

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -57,6 +58,49 @@ class TempFolder {
     std::filesystem::path old;
 };
 
+// A sink that keeps what it was shown: how many frames, the newest, and the strongest spectrum
+// bin of each (the spectrum itself is valid only during Show). Show on the worker, the rest on
+// the test's thread; `mutex_` guards all.
+class RecordingSink final : public LightSink {
+  public:
+    std::string Name() const override { return "recording"; }
+    void Show(const LightFrame& frame) override {
+        const auto& spectrum = frame.analysis.spectrum;
+        const auto peak = std::max_element(spectrum.begin(), spectrum.end());
+        std::lock_guard lock(mutex_);
+        last_ = frame;
+        last_.analysis.spectrum = {};
+        last_peak_bin_ = peak == spectrum.end() ? -1 : static_cast<int>(peak - spectrum.begin());
+        last_spectrum_size_ = spectrum.size();
+        ++shows_;
+    }
+    void AllOff() override {}
+    SinkStatus Status() const override { return {SinkState::Working, {}}; }
+    int Shows() const {
+        std::lock_guard lock(mutex_);
+        return shows_;
+    }
+    LightFrame Last() const {  // its spectrum left empty
+        std::lock_guard lock(mutex_);
+        return last_;
+    }
+    int LastPeakBin() const {
+        std::lock_guard lock(mutex_);
+        return last_peak_bin_;
+    }
+    size_t LastSpectrumSize() const {
+        std::lock_guard lock(mutex_);
+        return last_spectrum_size_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    int shows_ = 0;
+    LightFrame last_;
+    int last_peak_bin_ = -1;
+    size_t last_spectrum_size_ = 0;
+};
+
 // Everything an engine needs, built afresh per test.
 struct Rig {
     // Silence until a test plays a tone; each cycle's read finds the sound 50 ms later.
@@ -82,6 +126,7 @@ struct Rig {
     LptSink lpt{ports, board, ""};
     std::vector<LightSink*> extra_sinks;  // shown after the three of every program, in this order
     NetworkLights* network_lights = nullptr;
+    uint64_t now_ms = 1000;               // the frames' clock, moved by the test
     int quits = 0;
     // What the engine asked to run on the user-interface thread, for RunUiWakes (the test's own
     // thread stands for that thread); filled from any thread.
@@ -111,16 +156,21 @@ struct Rig {
                         std::lock_guard lock(ui_wakes_mutex);
                         ui_wakes.push_back(std::move(fn));
                     },
-                .sound_choice = &sound_choice},
+                .sound_choice = &sound_choice,
+                .monotonic_ms = [this] { return now_ms; }},
             Outputs{.usb = usb,
                     .keyboard = keyboard,
                     .sinks = std::move(sinks),
                     .network_lights = network_lights},
             board, canvas, folder);
     }
+    // Each cycle, then until the USB and keyboard sinks' threads have written its frame, so a
+    // test sees the controller and the locks as the cycle left it.
     void Cycles(int n) {
         for (int i = 0; i < n; ++i) {
             engine->RunCycle();
+            usb.WaitIdle();
+            keyboard_sink.WaitIdle();
         }
     }
     // Runs what was asked of the user-interface thread so far; the number run.

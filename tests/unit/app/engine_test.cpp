@@ -111,6 +111,47 @@ TEST(Engine, EachCycleSendsThreeReportsOrSixWhenSettingsAreDue) {
     EXPECT_EQ(reports[5][1], 224 + (40 >> 4));
 }
 
+TEST(Engine, EveryFrameCarriesTheBarsTheTimeAndTheAnalysis) {
+    TempFolder dir;
+    dir.Write("p.patt", "Bright = 7\r\nStep = 90\r\nEFFECT CMU = 2\r\nLevel = 35\r\n");
+    dir.Write("setting.dat", "Preset = p\r\n");
+    Rig rig;
+    testing::RecordingSink sink;
+    rig.extra_sinks = {&sink};
+    rig.Make(dir.path);
+    rig.audio.PlayTone(440, kLoud);
+    rig.engine->StartUp(false);
+    for (uint64_t ms : {5000u, 5050u, 5100u}) {
+        rig.now_ms = ms;
+        rig.Cycles(1);
+        const LightFrame f = sink.Last();
+        EXPECT_EQ(f.time_ms, ms);
+        EXPECT_EQ(f.brightness, 7) << "not only when due";
+        EXPECT_EQ(f.step, 90);
+        rig.engine->WithLock([&](EngineState& s) {
+            EXPECT_EQ(f.cycle, s.cycle);
+            EXPECT_EQ(f.analysis.input_level, s.modes.input_level);
+            for (int b = 0; b < kChannelCount; ++b) {
+                EXPECT_EQ(f.analysis.bands[static_cast<size_t>(b)],
+                          s.analyzer.bands[static_cast<size_t>(b)])
+                    << "band " << b;
+            }
+            for (size_t t = 0; t < 3; ++t) {
+                EXPECT_EQ(f.analysis.beats[t], s.analyzer.tones.flag[t] != 0) << "tone " << t;
+            }
+            return 0;
+        });
+    }
+    EXPECT_GT(sink.Last().analysis.input_level, 0);
+    EXPECT_EQ(sink.LastSpectrumSize(), 2048u);
+    // 440 Hz lies at bin 440 * 4096 / 22050 = 81.7.
+    EXPECT_NEAR(sink.LastPeakBin(), 82, 1);
+    rig.board.SetValue(ids::kBrightnessBar, 3);
+    rig.Cycles(1);
+    EXPECT_EQ(sink.Last().brightness, 3);
+    EXPECT_EQ(sink.Shows(), 4);
+}
+
 TEST(Engine, ExitWhileTheWorkerRunsLeavesAllOffAsTheLastReports) {
     TempFolder dir;
     dir.Write("setting.dat", "VID = $1234\r\nPID = 42\r\nLPT_LED = 1\r\n");

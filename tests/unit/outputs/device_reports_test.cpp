@@ -39,7 +39,6 @@ Bank BankWith(std::initializer_list<int> on, int entry0 = 0) {
 struct Wire {
     SimulatedController device{HidDeviceInfo{"/dev/hidraw3", kVid, kPid, 0x0100}};
     UsbLink link{device};
-    std::atomic<int> settings_flag{0};
     Wire() {
         link.SetIds(kVid, kPid);
         EXPECT_TRUE(link.OpenDevice(kPid, kVid, kAnyVersion, 0));
@@ -178,63 +177,6 @@ TEST(DeviceReports, SettingsBytes) {
     for (const Case& c : cases) {
         EXPECT_EQ(SettingsBytes(c.brightness, c.step), c.bytes) << c.brightness << " " << c.step;
     }
-}
-
-TEST(DeviceReports, CycleSendsThreeOrSixReportsInOrder) {
-    ControlBoard board;
-    CreateMainWindowControls(board);
-    board.SetValue(ids::kBrightnessBar, 15);
-    board.SetValue(ids::kStepBar, 40);
-    const GroupBytes bytes{5, 70, 140};
-    const Reports three = {{0, 5}, {0, 70}, {0, 140}};
-    const Reports six = {{0, 5}, {0, 70}, {0, 140}, {0, 207}, {0, 216}, {0, 226}};
-
-    Wire w;
-    w.settings_flag = 1;
-    SendGroupBytes(w.link, bytes);
-    SendDeviceSettings(w.link, board, w.settings_flag);
-    EXPECT_EQ(w.Sent(), six);
-    EXPECT_EQ(w.settings_flag.load(), 0);
-    EXPECT_EQ(w.device.State().brightness, 15);
-    EXPECT_EQ(w.device.State().Step(), 40);
-
-    w.device.ClearReports();
-    SendGroupBytes(w.link, bytes);
-    SendDeviceSettings(w.link, board, w.settings_flag);
-    EXPECT_EQ(w.Sent(), three);
-}
-
-TEST(DeviceReports, SettingsFlagClearedWithoutDevice) {
-    ControlBoard board;
-    CreateMainWindowControls(board);
-    SimulatedController device{HidDeviceInfo{"/dev/hidraw3", kVid, kPid, 1}};
-    UsbLink link(device);  // never opened
-    std::atomic<int> flag{1};
-    SendDeviceSettings(link, board, flag);
-    EXPECT_EQ(flag.load(), 0);
-    EXPECT_TRUE(device.State().reports.empty());
-}
-
-TEST(DeviceReports, BarMovedWhileSendingIsSentNextCycle) {
-    ControlBoard board;
-    CreateMainWindowControls(board);
-    board.SetValue(ids::kBrightnessBar, 3);
-    Wire w;
-    bool moved = false;
-    // The user moves the bar while the brightness byte is on its way: the handler raises the flag.
-    w.device.SetWriteHook([&](uint8_t command) {
-        if (command == 195 && !moved) {
-            moved = true;
-            board.SetValue(ids::kBrightnessBar, 9);
-            w.settings_flag = 1;
-        }
-    });
-    w.settings_flag = 1;
-    SendDeviceSettings(w.link, board, w.settings_flag);
-    EXPECT_EQ(w.settings_flag.load(), 1);
-    SendDeviceSettings(w.link, board, w.settings_flag);
-    EXPECT_EQ(w.settings_flag.load(), 0);
-    EXPECT_EQ(w.device.State().Commands(), (std::vector<uint8_t>{195, 216, 226, 201, 216, 226}));
 }
 
 TEST(DeviceReports, AllOffIgnoresChannelsAndInversion) {

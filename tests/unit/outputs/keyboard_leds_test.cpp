@@ -111,6 +111,26 @@ TEST(KeyboardLeds, SaveDriveRestore) {
     EXPECT_EQ(keys.Locks(), (std::array<int, 3>{0, 1, 0}));
 }
 
+// The worker read the switch still on, then the handler switched the output off and restored:
+// the drive asked for before the restore must not undo it.
+TEST(KeyboardLeds, ADriveAskedForBeforeASaveOrRestoreDoesNothing) {
+    FakeLockKeys keys;
+    KeyboardLeds leds(keys);
+    leds.SaveLockStates();
+    const uint64_t before_restore = leds.Generation();
+    leds.DriveIfCurrent(before_restore, true, 1, 0, 0);
+    EXPECT_EQ(keys.Locks(), (std::array<int, 3>{1, 0, 0}));
+    leds.RestoreLockStates();
+    leds.DriveIfCurrent(before_restore, true, 1, 1, 1);
+    EXPECT_EQ(keys.Locks(), (std::array<int, 3>{0, 0, 0}));
+    const uint64_t before_save = leds.Generation();
+    leds.SaveLockStates();
+    leds.DriveIfCurrent(before_save, true, 0, 1, 0);
+    EXPECT_EQ(keys.Locks(), (std::array<int, 3>{0, 0, 0}));
+    leds.DriveIfCurrent(leds.Generation(), true, 0, 1, 0);
+    EXPECT_EQ(keys.Locks(), (std::array<int, 3>{0, 1, 0}));
+}
+
 TEST(KeyboardLeds, NoDriveAfterTheFinalRestoreBegins) {
     FakeLockKeys keys;
     KeyboardLeds leds(keys);

@@ -27,29 +27,36 @@ std::vector<HidDeviceInfo> Others(int count, uint16_t vid = 0x046D, uint16_t pid
     return out;
 }
 
-// The user-interface side of the program around one link: board, settings flag, poll.
+// The program around one link: board, poll, and the sink the cycle shows its frames on.
 struct Program {
     SimulatedController device{HidDeviceInfo{"/dev/hidraw7", kVid, kPid, kVersion}};
     ControlBoard board;
     Log log{LogLevel::Warn, [](std::string_view) {}};
     UsbSink sink{device, board, log};
     UsbLink& link = sink.Link();
-    std::atomic<int> settings_flag{0};
 
     Program() {
         CreateMainWindowControls(board);
         link.SetIds(kVid, kPid);
+        // PD0, PB0 and PC0 (pins 1, 10, 17) follow channel 1: group bytes 129, 65, 1.
+        for (int pin : {1, 10, 17}) {
+            board.SetValue(ids::RouteListId(pin), 1);
+        }
     }
     // As the engine's poll does: the caption follows the sink's status when it changes.
     void Poll() {
-        if (sink.Poll(settings_flag)) {
+        if (sink.Poll()) {
             ShowUsbStatus(board, sink.Status());
         }
     }
-    // One worker output step.
+    // One worker output step with channel 1 lit and the bars as they stand, until it is written.
     void Cycle() {
-        SendGroupBytes(link, GroupBytes{1, 65, 129});
-        SendDeviceSettings(link, board, settings_flag);
+        LightFrame frame;
+        frame.bank[1] = 1;
+        frame.brightness = board.Value(ids::kBrightnessBar);
+        frame.step = board.Value(ids::kStepBar);
+        sink.Show(frame);
+        sink.WaitIdle();
     }
     std::string Status() const { return board.Text(ids::kUsbStatusText); }
     uint32_t StatusColor() const { return board.TextColor(ids::kUsbStatusText); }
@@ -67,17 +74,14 @@ TEST(UsbLink, PollFollowsPlugAndUnplug) {
     EXPECT_EQ(p.link.DeviceLost(), 0);
     EXPECT_FALSE(p.link.HasHandle());
 
-    // The first cycle after start-up takes the flag although nothing is connected.
-    p.settings_flag = 1;
-    p.Cycle();
-    EXPECT_EQ(p.settings_flag.load(), 0);
+    p.Cycle();  // nothing connected: nothing written
+    EXPECT_EQ(p.Received(), 0u);
 
     p.device.Plug();  // first plugged in after start: group bytes, brightness and step
     p.Poll();
     EXPECT_EQ(p.Status(), texts::kUsbOn);
     EXPECT_EQ(p.StatusColor(), Rgb(15, 255, 0));
     EXPECT_EQ(p.link.LastPresent(), 1);
-    EXPECT_EQ(p.settings_flag.load(), 1);
     p.Cycle();
     EXPECT_EQ(p.device.State().Commands(), (std::vector<uint8_t>{1, 65, 129, 203, 216, 226}));
     EXPECT_EQ(p.device.State().brightness, 11);
@@ -96,7 +100,6 @@ TEST(UsbLink, PollFollowsPlugAndUnplug) {
     p.device.ClearReports();
     p.Poll();
     EXPECT_EQ(p.Status(), texts::kUsbOn);
-    EXPECT_EQ(p.settings_flag.load(), 1);
     EXPECT_EQ(p.link.DeviceLost(), 0);
     p.Cycle();
     EXPECT_EQ(p.device.State().Commands(), (std::vector<uint8_t>{1, 65, 129, 203, 216, 226}));
