@@ -17,13 +17,13 @@ class RecordingNetwork::Socket final : public DatagramSocket {
     const bool multicast_;
 };
 
-OpenResult RecordingNetwork::Open(const std::string& host, uint16_t port, bool multicast) {
+OpenResult RecordingNetwork::Open(const Destination& to) {
     std::lock_guard lock(mutex_);
     ++opens_;
-    if (unknown_.count(host) != 0) {
+    if (unknown_.count(to.host) != 0) {
         return {nullptr, OpenError::HostNotFound, "Name or service not known"};
     }
-    return {std::make_unique<Socket>(*this, host, port, multicast), OpenError::None, {}};
+    return {std::make_unique<Socket>(*this, to.host, to.port, to.multicast), OpenError::None, {}};
 }
 
 SendResult RecordingNetwork::Record(const std::string& host, uint16_t port, bool multicast,

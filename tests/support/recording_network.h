@@ -24,7 +24,7 @@ class RecordingNetwork final : public Network {
         std::vector<uint8_t> bytes;
     };
 
-    OpenResult Open(const std::string& host, uint16_t port, bool multicast) override;
+    OpenResult Open(const Destination& to) override;
 
     void SetUnknownHost(const std::string& host);
     // The next `count` sends of any socket give `result` instead of going out.

@@ -1,6 +1,7 @@
 // The network seam on POSIX sockets: getaddrinfo for names, one non-blocking UDP socket per
 // output, connected to its peer so that the system reports unreachable hosts. No socket ever
-// gets SO_BROADCAST, so the system refuses a broadcast address.
+// gets SO_BROADCAST, so the system refuses a broadcast address. Keeps no state, so an Open may
+// outlive the object.
 #pragma once
 
 #include "seams/network.h"
@@ -9,7 +10,7 @@ namespace orbilux {
 
 class PosixNetwork final : public Network {
   public:
-    OpenResult Open(const std::string& host, uint16_t port, bool multicast) override;
+    OpenResult Open(const Destination& to) override;
 };
 
 }  // namespace orbilux

@@ -1,0 +1,26 @@
+#include "network/net_sinks.h"
+
+namespace orbilux {
+namespace {
+
+// One line per protocol.
+constexpr NetSinkKind kSinkKinds[] = {
+    {NetProtocol::Sacn, MakeSacnSink},
+    {NetProtocol::ArtNet, MakeArtNetSink},
+    {NetProtocol::Ddp, MakeDdpSink},
+    {NetProtocol::Ola, MakeOlaSink},
+};
+
+}  // namespace
+
+std::shared_ptr<NetworkLightSink> MakeNetworkSink(const NetworkOutputConfig& config,
+                                                  const SinkParts& parts) {
+    for (const NetSinkKind& kind : kSinkKinds) {
+        if (kind.protocol == config.protocol) {
+            return kind.make(config, parts);
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace orbilux

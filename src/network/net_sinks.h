@@ -1,0 +1,49 @@
+// How each protocol's output is made: the network folder's half of a protocol's descriptor
+// (model/net_protocol.h holds the other), as one table keyed by the same protocol. A new protocol
+// is one file with its encoder or sink and its maker, and one entry in net_sinks.cpp.
+//
+// Threads: MakeNetworkSink from the user-interface thread (NetworkOutputs::Apply).
+#pragma once
+
+#include <memory>
+
+#include "log/log.h"
+#include "model/network_output.h"
+#include "network/e131_packet.h"
+#include "network/network_light_sink.h"
+#include "network/shared_sockets.h"
+#include "seams/dmx_daemon.h"
+#include "seams/network.h"
+
+namespace orbilux {
+
+// What a maker may hand to the sink it makes; all of it outlives the sink's use of it, except
+// the seams, which a connect step may outlive (see network.h).
+struct SinkParts {
+    Network& network;
+    DmxDaemon& daemon;
+    const Cid& cid;  // the sACN component id
+    std::shared_ptr<SocketPool> sockets;
+    std::shared_ptr<NetWake> wake;
+    Log& log;
+};
+
+using SinkMaker = std::shared_ptr<NetworkLightSink> (*)(const NetworkOutputConfig& config,
+                                                        const SinkParts& parts);
+
+struct NetSinkKind {
+    NetProtocol protocol;
+    SinkMaker make = nullptr;
+};
+
+// The makers of the built-in protocols (one file each).
+std::shared_ptr<NetworkLightSink> MakeSacnSink(const NetworkOutputConfig&, const SinkParts&);
+std::shared_ptr<NetworkLightSink> MakeArtNetSink(const NetworkOutputConfig&, const SinkParts&);
+std::shared_ptr<NetworkLightSink> MakeDdpSink(const NetworkOutputConfig&, const SinkParts&);
+std::shared_ptr<NetworkLightSink> MakeOlaSink(const NetworkOutputConfig&, const SinkParts&);
+
+// The sink of a checked entry; null for a protocol without a maker.
+std::shared_ptr<NetworkLightSink> MakeNetworkSink(const NetworkOutputConfig& config,
+                                                  const SinkParts& parts);
+
+}  // namespace orbilux
