@@ -17,11 +17,12 @@
 
 namespace orbilux {
 
-// What a maker may hand to the sink it makes; all of it outlives the sink's use of it, except
-// the seams, which a connect step may outlive (see network.h).
+// What a maker may hand to the sink it makes. The sink keeps the shared parts it uses, since its
+// connect step may outlive the outputs; the id and the log outlive every use (none after
+// Abandon).
 struct SinkParts {
-    Network& network;
-    DmxDaemon& daemon;
+    std::shared_ptr<Network> network;
+    std::shared_ptr<DmxDaemon> daemon;
     const Cid& cid;  // the sACN component id
     std::shared_ptr<SocketPool> sockets;
     std::shared_ptr<NetWake> wake;

@@ -7,8 +7,9 @@
 
 namespace orbilux {
 
-NetworkOutputs::NetworkOutputs(Network& network, DmxDaemon& daemon, const Cid& cid, Log& log)
-    : network_(network), daemon_(daemon), cid_(cid), log_(log) {
+NetworkOutputs::NetworkOutputs(std::shared_ptr<Network> network, std::shared_ptr<DmxDaemon> daemon,
+                               const Cid& cid, Log& log)
+    : network_(std::move(network)), daemon_(std::move(daemon)), cid_(cid), log_(log) {
     helper_ = std::thread([this] { HelperLoop(); });
 }
 

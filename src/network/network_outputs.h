@@ -30,7 +30,9 @@ inline constexpr uint64_t kTestCyclesPerChannel = 10;  // half a second at 20 cy
 
 class NetworkOutputs final : public LightSink {
   public:
-    NetworkOutputs(Network& network, DmxDaemon& daemon, const Cid& cid, Log& log);
+    // The seams are shared with the connect steps, which may outlive the outputs.
+    NetworkOutputs(std::shared_ptr<Network> network, std::shared_ptr<DmxDaemon> daemon,
+                   const Cid& cid, Log& log);
     // Returns at once: connect steps still running are left to end on their own.
     ~NetworkOutputs() override;
     NetworkOutputs(const NetworkOutputs&) = delete;
@@ -59,8 +61,8 @@ class NetworkOutputs final : public LightSink {
     };
     void HelperLoop();
 
-    Network& network_;
-    DmxDaemon& daemon_;
+    const std::shared_ptr<Network> network_;
+    const std::shared_ptr<DmxDaemon> daemon_;
     const Cid cid_;
     Log& log_;
     const std::shared_ptr<SocketPool> sockets_ = std::make_shared<SocketPool>();

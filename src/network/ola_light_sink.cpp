@@ -7,12 +7,12 @@
 
 namespace orbilux {
 
-OlaLightSink::OlaLightSink(NetworkOutputConfig config, DmxDaemon& daemon,
+OlaLightSink::OlaLightSink(NetworkOutputConfig config, std::shared_ptr<DmxDaemon> daemon,
                            std::shared_ptr<NetWake> wake, Log& log)
-    : NetworkLightSink(std::move(config), std::move(wake), log), daemon_(daemon) {}
+    : NetworkLightSink(std::move(config), std::move(wake), log), daemon_(std::move(daemon)) {}
 
 void OlaLightSink::Connect() {
-    std::unique_ptr<DmxConnection> c = daemon_.Connect(static_cast<uint16_t>(config_.port));
+    std::unique_ptr<DmxConnection> c = daemon_->Connect(static_cast<uint16_t>(config_.port));
     std::unique_lock lock(mutex_);
     if (abandoned_) {
         lock.unlock();  // `c` goes outside the lock

@@ -22,8 +22,8 @@ namespace orbilux {
 
 class OlaLightSink final : public NetworkLightSink {
   public:
-    OlaLightSink(NetworkOutputConfig config, DmxDaemon& daemon, std::shared_ptr<NetWake> wake,
-                 Log& log);
+    OlaLightSink(NetworkOutputConfig config, std::shared_ptr<DmxDaemon> daemon,
+                 std::shared_ptr<NetWake> wake, Log& log);
 
     void Show(const LightFrame& frame) override;
     void BeginAllOff() override;
@@ -37,7 +37,7 @@ class OlaLightSink final : public NetworkLightSink {
     void HandOver(const DmxUniverse& slots);  // takes mutex_
     void SendLoop();
 
-    DmxDaemon& daemon_;
+    const std::shared_ptr<DmxDaemon> daemon_;
     std::unique_ptr<DmxConnection> connection_;  // guarded by mutex_; the sender's while it sends
     bool sender_started_ = false;                // guarded by mutex_
     DmxUniverse handed_{};                       // guarded by mutex_: the newest slots

@@ -3,19 +3,19 @@
 namespace orbilux {
 
 UdpLightSink::UdpLightSink(NetworkOutputConfig config, std::unique_ptr<UdpEncoder> encoder,
-                           Network& network, std::shared_ptr<SocketPool> sockets,
+                           std::shared_ptr<Network> network, std::shared_ptr<SocketPool> sockets,
                            std::shared_ptr<NetWake> wake, Log& log)
     : NetworkLightSink(std::move(config), std::move(wake), log),
       encoder_(std::move(encoder)),
       to_(encoder_->Where()),
-      network_(network),
+      network_(std::move(network)),
       sockets_(std::move(sockets)) {}
 
 void UdpLightSink::Connect() {
     std::shared_ptr<SharedSocket> socket = sockets_->Find(to_);
     OpenResult r;
     if (!socket) {
-        r = network_.Open(to_);
+        r = network_->Open(to_);
         if (r.socket) {
             socket = sockets_->Add(to_, std::move(r.socket));
         }

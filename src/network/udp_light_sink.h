@@ -17,8 +17,9 @@ namespace orbilux {
 
 class UdpLightSink final : public NetworkLightSink {
   public:
-    UdpLightSink(NetworkOutputConfig config, std::unique_ptr<UdpEncoder> encoder, Network& network,
-                 std::shared_ptr<SocketPool> sockets, std::shared_ptr<NetWake> wake, Log& log);
+    UdpLightSink(NetworkOutputConfig config, std::unique_ptr<UdpEncoder> encoder,
+                 std::shared_ptr<Network> network, std::shared_ptr<SocketPool> sockets,
+                 std::shared_ptr<NetWake> wake, Log& log);
 
     void Show(const LightFrame& frame) override;
     void BeginAllOff() override;
@@ -32,7 +33,7 @@ class UdpLightSink final : public NetworkLightSink {
 
     const std::unique_ptr<UdpEncoder> encoder_;
     const Destination to_;
-    Network& network_;
+    const std::shared_ptr<Network> network_;
     const std::shared_ptr<SocketPool> sockets_;
     std::shared_ptr<SharedSocket> socket_;  // guarded by mutex_
 

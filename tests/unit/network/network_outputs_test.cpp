@@ -30,9 +30,9 @@ struct Rig {
             }};
     std::mutex lines_mutex;
     std::vector<std::string> lines;
-    RecordingNetwork net;
-    OlaDaemon daemon;
-    NetworkOutputs outputs{net, daemon, Cid{}, log};
+    std::shared_ptr<RecordingNetwork> shared_net = std::make_shared<RecordingNetwork>();
+    RecordingNetwork& net = *shared_net;
+    NetworkOutputs outputs{shared_net, std::make_shared<OlaDaemon>(), Cid{}, log};
 
     // Applies and waits until no output is still connecting.
     void Apply(const std::vector<NetworkOutputConfig>& configs) {
@@ -317,12 +317,13 @@ TEST(NetworkOutputs, TestLightsEachChannelInTurnForHalfASecond) {
 }
 
 TEST(NetworkOutputs, ANameThatNeverResolvesDelaysNoOtherOutputNorTheEnd) {
-    RecordingNetwork net;
+    auto shared_net = std::make_shared<RecordingNetwork>();
+    RecordingNetwork& net = *shared_net;
     net.Hold("slow-1.invalid");
     net.Hold("slow-2.invalid");
     Log log{LogLevel::Warn, [](std::string_view) {}};
-    OlaDaemon daemon;
-    auto outputs = std::make_unique<NetworkOutputs>(net, daemon, Cid{}, log);
+    auto outputs =
+        std::make_unique<NetworkOutputs>(shared_net, std::make_shared<OlaDaemon>(), Cid{}, log);
     outputs->Apply({Output(NetProtocol::Sacn, "slow-1.invalid"),
                     Output(NetProtocol::Ddp, "slow-2.invalid"), Output(NetProtocol::ArtNet)});
     bool sending = false;

@@ -95,9 +95,8 @@ class Receiver {
 
 struct Rig {
     Log log{LogLevel::Warn, [](std::string_view) {}};
-    PosixNetwork net;
-    OlaDaemon daemon;
-    NetworkOutputs outputs{net, daemon, Cid{1, 2, 3}, log};
+    NetworkOutputs outputs{std::make_shared<PosixNetwork>(), std::make_shared<OlaDaemon>(),
+                           Cid{1, 2, 3}, log};
 
     bool WaitFor(size_t index, NetState state, int ms = 8000) {
         for (int i = 0; i < ms / 20; ++i) {
@@ -409,9 +408,8 @@ TEST(RealNetwork, OutOfDescriptorsTheOutputsSaySoAndNothingHangs) {
                     std::lock_guard lock(m);
                     lines.emplace_back(l);
                 }};
-        PosixNetwork net;
-        OlaDaemon daemon;
-        auto outputs = std::make_unique<NetworkOutputs>(net, daemon, Cid{}, log);
+        auto outputs = std::make_unique<NetworkOutputs>(std::make_shared<PosixNetwork>(),
+                                                        std::make_shared<OlaDaemon>(), Cid{}, log);
         std::vector<NetworkOutputConfig> list;
         for (int i = 0; i < 60; ++i) {
             NetworkOutputConfig c = Output(NetProtocol::ArtNet, test::kPeerAddress, 0);
