@@ -2,24 +2,29 @@
 
 namespace orbilux {
 
-std::shared_ptr<SharedSocket> SocketPool::Find(const Destination& to) {
-    std::lock_guard lock(mutex_);
-    const auto it = sockets_.find(to);
-    return it != sockets_.end() ? it->second.lock() : nullptr;
-}
-
-std::shared_ptr<SharedSocket> SocketPool::Add(const Destination& to,
-                                              std::unique_ptr<DatagramSocket> socket) {
-    std::lock_guard lock(mutex_);
+std::shared_ptr<SharedSocket> SocketPool::Open(const Destination& to, Network& network,
+                                               OpenResult& failure) {
+    std::unique_lock lock(mutex_);
+    opened_.wait(lock, [&] { return opening_.count(to) == 0; });
+    if (auto held = sockets_[to].lock()) {
+        return held;
+    }
+    opening_.insert(to);
+    lock.unlock();
+    OpenResult r = network.Open(to);
+    lock.lock();
+    opening_.erase(to);
     for (auto it = sockets_.begin(); it != sockets_.end();) {
         it = it->second.expired() ? sockets_.erase(it) : std::next(it);
     }
-    std::weak_ptr<SharedSocket>& slot = sockets_[to];
-    if (std::shared_ptr<SharedSocket> held = slot.lock()) {
-        return held;
+    std::shared_ptr<SharedSocket> made;
+    if (r.socket) {
+        made = std::make_shared<SharedSocket>(std::move(r.socket));
+        sockets_[to] = made;
+    } else {
+        failure = std::move(r);
     }
-    auto made = std::make_shared<SharedSocket>(std::move(socket));
-    slot = made;
+    opened_.notify_all();
     return made;
 }
 

@@ -2,13 +2,16 @@
 // receiver, or one multicast group), so the number of descriptors follows the receivers and not
 // the entries. A socket lives while an output holds it.
 //
-// Threads: Find and Add from the connect threads; Send from the engine's threads. `mutex_` of
-// the pool guards `sockets_`; each SharedSocket's own mutex guards its socket, taken last.
+// Threads: Open from the connect threads; Send from the engine's threads. `mutex_` of the pool
+// guards `sockets_` and `opening_`, never held during an Open; each SharedSocket's own mutex
+// guards its socket, taken last.
 #pragma once
 
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <span>
 
 #include "seams/network.h"
@@ -30,16 +33,17 @@ class SharedSocket {
 
 class SocketPool {
   public:
-    // The socket an output already holds for `to`; null when none.
-    std::shared_ptr<SharedSocket> Find(const Destination& to);
-    // `socket` for `to`, unless another output got there first: then that one, and `socket`
-    // is closed.
-    std::shared_ptr<SharedSocket> Add(const Destination& to,
-                                      std::unique_ptr<DatagramSocket> socket);
+    // The socket an output already holds for `to`, or a new one from `network`. While another
+    // output opens the same destination, this waits for its result. Null on failure, with the
+    // reason in `failure`.
+    std::shared_ptr<SharedSocket> Open(const Destination& to, Network& network,
+                                       OpenResult& failure);
 
   private:
     std::mutex mutex_;
+    std::condition_variable opened_;
     std::map<Destination, std::weak_ptr<SharedSocket>> sockets_;  // guarded by mutex_
+    std::set<Destination> opening_;                               // guarded by mutex_
 };
 
 }  // namespace orbilux

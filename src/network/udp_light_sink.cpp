@@ -12,14 +12,8 @@ UdpLightSink::UdpLightSink(NetworkOutputConfig config, std::unique_ptr<UdpEncode
       sockets_(std::move(sockets)) {}
 
 void UdpLightSink::Connect() {
-    std::shared_ptr<SharedSocket> socket = sockets_->Find(to_);
     OpenResult r;
-    if (!socket) {
-        r = network_->Open(to_);
-        if (r.socket) {
-            socket = sockets_->Add(to_, std::move(r.socket));
-        }
-    }
+    std::shared_ptr<SharedSocket> socket = sockets_->Open(to_, *network_, r);
     std::lock_guard lock(mutex_);
     if (abandoned_) {
         return;
