@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include "model/net_protocol.h"
 #include "network/light_slots.h"
 #include "platform/linux/ola_daemon.h"
 #include "support/recording_network.h"
@@ -450,6 +451,21 @@ TEST(NetworkOutputs, TheHelperSleepsWhileNoRetryIsPending) {
         ASSERT_GE(before, 0) << "the helper thread has its name";
         std::this_thread::sleep_for(std::chrono::milliseconds(1600));
         EXPECT_LE(WakeUps("orbilux-net") - before, 1) << c.what;
+    }
+}
+
+TEST(NetworkOutputs, EveryProtocolOfTheModelsTableHasAMaker) {
+    Rig rig;
+    for (const NetProtocolSpec* spec : NetProtocols()) {
+        NetworkOutputConfig c = DefaultConfig(*spec);
+        c.host = "192.0.2.7";
+        const SinkParts parts{rig.shared_net,
+                              std::make_shared<OlaDaemon>(),
+                              Cid{},
+                              std::make_shared<SocketPool>(),
+                              std::make_shared<NetWake>(),
+                              rig.log};
+        EXPECT_NE(MakeNetworkSink(c, parts), nullptr) << spec->protocol.Name();
     }
 }
 
