@@ -3,8 +3,8 @@
 //
 // Threads: a Network may be used from any thread; one DatagramSocket from one thread at a time.
 // A caller may stop waiting for an Open that takes too long and leave it to finish on its own
-// thread, so an Open must not rely on its caller, and an implementation with state of its own
-// lets every Open in flight return before it goes (PosixNetwork has none).
+// thread, which shares the Network (a std::shared_ptr) until it returns; an Open must not rely
+// on its caller.
 #pragma once
 
 #include <compare>

@@ -1,7 +1,6 @@
 // The network seam on POSIX sockets: getaddrinfo for names, one non-blocking UDP socket per
 // output, connected to its peer so that the system reports unreachable hosts. No socket ever
-// gets SO_BROADCAST, so the system refuses a broadcast address. Keeps no state, so an Open may
-// outlive the object.
+// gets SO_BROADCAST, so the system refuses a broadcast address.
 #pragma once
 
 #include "seams/network.h"
