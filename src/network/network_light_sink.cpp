@@ -48,12 +48,12 @@ SinkStatus NetworkLightSink::Status() const {
 
 bool NetworkLightSink::WantsConnect(Clock::time_point now) const {
     std::lock_guard lock(mutex_);
-    return !connected_ && !connecting_ && !abandoned_ && now >= retry_at_;
+    return link_ == Link::Waiting && now >= retry_at_;
 }
 
 std::optional<NetworkLightSink::Clock::time_point> NetworkLightSink::RetryAt() const {
     std::lock_guard lock(mutex_);
-    if (connected_ || connecting_ || abandoned_) {
+    if (link_ != Link::Waiting) {
         return std::nullopt;
     }
     return retry_at_;
@@ -62,10 +62,10 @@ std::optional<NetworkLightSink::Clock::time_point> NetworkLightSink::RetryAt() c
 void NetworkLightSink::StartConnect() {
     {
         std::lock_guard lock(mutex_);
-        if (connecting_ || abandoned_) {
+        if (link_ != Link::Waiting) {
             return;
         }
-        connecting_ = true;
+        link_ = Link::Connecting;
     }
     try {
         std::thread([self = shared_from_this()] {
@@ -73,20 +73,25 @@ void NetworkLightSink::StartConnect() {
             self->Connect();
             {
                 std::lock_guard lock(self->mutex_);
-                self->connecting_ = false;
+                if (self->link_ == Link::Connecting) {  // a step that said nothing: try again
+                    self->link_ = Link::Waiting;
+                    self->retry_at_ = Clock::now() + kRetryPeriod;
+                }
             }
             self->wake_->Notify();
         }).detach();
     } catch (const std::system_error&) {
         std::lock_guard lock(mutex_);
-        connecting_ = false;
-        retry_at_ = Clock::now() + kRetryPeriod;
+        if (link_ == Link::Connecting) {
+            link_ = Link::Waiting;
+            retry_at_ = Clock::now() + kRetryPeriod;
+        }
     }
 }
 
 void NetworkLightSink::Abandon() {
     std::lock_guard lock(mutex_);
-    abandoned_ = true;
+    link_ = Link::Abandoned;
 }
 
 void NetworkLightSink::AllOff() {
@@ -95,7 +100,7 @@ void NetworkLightSink::AllOff() {
 }
 
 void NetworkLightSink::SetStateLocked(NetState state, const std::string& detail) {
-    if (state == state_ || abandoned_) {
+    if (state == state_ || link_ == Link::Abandoned) {
         return;
     }
     state_ = state;

@@ -77,8 +77,8 @@ class NetworkLightSink : public LightSink, public std::enable_shared_from_this<N
     virtual void FinishAllOff(Clock::time_point deadline) { (void)deadline; }
 
   protected:
-    // Blocking: resolve and open, or reach the daemon. Connect thread only; sets `connected_`,
-    // or `retry_at_` and the state that says why not.
+    // Blocking: resolve and open, or reach the daemon. Connect thread only; sets `link_` to
+    // Connected, or to Waiting with `retry_at_` and the state that says why not (Abandoned stays).
     virtual void Connect() = 0;
     // Takes `mutex_` held: the new state, logged when it changed; nothing after Abandon.
     void SetStateLocked(NetState state, const std::string& detail = {});
@@ -90,10 +90,15 @@ class NetworkLightSink : public LightSink, public std::enable_shared_from_this<N
     Log& log_;
     mutable std::mutex mutex_;
     NetState state_ = NetState::Connecting;  // guarded by mutex_
-    bool connected_ = false;                 // guarded by mutex_
-    bool connecting_ = false;                // guarded by mutex_: a connect thread runs
-    bool abandoned_ = false;                 // guarded by mutex_
-    Clock::time_point retry_at_{};           // guarded by mutex_
+    // Where the connection is: only forward to Abandoned, which is never left.
+    enum class Link {
+        Waiting,     // not connected; a connect step is due at `retry_at_`
+        Connecting,  // a connect thread runs
+        Connected,
+        Abandoned,  // the owner has gone: nothing more is logged, changed or sent
+    };
+    Link link_ = Link::Waiting;     // guarded by mutex_
+    Clock::time_point retry_at_{};  // guarded by mutex_
 
   private:
     bool sent_once_ = false;

@@ -14,11 +14,12 @@ OlaLightSink::OlaLightSink(NetworkOutputConfig config, std::shared_ptr<DmxDaemon
 void OlaLightSink::Connect() {
     std::unique_ptr<DmxConnection> c = daemon_->Connect(static_cast<uint16_t>(config_.port));
     std::unique_lock lock(mutex_);
-    if (abandoned_) {
+    if (link_ == Link::Abandoned) {
         lock.unlock();  // `c` goes outside the lock
         return;
     }
     if (!c) {
+        link_ = Link::Waiting;
         retry_at_ = Clock::now() + kRetryPeriod;
         SetStateLocked(NetState::NoDaemon);
         return;
@@ -31,6 +32,7 @@ void OlaLightSink::Connect() {
             }).detach();
             sender_started_ = true;
         } catch (const std::system_error&) {
+            link_ = Link::Waiting;
             retry_at_ = Clock::now() + kRetryPeriod;
             SetStateLocked(NetState::SendFailed, "no thread");
             lock.unlock();
@@ -38,14 +40,14 @@ void OlaLightSink::Connect() {
         }
     }
     connection_ = std::move(c);
-    connected_ = true;
+    link_ = Link::Connected;
     SetStateLocked(NetState::Sending);
     work_.notify_all();
 }
 
 void OlaLightSink::SendLoop() {
     std::unique_lock lock(mutex_);
-    while (!abandoned_) {
+    while (link_ != Link::Abandoned) {
         if (!connection_ || taken_count_ == handed_count_) {
             work_.wait(lock);
             continue;
@@ -60,7 +62,7 @@ void OlaLightSink::SendLoop() {
             c.reset();
         }
         lock.lock();
-        if (abandoned_) {
+        if (link_ == Link::Abandoned) {
             lock.unlock();  // `c` goes outside the lock
             return;
         }
@@ -69,7 +71,7 @@ void OlaLightSink::SendLoop() {
             sent_count_ = taken;
             SetStateLocked(NetState::Sending);
         } else {
-            connected_ = false;
+            link_ = Link::Waiting;
             retry_at_ = Clock::now() + kRetryPeriod;
             SetStateLocked(NetState::NoDaemon);
             wake_->Notify();
@@ -81,7 +83,7 @@ void OlaLightSink::SendLoop() {
 void OlaLightSink::HandOver(const DmxUniverse& slots) {
     {
         std::lock_guard lock(mutex_);
-        if (!connected_) {
+        if (link_ != Link::Connected) {
             return;
         }
         handed_ = slots;
@@ -108,7 +110,7 @@ void OlaLightSink::FinishAllOff(Clock::time_point deadline) {
     std::unique_lock lock(mutex_);
     const uint64_t want = handed_count_;
     sent_.wait_until(lock, deadline,
-                     [&] { return abandoned_ || !connected_ || sent_count_ >= want; });
+                     [&] { return link_ != Link::Connected || sent_count_ >= want; });
 }
 
 void OlaLightSink::Abandon() {

@@ -36,8 +36,8 @@ class SocketPool {
     // The socket an output already holds for `to`, or a new one from `network`. While another
     // output opens the same destination, this waits for its result. Null on failure, with the
     // reason in `failure`.
-    std::shared_ptr<SharedSocket> Open(const Destination& to, Network& network,
-                                       OpenResult& failure);
+    [[nodiscard]] std::shared_ptr<SharedSocket> Open(const Destination& to, Network& network,
+                                                     OpenResult& failure);
 
   private:
     std::mutex mutex_;

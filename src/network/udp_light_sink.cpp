@@ -15,15 +15,16 @@ void UdpLightSink::Connect() {
     OpenResult r;
     std::shared_ptr<SharedSocket> socket = sockets_->Open(to_, *network_, r);
     std::lock_guard lock(mutex_);
-    if (abandoned_) {
+    if (link_ == Link::Abandoned) {
         return;
     }
     if (socket) {
         socket_ = std::move(socket);
-        connected_ = true;
+        link_ = Link::Connected;
         SetStateLocked(NetState::Sending);
         return;
     }
+    link_ = Link::Waiting;
     retry_at_ = Clock::now() + kRetryPeriod;
     SetStateLocked(r.error == OpenError::HostNotFound ? NetState::HostNotFound
                    : r.error == OpenError::NoRoute    ? NetState::NoRoute
