@@ -11,6 +11,7 @@
 #include "model/network_output.h"
 #include "network/e131_packet.h"
 #include "network/network_light_sink.h"
+#include "network/ola_link.h"
 #include "network/shared_sockets.h"
 #include "seams/dmx_daemon.h"
 #include "seams/network.h"
@@ -25,6 +26,7 @@ struct SinkParts {
     std::shared_ptr<DmxDaemon> daemon;
     const Cid& cid;  // the sACN component id
     std::shared_ptr<SocketPool> sockets;
+    std::shared_ptr<OlaLinks> ola_links;
     std::shared_ptr<NetWake> wake;
     Log& log;
 };

@@ -55,7 +55,7 @@ void NetworkOutputs::Apply(const std::vector<NetworkOutputConfig>& configs) {
             }
         }
     }
-    const SinkParts parts{network_, daemon_, cid_, sockets_, wake_, log_};
+    const SinkParts parts{network_, daemon_, cid_, sockets_, ola_links_, wake_, log_};
     for (size_t i = 0; i < next.size(); ++i) {
         Output& o = next[i];
         if (o.problem == ConfigProblem::TooManyOutputs) {

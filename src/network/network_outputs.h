@@ -66,6 +66,7 @@ class NetworkOutputs final : public LightSink {
     const Cid cid_;
     Log& log_;
     const std::shared_ptr<SocketPool> sockets_ = std::make_shared<SocketPool>();
+    const std::shared_ptr<OlaLinks> ola_links_ = std::make_shared<OlaLinks>();
     const std::shared_ptr<NetWake> wake_ = std::make_shared<NetWake>();
 
     mutable std::mutex mutex_;

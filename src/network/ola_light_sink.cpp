@@ -1,95 +1,56 @@
 #include "network/ola_light_sink.h"
 
-#include <system_error>
-#include <thread>
-
 #include "network/net_sinks.h"
 
 namespace orbilux {
 
 OlaLightSink::OlaLightSink(NetworkOutputConfig config, std::shared_ptr<DmxDaemon> daemon,
-                           std::shared_ptr<NetWake> wake, Log& log)
-    : NetworkLightSink(std::move(config), std::move(wake), log), daemon_(std::move(daemon)) {}
+                           std::shared_ptr<OlaLinks> links, std::shared_ptr<NetWake> wake, Log& log)
+    : NetworkLightSink(std::move(config), std::move(wake), log),
+      daemon_(std::move(daemon)),
+      links_(std::move(links)) {}
 
 void OlaLightSink::Connect() {
-    std::unique_ptr<DmxConnection> c = daemon_->Connect(static_cast<uint16_t>(config_.port));
+    std::shared_ptr<OlaLink> link = links_->Open(static_cast<uint16_t>(config_.port), *daemon_);
     std::unique_lock lock(mutex_);
     if (link_ == Link::Abandoned) {
-        lock.unlock();  // `c` goes outside the lock
+        lock.unlock();  // `link` goes outside the lock
         return;
     }
-    if (!c) {
+    if (!link) {
         link_ = Link::Waiting;
         retry_at_ = Clock::now() + kRetryPeriod;
         SetStateLocked(NetState::NoDaemon);
         return;
     }
-    if (!sender_started_) {
-        try {
-            std::thread([self = std::static_pointer_cast<OlaLightSink>(shared_from_this())] {
-                NameThisThread("orbilux-ola");
-                self->SendLoop();
-            }).detach();
-            sender_started_ = true;
-        } catch (const std::system_error&) {
-            link_ = Link::Waiting;
-            retry_at_ = Clock::now() + kRetryPeriod;
-            SetStateLocked(NetState::SendFailed, "no thread");
-            lock.unlock();
-            return;
-        }
-    }
-    connection_ = std::move(c);
+    link_to_ = std::move(link);
     link_ = Link::Connected;
     SetStateLocked(NetState::Sending);
-    work_.notify_all();
 }
 
-void OlaLightSink::SendLoop() {
-    std::unique_lock lock(mutex_);
-    while (link_ != Link::Abandoned) {
-        if (!connection_ || taken_count_ == handed_count_) {
-            work_.wait(lock);
-            continue;
+std::shared_ptr<OlaLink> OlaLightSink::LiveLink() {
+    std::shared_ptr<OlaLink> dead;
+    {
+        std::lock_guard lock(mutex_);
+        if (link_ != Link::Connected || !link_to_) {
+            return nullptr;
         }
-        const DmxUniverse slots = handed_;
-        const uint64_t taken = handed_count_;
-        taken_count_ = taken;
-        std::unique_ptr<DmxConnection> c = std::move(connection_);
-        lock.unlock();
-        const bool ok = c->Send(static_cast<unsigned>(config_.universe), slots);
-        if (!ok) {
-            c.reset();
+        if (link_to_->Alive()) {
+            return link_to_;
         }
-        lock.lock();
-        if (link_ == Link::Abandoned) {
-            lock.unlock();  // `c` goes outside the lock
-            return;
-        }
-        if (ok) {
-            connection_ = std::move(c);
-            sent_count_ = taken;
-            SetStateLocked(NetState::Sending);
-        } else {
-            link_ = Link::Waiting;
-            retry_at_ = Clock::now() + kRetryPeriod;
-            SetStateLocked(NetState::NoDaemon);
-            wake_->Notify();
-        }
-        sent_.notify_all();
+        dead = std::move(link_to_);
+        link_ = Link::Waiting;
+        retry_at_ = Clock::now() + kRetryPeriod;
+        SetStateLocked(NetState::NoDaemon);
     }
+    wake_->Notify();
+    return nullptr;  // `dead` goes outside the lock
 }
 
 void OlaLightSink::HandOver(const DmxUniverse& slots) {
-    {
-        std::lock_guard lock(mutex_);
-        if (link_ != Link::Connected) {
-            return;
-        }
-        handed_ = slots;
-        ++handed_count_;
+    if (const std::shared_ptr<OlaLink> link = LiveLink()) {
+        link->HandOver(this, static_cast<unsigned>(config_.universe), slots);
     }
-    work_.notify_all();
 }
 
 void OlaLightSink::Show(const LightFrame& frame) {
@@ -107,20 +68,25 @@ void OlaLightSink::BeginAllOff() {
 }
 
 void OlaLightSink::FinishAllOff(Clock::time_point deadline) {
-    std::unique_lock lock(mutex_);
-    const uint64_t want = handed_count_;
-    sent_.wait_until(lock, deadline,
-                     [&] { return link_ != Link::Connected || sent_count_ >= want; });
+    if (const std::shared_ptr<OlaLink> link = LiveLink()) {
+        link->WaitSent(this, deadline);
+    }
 }
 
 void OlaLightSink::Abandon() {
+    std::shared_ptr<OlaLink> link;
+    {
+        std::lock_guard lock(mutex_);
+        link = std::move(link_to_);
+    }
     NetworkLightSink::Abandon();
-    work_.notify_all();
-    sent_.notify_all();
+    if (link) {
+        link->Forget(this);
+    }
 }
 
 std::shared_ptr<NetworkLightSink> MakeOlaSink(const NetworkOutputConfig& c, const SinkParts& p) {
-    return std::make_shared<OlaLightSink>(c, p.daemon, p.wake, p.log);
+    return std::make_shared<OlaLightSink>(c, p.daemon, p.ola_links, p.wake, p.log);
 }
 
 }  // namespace orbilux

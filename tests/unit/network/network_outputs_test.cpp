@@ -463,6 +463,7 @@ TEST(NetworkOutputs, EveryProtocolOfTheModelsTableHasAMaker) {
                               std::make_shared<OlaDaemon>(),
                               Cid{},
                               std::make_shared<SocketPool>(),
+                              std::make_shared<OlaLinks>(),
                               std::make_shared<NetWake>(),
                               rig.log};
         EXPECT_NE(MakeNetworkSink(c, parts), nullptr) << spec->protocol.Name();

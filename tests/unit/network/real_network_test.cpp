@@ -16,6 +16,8 @@
 
 #include <fcntl.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -309,6 +311,35 @@ TEST(RealNetwork, AStoppedOladNeverStallsTheCycleAndTheNewestFrameGoesOutWhenItI
     rig.Play(kFrames + 1, 80, {18});  // four seconds: long enough for a reconnect
     const auto frames = olad.StopRecording();
     EXPECT_EQ(LastOf(frames, 6), Expect({{18, 255}}));
+}
+
+// Our threads named `name`.
+int ThreadsNamed(const std::string& name) {
+    int n = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string got;
+        n += std::getline(comm, got) && got == name;
+    }
+    return n;
+}
+
+TEST(RealNetwork, OlaOutputsToOneDaemonShareOneConnectionAndThread) {
+    REQUIRE_PRIVATE_NETWORK();
+    OladServer olad;
+    ASSERT_TRUE(olad.Start()) << olad.LogText();
+    Rig rig;
+    NetworkOutputConfig rgb = Output(NetProtocol::Ola, "", 6);
+    rgb.layout = SlotLayout::Rgb;
+    rig.outputs.Apply({Output(NetProtocol::Ola, "", 5), rgb});
+    ASSERT_TRUE(rig.WaitFor(0, NetState::Sending));
+    ASSERT_TRUE(rig.WaitFor(1, NetState::Sending));
+    ASSERT_TRUE(olad.StartRecording({5, 6}));
+    rig.Play(1, 10, {2});
+    EXPECT_EQ(ThreadsNamed("orbilux-ola"), 1);
+    const auto frames = olad.StopRecording();
+    EXPECT_EQ(LastOf(frames, 5), Expect({{2, 255}}));
+    EXPECT_EQ(LastOf(frames, 6), Expect({{4, 2}, {5, 4}, {6, 6}}));
 }
 
 // A listening socket that never accepts, its backlog full: a connect to it waits for minutes.
