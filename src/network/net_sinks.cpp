@@ -1,9 +1,12 @@
 #include "network/net_sinks.h"
 
 namespace orbilux {
+
+// Each protocol's maker, defined in its own file, and its entry in the table.
+SinkMakerFn MakeSacnSink, MakeArtNetSink, MakeDdpSink, MakeOlaSink;
+
 namespace {
 
-// One line per protocol.
 constexpr NetSinkKind kSinkKinds[] = {
     {NetProtocol::Sacn, MakeSacnSink},
     {NetProtocol::ArtNet, MakeArtNetSink},

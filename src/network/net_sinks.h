@@ -31,19 +31,14 @@ struct SinkParts {
     Log& log;
 };
 
-using SinkMaker = std::shared_ptr<NetworkLightSink> (*)(const NetworkOutputConfig& config,
-                                                        const SinkParts& parts);
+// What each protocol's file defines: its sink for a checked entry.
+using SinkMakerFn = std::shared_ptr<NetworkLightSink>(const NetworkOutputConfig& config,
+                                                      const SinkParts& parts);
 
 struct NetSinkKind {
     NetProtocol protocol;
-    SinkMaker make = nullptr;
+    SinkMakerFn* make = nullptr;
 };
-
-// The makers of the built-in protocols (one file each).
-std::shared_ptr<NetworkLightSink> MakeSacnSink(const NetworkOutputConfig&, const SinkParts&);
-std::shared_ptr<NetworkLightSink> MakeArtNetSink(const NetworkOutputConfig&, const SinkParts&);
-std::shared_ptr<NetworkLightSink> MakeDdpSink(const NetworkOutputConfig&, const SinkParts&);
-std::shared_ptr<NetworkLightSink> MakeOlaSink(const NetworkOutputConfig&, const SinkParts&);
 
 // The sink of a checked entry; null for a protocol without a maker.
 std::shared_ptr<NetworkLightSink> MakeNetworkSink(const NetworkOutputConfig& config,
