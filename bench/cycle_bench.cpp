@@ -207,17 +207,18 @@ void WaitSending(const NetworkOutputs& outputs) {
 }
 
 // The whole cycle of BM_RunCycle with network outputs on the engine: 0 four outputs (sACN
-// dimmer, sACN rgb, Art-Net, DDP 18 x 1), 1 one DDP output of 18 x 1000 LEDs. They send when
-// the lamps change and a keep-alive every ten cycles, as in the program.
+// dimmer, sACN rgb, Art-Net, DDP 18 x 1), 1 one DDP output of 18 x 1000 LEDs, 2 DDP outputs of
+// 18 x 1000 LEDs up to the bound on all pixel outputs' LEDs (kMaxNetworkLeds), each to a
+// receiver of its own. They send when the lamps change and a keep-alive every ten cycles, as in
+// the program.
 void BM_RunCycleNetwork(benchmark::State& state) {
     testing::TempFolder dir;
     testing::Rig rig;
     test::FakeAudioInput input(MusicLike(), test::kSamplesPerCycle);
     input.end = 4096;
     Log log(LogLevel::Warn, [](std::string_view) {});
-    PosixNetwork network;
-    OlaDaemon daemon;
-    NetworkOutputs outputs(network, daemon, Cid{}, log);
+    NetworkOutputs outputs(std::make_shared<PosixNetwork>(), std::make_shared<OlaDaemon>(), Cid{},
+                           log);
     LoopbackPeers peers;
     if (state.range(0) == 0) {
         NetworkOutputConfig rgb = Loopback(NetProtocol::Sacn, peers.Port());
@@ -226,23 +227,27 @@ void BM_RunCycleNetwork(benchmark::State& state) {
                        Loopback(NetProtocol::ArtNet, peers.Port()),
                        Loopback(NetProtocol::Ddp, peers.Port())});
     } else {
-        NetworkOutputConfig ddp = Loopback(NetProtocol::Ddp, peers.Port());
-        ddp.pixels = 1000;
-        outputs.Apply({ddp});
+        const int64_t count = state.range(0) == 1 ? 1 : kMaxNetworkLeds / (kChannelCount * 1000);
+        std::vector<NetworkOutputConfig> list;
+        for (int64_t i = 0; i < count; ++i) {
+            NetworkOutputConfig ddp = Loopback(NetProtocol::Ddp, peers.Port());
+            ddp.pixels = 1000;
+            list.push_back(ddp);
+        }
+        outputs.Apply(list);
     }
     WaitSending(outputs);
     rig.extra_sinks.push_back(&outputs);
     RunCycles(state, rig, dir, input);
 }
-BENCHMARK(BM_RunCycleNetwork)->Arg(0)->Arg(1)->ArgName("ddp1000");
+BENCHMARK(BM_RunCycleNetwork)->Arg(0)->Arg(1)->Arg(2)->ArgName("ddp1000");
 
 // One frame that changed, sent by one DDP output of 18 x `pixels` LEDs: the cost per frame and
 // how it grows with the LEDs (ceil(54 * pixels / 1440) datagrams).
 void BM_DdpFrame(benchmark::State& state) {
     Log log(LogLevel::Warn, [](std::string_view) {});
-    PosixNetwork network;
-    OlaDaemon daemon;
-    NetworkOutputs outputs(network, daemon, Cid{}, log);
+    NetworkOutputs outputs(std::make_shared<PosixNetwork>(), std::make_shared<OlaDaemon>(), Cid{},
+                           log);
     LoopbackPeers peers;
     NetworkOutputConfig ddp = Loopback(NetProtocol::Ddp, peers.Port());
     ddp.pixels = static_cast<int>(state.range(0));
@@ -259,6 +264,34 @@ void BM_DdpFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DdpFrame)->Arg(1)->Arg(100)->Arg(300)->Arg(1000)->ArgName("pixels");
+
+// The worst case the bound allows: DDP outputs of 18 x 1000 LEDs up to kMaxNetworkLeds, each to
+// a receiver of its own, every LED changing in every frame. 20 cycles a second hold while this
+// stays well under the 50 ms period.
+void BM_DdpFramesAtTheBound(benchmark::State& state) {
+    Log log(LogLevel::Warn, [](std::string_view) {});
+    NetworkOutputs outputs(std::make_shared<PosixNetwork>(), std::make_shared<OlaDaemon>(), Cid{},
+                           log);
+    LoopbackPeers peers;
+    std::vector<NetworkOutputConfig> list;
+    for (int64_t i = 0; i < kMaxNetworkLeds / (kChannelCount * 1000); ++i) {
+        NetworkOutputConfig ddp = Loopback(NetProtocol::Ddp, peers.Port());
+        ddp.pixels = 1000;
+        list.push_back(ddp);
+    }
+    outputs.Apply(list);
+    WaitSending(outputs);
+    LightFrame frame;
+    uint64_t cycle = 0;
+    for (auto _ : state) {
+        frame.cycle = ++cycle;
+        frame.lit_colors.fill(static_cast<uint32_t>(0x00FF8000 + cycle % 64));
+        frame.bank.fill(1);
+        outputs.Show(frame);
+    }
+    state.counters["leds"] = static_cast<double>(list.size() * kChannelCount * 1000);
+}
+BENCHMARK(BM_DdpFramesAtTheBound)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace orbilux

@@ -104,9 +104,8 @@ int main(int argc, char** argv) {
                                   : WithErrno(std::string("no parallel port at ") + kParportDevice,
                                               ports.OpenError()));
     // network.dat's outputs (sACN, Art-Net, DDP, OLA), one more sink.
-    PosixNetwork network;
-    OlaDaemon ola;
-    NetworkLights network_lights(network, ola, files, log);
+    NetworkLights network_lights(std::make_shared<PosixNetwork>(), std::make_shared<OlaDaemon>(),
+                                 files, log);
     Outputs outputs{.usb = usb,
                     .keyboard = keyboard,
                     .sinks = {&keyboard_sink, &usb, &lpt, &network_lights.Sink()},

@@ -59,7 +59,8 @@ std::string CidText(const Cid& cid) {
     return s;
 }
 
-NetworkLights::NetworkLights(Network& network, DmxDaemon& daemon, FileSystem& files, Log& log)
+NetworkLights::NetworkLights(std::shared_ptr<Network> network, std::shared_ptr<DmxDaemon> daemon,
+                             FileSystem& files, Log& log)
     : files_(files), log_(log) {
     PrefFile file{files_};
     const bool found = file.Open(kNetworkFileName);
@@ -79,7 +80,7 @@ NetworkLights::NetworkLights(Network& network, DmxDaemon& daemon, FileSystem& fi
     file.Close();
     log_.Info(found ? "network.dat: " + std::to_string(configs.size()) + " outputs"
                     : "network.dat: none, no network outputs");
-    outputs_ = std::make_unique<NetworkOutputs>(network, daemon, *cid, log_);
+    outputs_ = std::make_unique<NetworkOutputs>(std::move(network), std::move(daemon), *cid, log_);
     outputs_->Apply(configs);
 }
 

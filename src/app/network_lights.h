@@ -24,7 +24,9 @@ std::string CidText(const Cid& cid);
 class NetworkLights final : public NetworkLightsControl {
   public:
     // Reads network.dat in the working folder and starts its outputs.
-    NetworkLights(Network& network, DmxDaemon& daemon, FileSystem& files, Log& log);
+    // The seams are shared with the outputs' connect steps, which may outlive the outputs.
+    NetworkLights(std::shared_ptr<Network> network, std::shared_ptr<DmxDaemon> daemon,
+                  FileSystem& files, Log& log);
 
     LightSink& Sink() { return *outputs_; }
 

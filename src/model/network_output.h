@@ -1,14 +1,38 @@
 // One network light output as network.dat describes it, and the checks that make a bad entry
-// inactive. Plain data shared by the settings reader, the network sinks and the dialog.
+// inactive. Plain data shared by the settings reader, the network sinks and the dialog; what each
+// protocol brings (its keys, defaults, ranges and check) is its descriptor (net_protocol.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orbilux {
 
-enum class NetProtocol { Sacn, ArtNet, Ddp, Ola, Unknown };
+// A protocol by its name in network.dat (the descriptor's spelling); empty for one that no
+// descriptor knows. The four below are named for the code and tests that mean one of them;
+// a new protocol needs no name here.
+class NetProtocol {
+  public:
+    constexpr NetProtocol() = default;
+    constexpr explicit NetProtocol(std::string_view name) : name_(name) {}
+    constexpr std::string_view Name() const { return name_; }
+    constexpr bool operator==(const NetProtocol& other) const { return name_ == other.name_; }
+
+    static const NetProtocol Sacn, ArtNet, Ddp, Ola, Unknown;
+
+  private:
+    std::string_view name_;  // points at a descriptor's name, which lives for the whole run
+};
+inline constexpr NetProtocol NetProtocol::Sacn{"sACN"};
+inline constexpr NetProtocol NetProtocol::ArtNet{"Art-Net"};
+inline constexpr NetProtocol NetProtocol::Ddp{"DDP"};
+inline constexpr NetProtocol NetProtocol::Ola{"OLA"};
+inline constexpr NetProtocol NetProtocol::Unknown{};
+
 enum class SlotLayout { Dimmer, Rgb };
 
 struct NetworkOutputConfig {
@@ -22,12 +46,23 @@ struct NetworkOutputConfig {
     bool layout_known = true;  // false: `Layout` held something else
     int pixels = 1;            // DDP: LEDs a channel, 1..kMaxPixelsPerChannel
     bool enabled = true;
+    // A protocol's own keys that none of the fields above hold, by their name in network.dat:
+    // text as written, numbers in decimal.
+    std::map<std::string, std::string, std::less<>> more;
     bool operator==(const NetworkOutputConfig&) const = default;
 };
 
+inline constexpr size_t kDmxSlots = 512;  // slots in one DMX universe
 inline constexpr int kMaxPixelsPerChannel = 10000;
 inline constexpr int kMaxDdpStartPixel = 1000000;
 inline constexpr int kOlaDefaultPort = 9010;
+
+// Bounds on the whole list. Past them an entry is inactive with its reason, so that descriptors,
+// memory and the cycle's time stay bounded whatever network.dat holds.
+inline constexpr size_t kMaxNetworkOutputs = 256;  // entries of network.dat that may run
+// LEDs of all pixel outputs together (DDP: 18 x Pixels each); 20 cycles a second hold on two
+// cores with every LED changing each cycle (docs/performance.md).
+inline constexpr int64_t kMaxNetworkLeds = 540000;
 
 // Why an entry cannot run; None when it can.
 enum class ConfigProblem {
@@ -39,17 +74,24 @@ enum class ConfigProblem {
     StartOutOfRange,
     ChannelsDoNotFit,  // the 18 channels run past slot 512 after Start
     PixelsOutOfRange,
-    HostMissing,  // Art-Net and DDP are sent to a host only, never broadcast
+    HostMissing,     // Art-Net and DDP are sent to a host only, never broadcast
+    TooManyOutputs,  // past kMaxNetworkOutputs entries
+    TooManyLeds,     // the pixel outputs before it already drive kMaxNetworkLeds
 };
 
-// "sACN", "Art-Net", "DDP", "OLA" (any case); Unknown otherwise.
+// "sACN", "Art-Net", "DDP", "OLA" (any case), or any other protocol of the descriptors' table;
+// Unknown otherwise.
 NetProtocol ProtocolFromText(std::string_view text);
 std::string_view ProtocolText(NetProtocol protocol);
 int DefaultPort(NetProtocol protocol);
 int DefaultUniverse(NetProtocol protocol);
 int DefaultStart(NetProtocol protocol);
 
+// The entry alone, by its protocol's descriptor.
 ConfigProblem CheckConfig(const NetworkOutputConfig& config);
+// Every entry of a list in order: CheckConfig, then the bounds on the whole list (disabled and
+// bad entries count towards the outputs, only running ones towards the LEDs).
+std::vector<ConfigProblem> CheckConfigs(const std::vector<NetworkOutputConfig>& configs);
 // English, for the log.
 std::string_view ProblemText(ConfigProblem problem);
 

@@ -10,7 +10,7 @@ uint8_t NextArtNetSequence(uint8_t s) {
 
 std::vector<uint8_t> EncodeArtDmx(uint8_t sequence, uint16_t port_address,
                                   std::span<const uint8_t> slots) {
-    const size_t count = std::min<size_t>(slots.size(), 512);
+    const size_t count = std::min(slots.size(), kDmxSlots);
     const size_t length = std::max<size_t>(2, count + (count & 1));
     std::vector<uint8_t> p(kArtDmxHeaderSize + length, 0);
     static constexpr char kId[8] = {'A', 'r', 't', '-', 'N', 'e', 't', 0};

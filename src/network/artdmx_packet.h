@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 
+#include "model/network_output.h"  // kDmxSlots
+
 namespace orbilux {
 
 inline constexpr uint16_t kArtNetPort = 6454;

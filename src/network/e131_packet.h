@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/network_output.h"  // kDmxSlots
+
 namespace orbilux {
 
 inline constexpr uint16_t kE131Port = 5568;
@@ -15,7 +17,6 @@ inline constexpr int kE131MinUniverse = 1;
 inline constexpr int kE131MaxUniverse = 63999;
 inline constexpr uint8_t kE131DefaultPriority = 100;  // 0..200
 inline constexpr size_t kE131HeaderSize = 126;        // up to and including the start code
-inline constexpr size_t kDmxSlots = 512;
 
 using Cid = std::array<uint8_t, 16>;  // the sender's component id, made once and kept
 

@@ -10,7 +10,7 @@
 
 namespace orbilux {
 
-using DmxUniverse = std::array<uint8_t, 512>;  // slot 1 at [0]
+using DmxUniverse = std::array<uint8_t, kDmxSlots>;  // slot 1 at [0]
 
 // dimmer: slot Start + n - 1 is 255 when channel n is lit, 0 when dark; rgb: three slots a
 // channel from Start in the channel's lit colour, all 0 when dark. Slots outside stay 0. The

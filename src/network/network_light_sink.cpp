@@ -1,18 +1,33 @@
 #include "network/network_light_sink.h"
 
+#include <pthread.h>
+
+#include <system_error>
+#include <thread>
+
+#include "model/net_protocol.h"
+
 namespace orbilux {
 
-NetworkLightSink::NetworkLightSink(NetworkOutputConfig config, Log& log)
-    : config_(std::move(config)), log_(log) {}
+void NameThisThread(const char* name) {
+    pthread_setname_np(pthread_self(), name);
+}
+
+NetworkLightSink::NetworkLightSink(NetworkOutputConfig config, std::shared_ptr<NetWake> wake,
+                                   Log& log)
+    : config_(std::move(config)), wake_(std::move(wake)), log_(log) {}
 
 std::string NetworkLightSink::Name() const {
+    const NetProtocolSpec& spec = SpecOf(config_.protocol);
     std::string name(ProtocolText(config_.protocol));
-    if (config_.protocol != NetProtocol::Ola) {
+    const NetKeyUse* host = FindKey(spec, kHostKey);
+    if (host != nullptr && host->applies) {
         name += ' ';
         name += config_.host.empty() ? std::string("multicast") : config_.host;
         name += ':' + std::to_string(config_.port);
     }
-    if (config_.protocol != NetProtocol::Ddp) {
+    const NetKeyUse* universe = FindKey(spec, kUniverseKey);
+    if (universe != nullptr && universe->applies) {
         name += " u" + std::to_string(config_.universe);
     }
     return name;
@@ -33,11 +48,59 @@ SinkStatus NetworkLightSink::Status() const {
 
 bool NetworkLightSink::WantsConnect(Clock::time_point now) const {
     std::lock_guard lock(mutex_);
-    return !connected_ && now >= retry_at_;
+    return link_ == Link::Waiting && now >= retry_at_;
+}
+
+std::optional<NetworkLightSink::Clock::time_point> NetworkLightSink::RetryAt() const {
+    std::lock_guard lock(mutex_);
+    if (link_ != Link::Waiting) {
+        return std::nullopt;
+    }
+    return retry_at_;
+}
+
+void NetworkLightSink::StartConnect() {
+    {
+        std::lock_guard lock(mutex_);
+        if (link_ != Link::Waiting) {
+            return;
+        }
+        link_ = Link::Connecting;
+    }
+    try {
+        std::thread([self = shared_from_this()] {
+            NameThisThread("orbilux-netopen");
+            self->Connect();
+            {
+                std::lock_guard lock(self->mutex_);
+                if (self->link_ == Link::Connecting) {  // a step that said nothing: try again
+                    self->link_ = Link::Waiting;
+                    self->retry_at_ = Clock::now() + kRetryPeriod;
+                }
+            }
+            self->wake_->Notify();
+        }).detach();
+    } catch (const std::system_error&) {
+        std::lock_guard lock(mutex_);
+        if (link_ == Link::Connecting) {
+            link_ = Link::Waiting;
+            retry_at_ = Clock::now() + kRetryPeriod;
+        }
+    }
+}
+
+void NetworkLightSink::Abandon() {
+    std::lock_guard lock(mutex_);
+    link_ = Link::Abandoned;
+}
+
+void NetworkLightSink::AllOff() {
+    BeginAllOff();
+    FinishAllOff(Clock::now() + kFinalFrameWait);
 }
 
 void NetworkLightSink::SetStateLocked(NetState state, const std::string& detail) {
-    if (state == state_) {
+    if (state == state_ || link_ == Link::Abandoned) {
         return;
     }
     state_ = state;

@@ -1,15 +1,24 @@
 // The common part of every network output: its entry, its state with one log line per change,
-// the connect step that the outputs' helper thread runs (resolving a name, reaching olad) and
-// the pace of sending: a frame when the slots change, else a keep-alive every half second.
+// the connect step (resolving a name, reaching olad) on a short thread of its own, and the pace of
+// sending: a frame when the slots change, else a keep-alive every half second.
 //
-// Threads: Show and AllOff come from the engine's threads (the engine mutex held); Connect and
-// WantsConnect from the helper thread of NetworkOutputs; State and Status from any thread.
-// `mutex_` guards the connection (in the derived class) and `state_`; the pace members are the
-// calling engine thread's only.
+// A connect step may block for as long as a resolver or a daemon likes, so nobody waits for it:
+// it runs on a detached thread ("orbilux-netopen") that keeps the sink alive until it returns.
+// After Abandon the sink logs nothing, changes no state and drops whatever a step still running
+// brings, so its owner (and the log) may go at once.
+//
+// Threads: Show and AllOff come from the engine's threads (the engine mutex held); WantsConnect,
+// RetryAt and StartConnect from the helper thread of NetworkOutputs; Connect on the connect
+// thread; State, Status and Abandon from any thread. `mutex_` guards the connection (in the
+// derived class), `state_` and the connect members, and is held while a state change is logged;
+// the pace members are the calling engine thread's only.
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "log/log.h"
@@ -20,38 +29,83 @@ namespace orbilux {
 
 inline constexpr uint64_t kKeepAliveCycles = 10;  // about 0.5 s; receivers give up after 2.5 s
 inline constexpr std::chrono::seconds kRetryPeriod{3};  // name lookups and olad, when they failed
+// At exit, how long the final dark frames of outputs that send from a thread may take, in all.
+inline constexpr std::chrono::milliseconds kFinalFrameWait{300};
 
-class NetworkLightSink : public LightSink {
+// Tells the outputs' helper thread that something changed: a connect step ended, a list was
+// applied, or the outputs stop. Shared with the connect threads, which may outlive the outputs.
+// `mutex` guards `pending` and `stop`.
+struct NetWake {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool pending = false;
+    bool stop = false;
+    void Notify() {
+        {
+            std::lock_guard lock(mutex);
+            pending = true;
+        }
+        cv.notify_all();
+    }
+};
+
+class NetworkLightSink : public LightSink, public std::enable_shared_from_this<NetworkLightSink> {
   public:
     using Clock = std::chrono::steady_clock;
-    NetworkLightSink(NetworkOutputConfig config, Log& log);
+    NetworkLightSink(NetworkOutputConfig config, std::shared_ptr<NetWake> wake, Log& log);
 
     const NetworkOutputConfig& Config() const { return config_; }
     std::string Name() const override;
     SinkStatus Status() const override;
     NetState State() const;
 
-    // Whether the helper thread should run Connect now (never connected, or a retry is due).
+    // Whether a connect step should start now (never connected, or a retry is due, and none
+    // running).
     bool WantsConnect(Clock::time_point now) const;
-    // Blocking: resolve and open, or reach the daemon. Helper thread only.
-    virtual void Connect() = 0;
+    // When the next connect step is due, while one is pending; none when connected or running.
+    std::optional<Clock::time_point> RetryAt() const;
+    // The connect step on its own detached thread. When no thread can be made (out of threads or
+    // memory), it is tried again after kRetryPeriod.
+    void StartConnect();
+    // From now on: no log line, no state change, nothing sent by a thread of the sink.
+    virtual void Abandon();
+
+    void AllOff() override;
+    // AllOff in two halves, so that many outputs share one wait: the dark frame handed over (or
+    // sent), then the wait for it until `deadline` where a thread sends it.
+    virtual void BeginAllOff() = 0;
+    virtual void FinishAllOff(Clock::time_point deadline) { (void)deadline; }
 
   protected:
-    // Takes `mutex_` held: the new state, logged when it changed.
+    // Blocking: resolve and open, or reach the daemon. Connect thread only; sets `link_` to
+    // Connected, or to Waiting with `retry_at_` and the state that says why not (Abandoned stays).
+    virtual void Connect() = 0;
+    // Takes `mutex_` held: the new state, logged when it changed; nothing after Abandon.
     void SetStateLocked(NetState state, const std::string& detail = {});
     // The engine thread's pacing: true when `changed` or a keep-alive is due at `cycle`.
     bool Due(bool changed, uint64_t cycle);
 
     const NetworkOutputConfig config_;
+    const std::shared_ptr<NetWake> wake_;
     Log& log_;
     mutable std::mutex mutex_;
     NetState state_ = NetState::Connecting;  // guarded by mutex_
-    bool connected_ = false;                 // guarded by mutex_
-    Clock::time_point retry_at_{};           // guarded by mutex_
+    // Where the connection is: only forward to Abandoned, which is never left.
+    enum class Link {
+        Waiting,     // not connected; a connect step is due at `retry_at_`
+        Connecting,  // a connect thread runs
+        Connected,
+        Abandoned,  // the owner has gone: nothing more is logged, changed or sent
+    };
+    Link link_ = Link::Waiting;     // guarded by mutex_
+    Clock::time_point retry_at_{};  // guarded by mutex_
 
   private:
     bool sent_once_ = false;
     uint64_t last_sent_cycle_ = 0;
 };
+
+// Names the calling thread for top, ps and the per-thread figures (at most 15 characters).
+void NameThisThread(const char* name);
 
 }  // namespace orbilux

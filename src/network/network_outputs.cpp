@@ -1,23 +1,31 @@
 #include "network/network_outputs.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "network/light_slots.h"
-#include "network/ola_light_sink.h"
-#include "network/udp_light_sink.h"
 
 namespace orbilux {
 
-NetworkOutputs::NetworkOutputs(Network& network, DmxDaemon& daemon, const Cid& cid, Log& log)
-    : network_(network), daemon_(daemon), cid_(cid), log_(log) {
+NetworkOutputs::NetworkOutputs(std::shared_ptr<Network> network, std::shared_ptr<DmxDaemon> daemon,
+                               const Cid& cid, Log& log)
+    : network_(std::move(network)), daemon_(std::move(daemon)), cid_(cid), log_(log) {
     helper_ = std::thread([this] { HelperLoop(); });
 }
 
 NetworkOutputs::~NetworkOutputs() {
     {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
+        std::lock_guard lock(wake_->mutex);
+        wake_->stop = true;
     }
-    wake_.notify_all();
+    wake_->cv.notify_all();
     helper_.join();
+    std::lock_guard lock(mutex_);
+    for (const Output& o : outputs_) {
+        if (o.sink) {
+            o.sink->Abandon();
+        }
+    }
 }
 
 void NetworkOutputs::Apply(const std::vector<NetworkOutputConfig>& configs) {
@@ -27,8 +35,10 @@ void NetworkOutputs::Apply(const std::vector<NetworkOutputConfig>& configs) {
         std::lock_guard lock(mutex_);
         std::vector<Output> old = std::move(outputs_);
         outputs_.clear();
-        for (const NetworkOutputConfig& c : configs) {
-            Output o{c, CheckConfig(c), nullptr};
+        const std::vector<ConfigProblem> problems = CheckConfigs(configs);
+        for (size_t i = 0; i < configs.size(); ++i) {
+            const NetworkOutputConfig& c = configs[i];
+            Output o{c, problems[i], nullptr};
             if (o.problem == ConfigProblem::None && c.enabled) {
                 for (Output& prev : old) {
                     if (prev.sink && prev.config == c) {
@@ -45,29 +55,37 @@ void NetworkOutputs::Apply(const std::vector<NetworkOutputConfig>& configs) {
             }
         }
     }
+    const SinkParts parts{network_, daemon_, cid_, sockets_, ola_links_, wake_, log_};
     for (size_t i = 0; i < next.size(); ++i) {
         Output& o = next[i];
+        if (o.problem == ConfigProblem::TooManyOutputs) {
+            log_.Warn("network outputs " + std::to_string(i + 1) + " to " +
+                      std::to_string(next.size()) + ": inactive, " +
+                      std::string(ProblemText(o.problem)));
+            break;
+        }
         if (o.problem != ConfigProblem::None) {
             log_.Warn("network output " + std::to_string(i + 1) + " (" + o.config.protocol_text +
                       (o.config.host.empty() ? "" : " " + o.config.host) + "): inactive, " +
                       std::string(ProblemText(o.problem)));
         } else if (o.config.enabled && !o.sink) {
-            if (o.config.protocol == NetProtocol::Ola) {
-                o.sink = std::make_shared<OlaLightSink>(o.config, daemon_, log_);
-            } else {
-                o.sink = std::make_shared<UdpLightSink>(o.config, network_, cid_, log_);
-            }
+            o.sink = MakeNetworkSink(o.config, parts);
         }
     }
     // Outside mutex_: the engine may be in Show, and these sinks are no longer on its list.
+    const auto deadline = NetworkLightSink::Clock::now() + kFinalFrameWait;
     for (auto& s : gone) {
-        s->AllOff();
+        s->BeginAllOff();
+    }
+    for (auto& s : gone) {
+        s->FinishAllOff(deadline);
+        s->Abandon();
     }
     {
         std::lock_guard lock(mutex_);
         outputs_ = std::move(next);
     }
-    wake_.notify_all();
+    wake_->Notify();
 }
 
 std::vector<NetworkOutputReport> NetworkOutputs::Reports() const {
@@ -122,9 +140,15 @@ void NetworkOutputs::Show(const LightFrame& frame) {
 
 void NetworkOutputs::AllOff() {
     std::lock_guard lock(mutex_);
+    const auto deadline = NetworkLightSink::Clock::now() + kFinalFrameWait;
     for (const Output& o : outputs_) {
         if (o.sink) {
-            o.sink->AllOff();
+            o.sink->BeginAllOff();
+        }
+    }
+    for (const Output& o : outputs_) {
+        if (o.sink) {
+            o.sink->FinishAllOff(deadline);
         }
     }
 }
@@ -146,23 +170,41 @@ SinkStatus NetworkOutputs::Status() const {
 }
 
 void NetworkOutputs::HelperLoop() {
-    std::unique_lock lock(mutex_);
-    while (!stop_) {
+    NameThisThread("orbilux-net");
+    std::unique_lock wake(wake_->mutex);
+    while (!wake_->stop) {
+        wake_->pending = false;
+        wake.unlock();
         std::vector<std::shared_ptr<NetworkLightSink>> sinks;
-        for (const Output& o : outputs_) {
-            if (o.sink) {
-                sinks.push_back(o.sink);
+        {
+            std::lock_guard lock(mutex_);
+            for (const Output& o : outputs_) {
+                if (o.sink) {
+                    sinks.push_back(o.sink);
+                }
             }
         }
-        lock.unlock();
+        std::optional<NetworkLightSink::Clock::time_point> next;
+        const auto now = NetworkLightSink::Clock::now();
         for (auto& s : sinks) {
-            if (s->WantsConnect(NetworkLightSink::Clock::now())) {
-                s->Connect();
+            if (s->WantsConnect(now)) {
+                s->StartConnect();
+            }
+            if (const auto at = s->RetryAt()) {
+                next = next ? std::min(*next, *at) : *at;
             }
         }
         sinks.clear();
-        lock.lock();
-        wake_.wait_for(lock, std::chrono::milliseconds(500));
+        wake.lock();
+        if (wake_->stop || wake_->pending) {
+            continue;
+        }
+        // Nothing pending: asleep until told. A retry pending: until it is due.
+        if (next) {
+            wake_->cv.wait_until(wake, *next);
+        } else {
+            wake_->cv.wait(wake);
+        }
     }
 }
 

@@ -1,21 +1,26 @@
-// Every network output of network.dat as one sink on the engine's list. Bad and disabled entries
-// stay in the list with their state, so the dialog shows them. A helper thread of its own
-// resolves host names and reaches olad, so the analysis worker never waits on either. A test
-// lights each channel in turn for half a second on every output.
+// Every network output of network.dat as one sink on the engine's list. Bad and disabled entries,
+// and entries past the bounds on the list (model/network_output.h), stay in the list with their
+// state, so the dialog shows them. A helper thread of its own ("orbilux-net") starts the connect
+// steps (each on a thread of its own, so that one slow name or daemon delays no other output and
+// no exit) and sleeps until a step ends, a list comes or a retry is due. Outputs to one
+// destination share one socket. A test lights each channel in turn for half a second on every
+// output.
 //
 // Threads: Show and AllOff from the engine (engine mutex held); Apply, StartTest and Reports from
 // the user-interface thread; Status from any thread. `mutex_` guards `outputs_` and the test
-// members; the helper thread takes it only to copy the list. Each sink guards its own connection.
+// members; the helper thread takes it only to copy the list. Each sink guards its own
+// connection; `wake_` has its own mutex, never held with `mutex_`.
 #pragma once
 
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "network/e131_packet.h"
+#include "network/net_sinks.h"
 #include "network/network_light_sink.h"
+#include "network/shared_sockets.h"
 #include "seams/dmx_daemon.h"
 #include "seams/network.h"
 
@@ -25,13 +30,17 @@ inline constexpr uint64_t kTestCyclesPerChannel = 10;  // half a second at 20 cy
 
 class NetworkOutputs final : public LightSink {
   public:
-    NetworkOutputs(Network& network, DmxDaemon& daemon, const Cid& cid, Log& log);
+    // The seams are shared with the connect steps, which may outlive the outputs.
+    NetworkOutputs(std::shared_ptr<Network> network, std::shared_ptr<DmxDaemon> daemon,
+                   const Cid& cid, Log& log);
+    // Returns at once: connect steps still running are left to end on their own.
     ~NetworkOutputs() override;
     NetworkOutputs(const NetworkOutputs&) = delete;
     NetworkOutputs& operator=(const NetworkOutputs&) = delete;
 
     // The new list, at once. An output whose entry is unchanged keeps running; a removed or
-    // changed one is switched dark first. Logs one line for each bad entry.
+    // changed one is switched dark first. Logs one line for each bad entry (one for all the
+    // entries past the bound on outputs).
     void Apply(const std::vector<NetworkOutputConfig>& configs);
     std::vector<NetworkOutputReport> Reports() const;
     void StartTest();
@@ -52,19 +61,20 @@ class NetworkOutputs final : public LightSink {
     };
     void HelperLoop();
 
-    Network& network_;
-    DmxDaemon& daemon_;
+    const std::shared_ptr<Network> network_;
+    const std::shared_ptr<DmxDaemon> daemon_;
     const Cid cid_;
     Log& log_;
+    const std::shared_ptr<SocketPool> sockets_ = std::make_shared<SocketPool>();
+    const std::shared_ptr<OlaLinks> ola_links_ = std::make_shared<OlaLinks>();
+    const std::shared_ptr<NetWake> wake_ = std::make_shared<NetWake>();
 
     mutable std::mutex mutex_;
-    std::vector<Output> outputs_;   // guarded by mutex_
-    bool test_pending_ = false;     // guarded by mutex_
-    bool testing_ = false;          // guarded by mutex_
-    uint64_t test_start_ = 0;       // guarded by mutex_
-    bool stop_ = false;             // guarded by mutex_
-    std::condition_variable wake_;  // with mutex_: new outputs or stop
-    std::thread helper_;            // last: started when everything else exists
+    std::vector<Output> outputs_;  // guarded by mutex_
+    bool test_pending_ = false;    // guarded by mutex_
+    bool testing_ = false;         // guarded by mutex_
+    uint64_t test_start_ = 0;      // guarded by mutex_
+    std::thread helper_;           // last: started when everything else exists
 };
 
 }  // namespace orbilux

@@ -1,32 +1,43 @@
 // An output to a universe of OLA's daemon on this machine, which passes it on to any DMX
-// interface it drives. Without a daemon the status says so and Connect is retried every few
-// seconds.
+// interface it drives. Show only hands the newest slots to the link of its olad port (shared
+// with the other outputs to that port, network/ola_link.h), whose thread sends them. Without a
+// daemon the status says so and the connect step is retried every few seconds; a link that died
+// is noticed at the next frame.
 //
-// Threads: as NetworkLightSink; `mutex_` also guards `connection_`.
+// Threads: as NetworkLightSink; `mutex_` also guards `link_to_`.
 #pragma once
 
 #include <memory>
 
 #include "network/light_slots.h"
 #include "network/network_light_sink.h"
+#include "network/ola_link.h"
 #include "seams/dmx_daemon.h"
 
 namespace orbilux {
 
 class OlaLightSink final : public NetworkLightSink {
   public:
-    OlaLightSink(NetworkOutputConfig config, DmxDaemon& daemon, Log& log);
+    OlaLightSink(NetworkOutputConfig config, std::shared_ptr<DmxDaemon> daemon,
+                 std::shared_ptr<OlaLinks> links, std::shared_ptr<NetWake> wake, Log& log);
 
     void Show(const LightFrame& frame) override;
-    void AllOff() override;
+    void BeginAllOff() override;
+    void FinishAllOff(Clock::time_point deadline) override;
+    void Abandon() override;
+
+  protected:
     void Connect() override;
 
   private:
-    void SendSlots(const DmxUniverse& slots);
+    // The live link, or null (then, when it died, the state says so and a retry is due).
+    std::shared_ptr<OlaLink> LiveLink();
+    void HandOver(const DmxUniverse& slots);
 
-    DmxDaemon& daemon_;
-    std::unique_ptr<DmxConnection> connection_;  // guarded by mutex_
-    DmxUniverse last_{};                         // engine thread only
+    const std::shared_ptr<DmxDaemon> daemon_;
+    const std::shared_ptr<OlaLinks> links_;
+    std::shared_ptr<OlaLink> link_to_;  // guarded by mutex_; set while Connected
+    DmxUniverse last_{};                // engine thread only
 };
 
 }  // namespace orbilux

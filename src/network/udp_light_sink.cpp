@@ -1,36 +1,30 @@
 #include "network/udp_light_sink.h"
 
-#include "network/artdmx_packet.h"
-#include "network/ddp_packet.h"
-#include "network/light_slots.h"
-
 namespace orbilux {
-namespace {
 
-constexpr int kTerminationPackets = 3;
-constexpr std::string_view kSourceName = "Orbilux";
-
-}  // namespace
-
-UdpLightSink::UdpLightSink(NetworkOutputConfig config, Network& network, const Cid& cid, Log& log)
-    : NetworkLightSink(std::move(config), log), network_(network), cid_(cid) {}
+UdpLightSink::UdpLightSink(NetworkOutputConfig config, std::unique_ptr<UdpEncoder> encoder,
+                           std::shared_ptr<Network> network, std::shared_ptr<SocketPool> sockets,
+                           std::shared_ptr<NetWake> wake, Log& log)
+    : NetworkLightSink(std::move(config), std::move(wake), log),
+      encoder_(std::move(encoder)),
+      to_(encoder_->Where()),
+      network_(std::move(network)),
+      sockets_(std::move(sockets)) {}
 
 void UdpLightSink::Connect() {
-    std::string host = config_.host;
-    const bool multicast = config_.protocol == NetProtocol::Sacn && host.empty();
-    if (multicast) {
-        const auto g = E131MulticastGroup(static_cast<uint16_t>(config_.universe));
-        host = std::to_string(g[0]) + "." + std::to_string(g[1]) + "." + std::to_string(g[2]) +
-               "." + std::to_string(g[3]);
-    }
-    OpenResult r = network_.Open(host, static_cast<uint16_t>(config_.port), multicast);
+    OpenResult r;
+    std::shared_ptr<SharedSocket> socket = sockets_->Open(to_, *network_, r);
     std::lock_guard lock(mutex_);
-    if (r.socket) {
-        socket_ = std::move(r.socket);
-        connected_ = true;
+    if (link_ == Link::Abandoned) {
+        return;
+    }
+    if (socket) {
+        socket_ = std::move(socket);
+        link_ = Link::Connected;
         SetStateLocked(NetState::Sending);
         return;
     }
+    link_ = Link::Waiting;
     retry_at_ = Clock::now() + kRetryPeriod;
     SetStateLocked(r.error == OpenError::HostNotFound ? NetState::HostNotFound
                    : r.error == OpenError::NoRoute    ? NetState::NoRoute
@@ -38,89 +32,53 @@ void UdpLightSink::Connect() {
                    r.detail);
 }
 
-void UdpLightSink::Encode(bool terminated) {
-    datagrams_.clear();
-    switch (config_.protocol) {
-        case NetProtocol::Sacn: {
-            E131Header h;
-            h.cid = cid_;
-            h.source_name = kSourceName;
-            h.sequence = sequence_++;
-            h.universe = static_cast<uint16_t>(config_.universe);
-            h.stream_terminated = terminated;
-            datagrams_.push_back(EncodeE131(h, payload_));
-            break;
-        }
-        case NetProtocol::ArtNet:
-            sequence_ = NextArtNetSequence(sequence_);
-            datagrams_.push_back(
-                EncodeArtDmx(sequence_, static_cast<uint16_t>(config_.universe), payload_));
-            break;
-        case NetProtocol::Ddp:
-            sequence_ = NextDdpSequence(sequence_);
-            datagrams_ = EncodeDdp(sequence_, static_cast<uint32_t>(config_.start) * 3, payload_);
-            break;
-        default:
-            break;
-    }
-}
-
-bool UdpLightSink::SendEncoded() {
+bool UdpLightSink::SendEncoded(bool each) {
     std::lock_guard lock(mutex_);
     if (!socket_) {
         return false;
     }
+    bool all = true;
     for (const auto& d : datagrams_) {
         switch (socket_->Send(d)) {
             case SendResult::Sent:
                 SetStateLocked(NetState::Sending);
-                break;
+                continue;
             case SendResult::Dropped:
-                return false;  // the rest of this frame would only queue behind it
+                break;  // the rest of this frame would only queue behind it
             case SendResult::NoRoute:
                 SetStateLocked(NetState::NoRoute);
-                return false;
+                break;
             case SendResult::Failed:
                 SetStateLocked(NetState::SendFailed);
-                return false;
+                break;
+        }
+        all = false;
+        if (!each) {
+            break;
         }
     }
-    return true;
+    return all;
 }
 
 void UdpLightSink::Show(const LightFrame& frame) {
-    if (config_.protocol == NetProtocol::Ddp) {
-        ComposePixels(frame, config_.pixels, payload_);
-    } else {
-        const DmxUniverse u = ComposeSlots(frame, config_.layout, config_.start);
-        payload_.assign(u.begin(), u.end());
-    }
+    encoder_->Payload(frame, payload_);
     if (!Due(payload_ != last_payload_, frame.cycle)) {
         return;
     }
     last_payload_ = payload_;
-    Encode(false);
+    encoder_->Encode(payload_, datagrams_);
     if (!SendEncoded()) {
         last_payload_.clear();  // not all of it went out: again in the next cycle
     }
 }
 
-void UdpLightSink::AllOff() {
-    LightFrame dark;
-    if (config_.protocol == NetProtocol::Ddp) {
-        ComposePixels(dark, config_.pixels, payload_);
-    } else {
-        payload_.assign(kDmxSlots, 0);
-    }
+void UdpLightSink::BeginAllOff() {
+    encoder_->Payload(LightFrame{}, payload_);
     last_payload_ = payload_;
-    Encode(false);
+    encoder_->Encode(payload_, datagrams_);
     (void)SendEncoded();  // at exit there is no next cycle to try again
-    if (config_.protocol == NetProtocol::Sacn) {
-        for (int i = 0; i < kTerminationPackets; ++i) {
-            Encode(true);
-            (void)SendEncoded();
-        }
-    }
+    encoder_->Ending(payload_, datagrams_);
+    (void)SendEncoded(true);
 }
 
 }  // namespace orbilux

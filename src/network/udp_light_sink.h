@@ -1,42 +1,45 @@
-// An sACN, Art-Net or DDP output: the frame encoded for its protocol and sent as datagrams
-// through the network seam. At exit sACN sends the dark frame, then three Stream_Terminated
-// packets; the others send the dark frame.
+// A datagram output (sACN, Art-Net, DDP, ...): the frame encoded by its protocol's encoder and
+// sent, without blocking, on a socket shared with the other outputs to the same destination. At
+// exit it sends the dark frame, then whatever ends the protocol's stream.
 //
-// Threads: as NetworkLightSink; `mutex_` also guards `socket_`. The encoder state (sequence
-// numbers, the last payload) belongs to the engine thread that calls Show and AllOff.
+// Threads: as NetworkLightSink; `mutex_` also guards `socket_`. The encoder and its state belong
+// to the engine thread that calls Show and AllOff.
 #pragma once
 
 #include <memory>
 #include <vector>
 
-#include "network/e131_packet.h"
 #include "network/network_light_sink.h"
-#include "seams/network.h"
+#include "network/shared_sockets.h"
+#include "network/udp_encoder.h"
 
 namespace orbilux {
 
 class UdpLightSink final : public NetworkLightSink {
   public:
-    UdpLightSink(NetworkOutputConfig config, Network& network, const Cid& cid, Log& log);
+    UdpLightSink(NetworkOutputConfig config, std::unique_ptr<UdpEncoder> encoder,
+                 std::shared_ptr<Network> network, std::shared_ptr<SocketPool> sockets,
+                 std::shared_ptr<NetWake> wake, Log& log);
 
     void Show(const LightFrame& frame) override;
-    void AllOff() override;
+    void BeginAllOff() override;
+
+  protected:
     void Connect() override;
 
   private:
-    // The datagrams of one frame from its payload (slots or pixels).
-    void Encode(bool terminated);
-    // False when not every datagram went out.
-    [[nodiscard]] bool SendEncoded();
+    // False when not every datagram went out; `each`: try every one even after a failure.
+    [[nodiscard]] bool SendEncoded(bool each = false);
 
-    Network& network_;
-    const Cid cid_;
-    std::unique_ptr<DatagramSocket> socket_;  // guarded by mutex_
+    const std::unique_ptr<UdpEncoder> encoder_;
+    const Destination to_;
+    const std::shared_ptr<Network> network_;
+    const std::shared_ptr<SocketPool> sockets_;
+    std::shared_ptr<SharedSocket> socket_;  // guarded by mutex_
 
     std::vector<uint8_t> payload_;       // slots 1..512 or the pixels' RGB bytes
     std::vector<uint8_t> last_payload_;  // what went out last
-    std::vector<std::vector<uint8_t>> datagrams_;
-    uint8_t sequence_ = 0;
+    Datagrams datagrams_;
 };
 
 }  // namespace orbilux

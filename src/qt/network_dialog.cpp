@@ -9,19 +9,32 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
+#include "model/net_protocol.h"
 #include "qt/qt_text.h"
 
 namespace orbilux {
 namespace {
 
-enum Column { kProtocol, kHost, kPort, kUniverse, kStart, kLayout, kPixels, kEnabled, kStatus };
-constexpr int kColumns = 9;
+constexpr int kProtocolColumn = 0;
 constexpr int kNumberColumnWidth = 70;  // pixels
-constexpr int kHostColumnWidth = 160;
-constexpr const char* kHeaderKeys[kColumns] = {"ac63", "ac64", "ac65", "ac66", "ac67",
-                                               "ac68", "ac69", "ac70", "ac71"};
-constexpr NetProtocol kProtocols[] = {NetProtocol::Sacn, NetProtocol::ArtNet, NetProtocol::Ddp,
-                                      NetProtocol::Ola};
+constexpr int kTextColumnWidth = 160;
+constexpr const char* kProtocolHeaderKey = "ac63";
+constexpr const char* kStatusHeaderKey = "ac71";
+
+// The keys of every protocol in the table, each once, in the order they first come.
+std::vector<const NetKey*> KeyColumns() {
+    std::vector<const NetKey*> keys;
+    for (const NetProtocolSpec* spec : NetProtocols()) {
+        for (const NetKeyUse& use : spec->keys) {
+            if (std::find(keys.begin(), keys.end(), use.key) == keys.end()) {
+                keys.push_back(use.key);
+            }
+        }
+    }
+    return keys;
+}
 
 const char* StateKey(NetState s) {
     switch (s) {
@@ -63,6 +76,10 @@ const char* ProblemKey(ConfigProblem p) {
             return "ac91";
         case ConfigProblem::HostMissing:
             return "ac92";
+        case ConfigProblem::TooManyOutputs:
+            return "ac96";
+        case ConfigProblem::TooManyLeds:
+            return "ac97";
         case ConfigProblem::None:
             break;
     }
@@ -81,18 +98,20 @@ NetworkDialog::NetworkDialog(NetworkLightsControl& control, Texts texts, QWidget
     QString title = Text("ac62");
     title.remove(QChar(0x2026));
     setWindowTitle(title.trimmed());
-    table_ = new QTableWidget(0, kColumns, this);
+    keys_ = KeyColumns();
+    status_column_ = static_cast<int>(keys_.size()) + 1;
+    table_ = new QTableWidget(0, status_column_ + 1, this);
     table_->setObjectName(QStringLiteral("network-outputs"));
-    QStringList headers;
-    for (const char* key : kHeaderKeys) {
-        headers << Text(key);
+    QStringList headers{Text(kProtocolHeaderKey)};
+    for (size_t k = 0; k < keys_.size(); ++k) {
+        headers << Text(keys_[k]->column);
+        table_->setColumnWidth(static_cast<int>(k) + 1, keys_[k]->kind == KeyKind::Text
+                                                            ? kTextColumnWidth
+                                                            : kNumberColumnWidth);
     }
+    headers << Text(kStatusHeaderKey);
     table_->setHorizontalHeaderLabels(headers);
     table_->horizontalHeader()->setStretchLastSection(true);
-    for (int column : {kPort, kUniverse, kStart, kPixels, kEnabled}) {
-        table_->setColumnWidth(column, kNumberColumnWidth);
-    }
-    table_->setColumnWidth(kHost, kHostColumnWidth);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
 
     auto* add = new QPushButton(Text("ac72"), this);
@@ -104,7 +123,8 @@ NetworkDialog::NetworkDialog(NetworkLightsControl& control, Texts texts, QWidget
     remove->setObjectName(QStringLiteral("network-remove"));
     test->setObjectName(QStringLiteral("network-test"));
     save->setObjectName(QStringLiteral("network-save"));
-    connect(add, &QPushButton::clicked, this, [this] { AddRow(NetworkOutputConfig{}); });
+    connect(add, &QPushButton::clicked, this,
+            [this] { AddRow(DefaultConfig(*NetProtocols().front())); });
     connect(remove, &QPushButton::clicked, this, [this] {
         const int row = table_->currentRow();
         if (row >= 0) {
@@ -140,67 +160,132 @@ QString NetworkDialog::Text(std::string_view key) const {
     return texts_ ? FromCp1251(texts_(key)) : QString::fromLatin1(key.data(), key.size());
 }
 
+int NetworkDialog::RowOf(const QWidget* protocol) const {
+    for (int r = 0; r < table_->rowCount(); ++r) {
+        if (table_->cellWidget(r, kProtocolColumn) == protocol) {
+            return r;
+        }
+    }
+    return -1;
+}
+
 void NetworkDialog::AddRow(const NetworkOutputConfig& c) {
     const int row = table_->rowCount();
     table_->insertRow(row);
     auto* protocol = new QComboBox(table_);
-    for (NetProtocol p : kProtocols) {
-        const std::string_view t = ProtocolText(p);
-        protocol->addItem(QString::fromLatin1(t.data(), t.size()));
+    const auto protocols = NetProtocols();
+    for (const NetProtocolSpec* spec : protocols) {
+        const std::string_view t = spec->protocol.Name();
+        protocol->addItem(QString::fromLatin1(t.data(), static_cast<qsizetype>(t.size())));
     }
-    if (c.protocol == NetProtocol::Unknown) {
+    const auto known = std::find_if(protocols.begin(), protocols.end(),
+                                    [&](const auto* spec) { return spec->protocol == c.protocol; });
+    if (known == protocols.end()) {
         protocol->addItem(FromCp1251(c.protocol_text));
         protocol->setCurrentIndex(protocol->count() - 1);
     } else {
-        protocol->setCurrentIndex(static_cast<int>(c.protocol));
+        protocol->setCurrentIndex(static_cast<int>(known - protocols.begin()));
     }
-    table_->setCellWidget(row, kProtocol, protocol);
-    table_->setItem(row, kHost, Cell(FromCp1251(c.host)));
-    table_->setItem(row, kPort, Cell(QString::number(c.port)));
-    table_->setItem(row, kUniverse, Cell(QString::number(c.universe)));
-    table_->setItem(row, kStart, Cell(QString::number(c.start)));
-    auto* layout = new QComboBox(table_);
-    layout->addItems({QStringLiteral("dimmer"), QStringLiteral("rgb")});
-    layout->setCurrentIndex(c.layout == SlotLayout::Rgb ? 1 : 0);
-    table_->setCellWidget(row, kLayout, layout);
-    table_->setItem(row, kPixels, Cell(QString::number(c.pixels)));
-    auto* enabled = new QCheckBox(table_);
-    enabled->setChecked(c.enabled);
-    table_->setCellWidget(row, kEnabled, enabled);
-    auto* status = Cell(QString());
-    status->setFlags(Qt::ItemIsEnabled);
-    table_->setItem(row, kStatus, status);
-    // A new protocol brings its own port, universe and first slot.
-    connect(protocol, &QComboBox::currentIndexChanged, this, [this, protocol](int index) {
-        if (index < 0 || index >= static_cast<int>(std::size(kProtocols))) {
-            return;
-        }
-        for (int r = 0; r < table_->rowCount(); ++r) {
-            if (table_->cellWidget(r, kProtocol) == protocol) {
-                const NetProtocol p = kProtocols[index];
-                table_->item(r, kPort)->setText(QString::number(DefaultPort(p)));
-                table_->item(r, kUniverse)->setText(QString::number(DefaultUniverse(p)));
-                table_->item(r, kStart)->setText(QString::number(DefaultStart(p)));
+    table_->setCellWidget(row, kProtocolColumn, protocol);
+    for (size_t k = 0; k < keys_.size(); ++k) {
+        const NetKey& key = *keys_[k];
+        const int column = static_cast<int>(k) + 1;
+        switch (key.kind) {
+            case KeyKind::Text:
+                table_->setItem(row, column, Cell(FromCp1251(KeyText(c, key))));
+                break;
+            case KeyKind::Number:
+                table_->setItem(row, column, Cell(QString::number(KeyNumber(c, key))));
+                break;
+            case KeyKind::Layout: {
+                auto* layout = new QComboBox(table_);
+                layout->addItems({QStringLiteral("dimmer"), QStringLiteral("rgb")});
+                layout->setCurrentIndex(KeyNumber(c, key));
+                table_->setCellWidget(row, column, layout);
+                break;
+            }
+            case KeyKind::Flag: {
+                auto* flag = new QCheckBox(table_);
+                flag->setChecked(KeyNumber(c, key) != 0);
+                table_->setCellWidget(row, column, flag);
+                break;
             }
         }
+    }
+    auto* status = Cell(QString());
+    status->setFlags(Qt::ItemIsEnabled);
+    table_->setItem(row, status_column_, status);
+    ShowWhichApply(row);
+    // A new protocol brings its own defaults of the keys that follow it.
+    connect(protocol, &QComboBox::currentIndexChanged, this, [this, protocol](int index) {
+        const auto specs = NetProtocols();
+        const int r = RowOf(protocol);
+        if (index < 0 || index >= static_cast<int>(specs.size()) || r < 0) {
+            return;
+        }
+        const NetProtocolSpec& spec = *specs[static_cast<size_t>(index)];
+        for (size_t k = 0; k < keys_.size(); ++k) {
+            const NetKeyUse* use = FindKey(spec, *keys_[k]);
+            QTableWidgetItem* item = table_->item(r, static_cast<int>(k) + 1);
+            if (use != nullptr && keys_[k]->follows_protocol && item != nullptr) {
+                item->setText(keys_[k]->kind == KeyKind::Number
+                                  ? QString::number(use->number)
+                                  : FromCp1251(std::string(use->text)));
+            }
+        }
+        ShowWhichApply(r);
     });
+}
+
+void NetworkDialog::ShowWhichApply(int row) {
+    const auto* protocol = static_cast<QComboBox*>(table_->cellWidget(row, kProtocolColumn));
+    const NetProtocolSpec& spec = SpecOf(ProtocolFromText(ToCp1251(protocol->currentText())));
+    for (size_t k = 0; k < keys_.size(); ++k) {
+        const NetKeyUse* use = FindKey(spec, *keys_[k]);
+        const bool applies = use != nullptr && use->applies;
+        const int column = static_cast<int>(k) + 1;
+        if (QWidget* w = table_->cellWidget(row, column)) {
+            w->setEnabled(applies);
+        } else if (QTableWidgetItem* item = table_->item(row, column)) {
+            item->setFlags(applies ? item->flags() | Qt::ItemIsEnabled | Qt::ItemIsEditable
+                                   : item->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsEditable));
+        }
+    }
 }
 
 std::vector<NetworkOutputConfig> NetworkDialog::Entries() const {
     std::vector<NetworkOutputConfig> out;
     for (int r = 0; r < table_->rowCount(); ++r) {
         NetworkOutputConfig c;
-        const auto* protocol = static_cast<QComboBox*>(table_->cellWidget(r, kProtocol));
+        const auto* protocol = static_cast<QComboBox*>(table_->cellWidget(r, kProtocolColumn));
         c.protocol_text = ToCp1251(protocol->currentText());
         c.protocol = ProtocolFromText(c.protocol_text);
-        c.host = ToCp1251(table_->item(r, kHost)->text().trimmed());
-        c.port = table_->item(r, kPort)->text().trimmed().toInt();
-        c.universe = table_->item(r, kUniverse)->text().trimmed().toInt();
-        c.start = table_->item(r, kStart)->text().trimmed().toInt();
-        const auto* layout = static_cast<QComboBox*>(table_->cellWidget(r, kLayout));
-        c.layout = layout->currentIndex() == 1 ? SlotLayout::Rgb : SlotLayout::Dimmer;
-        c.pixels = table_->item(r, kPixels)->text().trimmed().toInt();
-        c.enabled = static_cast<QCheckBox*>(table_->cellWidget(r, kEnabled))->isChecked();
+        const NetProtocolSpec& spec = SpecOf(c.protocol);
+        for (size_t k = 0; k < keys_.size(); ++k) {
+            const NetKey& key = *keys_[k];
+            const int column = static_cast<int>(k) + 1;
+            if (FindKey(spec, key) == nullptr) {
+                continue;  // not this protocol's: the entry keeps no value of it
+            }
+            switch (key.kind) {
+                case KeyKind::Text:
+                    SetKeyText(c, key, ToCp1251(table_->item(r, column)->text().trimmed()));
+                    break;
+                case KeyKind::Number:
+                    SetKeyNumber(c, key, table_->item(r, column)->text().trimmed().toInt());
+                    break;
+                case KeyKind::Layout:
+                    SetKeyNumber(
+                        c, key,
+                        static_cast<QComboBox*>(table_->cellWidget(r, column))->currentIndex());
+                    break;
+                case KeyKind::Flag:
+                    SetKeyNumber(
+                        c, key,
+                        static_cast<QCheckBox*>(table_->cellWidget(r, column))->isChecked());
+                    break;
+            }
+        }
         out.push_back(std::move(c));
     }
     return out;
@@ -226,18 +311,16 @@ void NetworkDialog::RefreshStatus() {
     const std::vector<NetworkOutputReport> reports = control_.Reports();
     const std::vector<NetworkOutputConfig> shown = Entries();
     for (int r = 0; r < table_->rowCount(); ++r) {
-        QTableWidgetItem* item = table_->item(r, kStatus);
+        QTableWidgetItem* item = table_->item(r, status_column_);
         const size_t i = static_cast<size_t>(r);
         // A row edited since the last save has no status of its own yet.
-        if (i < reports.size() && reports[i].config.protocol == shown[i].protocol &&
-            reports[i].config.host == shown[i].host && reports[i].config.port == shown[i].port &&
-            reports[i].config.universe == shown[i].universe &&
-            reports[i].config.start == shown[i].start &&
-            reports[i].config.enabled == shown[i].enabled) {
-            item->setText(StatusText(reports[i]));
-        } else {
-            item->setText(QString());
+        bool same = i < reports.size() && reports[i].config.protocol == shown[i].protocol;
+        if (same) {
+            for (const NetKeyUse& use : SpecOf(shown[i].protocol).keys) {
+                same = same && KeyText(reports[i].config, *use.key) == KeyText(shown[i], *use.key);
+            }
         }
+        item->setText(same ? StatusText(reports[i]) : QString());
     }
 }
 

@@ -1,6 +1,7 @@
 // The "Network lights" dialog: the outputs of network.dat as a table to add to, remove from and
-// edit in place, each with its live status, a test that lights each channel in turn, and Save,
-// which writes the file and runs the new list at once.
+// edit in place (a column for each key of the protocols' descriptors, greyed where the row's
+// protocol does not use it), each with its live status, a test that lights each channel in turn,
+// and Save, which writes the file and runs the new list at once.
 //
 // Threads: user-interface thread only.
 #pragma once
@@ -10,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/net_protocol.h"
 #include "model/network_lights_control.h"
 
 class QTableWidget;
@@ -33,12 +35,17 @@ class NetworkDialog final : public QDialog {
   private:
     QString Text(std::string_view key) const;
     void AddRow(const NetworkOutputConfig& c);
+    // Greys the cells of keys that the row's protocol does not use.
+    void ShowWhichApply(int row);
+    int RowOf(const QWidget* protocol) const;
     void Reload();
     void RefreshStatus();
     QString StatusText(const NetworkOutputReport& r) const;
 
     NetworkLightsControl& control_;
     Texts texts_;
+    std::vector<const NetKey*> keys_;  // the key of column 1 + k; the protocol is column 0
+    int status_column_ = 0;            // after the keys
     QTableWidget* table_ = nullptr;
     QTimer* timer_ = nullptr;
 };

@@ -1,7 +1,9 @@
 // A DMX daemon on this machine (OLA's olad) that passes universes on to whatever interfaces it
 // drives. Connecting may take a moment, so it is done off the analysis worker.
 //
-// Threads: Connect from any thread; one DmxConnection from one thread at a time.
+// Threads: Connect from any thread; one DmxConnection from one thread at a time. A Connect or a
+// Send may block for as long as the daemon stalls; the caller runs them on threads it need not
+// wait for, which share the DmxDaemon (a std::shared_ptr) until they return.
 #pragma once
 
 #include <cstdint>

@@ -2,8 +2,12 @@
 // analysis worker; sending never blocks.
 //
 // Threads: a Network may be used from any thread; one DatagramSocket from one thread at a time.
+// A caller may stop waiting for an Open that takes too long and leave it to finish on its own
+// thread, which shares the Network (a std::shared_ptr) until it returns; an Open must not rely
+// on its caller.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -32,13 +36,21 @@ struct OpenResult {
     std::string detail;  // for the log: the resolver's or the system's message
 };
 
+// Where one output's datagrams go.
+struct Destination {
+    std::string host{};  // an address or a name, resolved at Open
+    uint16_t port = 0;
+    bool multicast = false;        // `host` is an IPv4 multicast group
+    int multicast_ttl = 1;         // hops, 1..255; 1 keeps it on the local network
+    std::string interface_name{};  // multicast leaves by this interface; empty: the route's
+    auto operator<=>(const Destination&) const = default;
+};
+
 class Network {
   public:
     virtual ~Network() = default;
-    // A socket sending to `host` (an address or a name, resolved now) at `port`. Never a
-    // broadcast address. `multicast`: `host` is an IPv4 multicast group (sACN only).
-    [[nodiscard]] virtual OpenResult Open(const std::string& host, uint16_t port,
-                                          bool multicast) = 0;
+    // A socket sending to `to` (a name resolved now). Never a broadcast address.
+    [[nodiscard]] virtual OpenResult Open(const Destination& to) = 0;
 };
 
 }  // namespace orbilux

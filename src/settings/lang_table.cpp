@@ -73,6 +73,9 @@ void LoadLanguage(PrefFile& file, const std::string& file_name, ControlBoard& bo
     for (int n = 62; n <= 92; ++n) {
         Read(file, table, "ac" + std::to_string(n));
     }
+    for (const std::string_view key : {"ac96", "ac97"}) {  // past the network outputs' bounds
+        Read(file, table, key);
+    }
 
     board.SetTooltip(ids::kEffectSpeedBar, Read(file, table, "ac55"));
     board.SetTooltip(ids::kModeList, Read(file, table, "ac14"));

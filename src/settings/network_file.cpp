@@ -4,6 +4,7 @@
 #include <cctype>
 #include <climits>
 
+#include "model/net_protocol.h"
 #include "settings/number_from_text.h"
 
 namespace orbilux {
@@ -23,13 +24,6 @@ bool IsOutputGroup(std::string_view name) {
     return true;
 }
 
-bool SameLetters(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 int Number(const PrefFile& f, std::string_view key, int def) {
     static constexpr std::string_view kMissing = "\x01";
     const std::string text = f.GetText(key, kMissing);
@@ -39,19 +33,27 @@ int Number(const PrefFile& f, std::string_view key, int def) {
     return static_cast<int>(std::clamp<int64_t>(NumberFromText(text), INT_MIN, INT_MAX));
 }
 
+// Every key of the protocol's descriptor, with its default where the group lacks it.
 NetworkOutputConfig ReadOne(const PrefFile& f) {
     NetworkOutputConfig c;
     c.protocol_text = f.GetText("Protocol", "");
     c.protocol = ProtocolFromText(c.protocol_text);
-    c.host = f.GetText("Host", "");
-    c.port = Number(f, "Port", DefaultPort(c.protocol));
-    c.universe = Number(f, "Universe", DefaultUniverse(c.protocol));
-    c.start = Number(f, "Start", DefaultStart(c.protocol));
-    const std::string layout = f.GetText("Layout", "dimmer");
-    c.layout = SameLetters(layout, "rgb") ? SlotLayout::Rgb : SlotLayout::Dimmer;
-    c.layout_known = SameLetters(layout, "rgb") || SameLetters(layout, "dimmer");
-    c.pixels = Number(f, "Pixels", 1);
-    c.enabled = Number(f, "Enabled", 1) != 0;
+    const NetProtocolSpec& spec = SpecOf(c.protocol);
+    for (const NetKeyUse& use : spec.keys) {
+        const NetKey& key = *use.key;
+        switch (key.kind) {
+            case KeyKind::Text:
+                SetKeyText(c, key, f.GetText(key.name, use.text));
+                break;
+            case KeyKind::Layout:
+                SetKeyText(c, key, f.GetText(key.name, use.number == 1 ? "rgb" : "dimmer"));
+                break;
+            case KeyKind::Number:
+            case KeyKind::Flag:
+                SetKeyNumber(c, key, Number(f, key.name, use.number));
+                break;
+        }
+    }
     return c;
 }
 
@@ -83,13 +85,14 @@ void WriteNetworkOutputs(PrefFile& file, const std::vector<NetworkOutputConfig>&
         file.SetText("Protocol", c.protocol == NetProtocol::Unknown
                                      ? std::string_view(c.protocol_text)
                                      : ProtocolText(c.protocol));
-        file.SetText("Host", c.host);
-        file.SetNumber("Port", c.port);
-        file.SetNumber("Universe", c.universe);
-        file.SetNumber("Start", c.start);
-        file.SetText("Layout", c.layout == SlotLayout::Rgb ? "rgb" : "dimmer");
-        file.SetNumber("Pixels", c.pixels);
-        file.SetNumber("Enabled", c.enabled ? 1 : 0);
+        for (const NetKeyUse& use : SpecOf(c.protocol).keys) {
+            const NetKey& key = *use.key;
+            if (key.kind == KeyKind::Number || key.kind == KeyKind::Flag) {
+                file.SetNumber(key.name, KeyNumber(c, key));
+            } else {
+                file.SetText(key.name, KeyText(c, key));
+            }
+        }
     }
     file.SelectGroup("");
 }

@@ -68,6 +68,18 @@ void OladServer::Stop() {
     EndChild(pid_, SIGTERM);
 }
 
+void OladServer::Pause() {
+    if (pid_ > 0) {
+        kill(pid_, SIGSTOP);
+    }
+}
+
+void OladServer::Resume() {
+    if (pid_ > 0) {
+        kill(pid_, SIGCONT);
+    }
+}
+
 std::string OladServer::LogText() const {
     std::ifstream f(dir_ + "/olad.log");
     std::stringstream s;

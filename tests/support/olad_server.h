@@ -31,6 +31,9 @@ class OladServer {
     // Starts olad and waits (at most 15 s) until it answers; false otherwise (see LogText).
     [[nodiscard]] bool Start();
     void Stop();
+    // SIGSTOP and SIGCONT: a daemon that stalls, then goes on.
+    void Pause();
+    void Resume();
     bool Running() const { return pid_ > 0; }
     std::string LogText() const;
 

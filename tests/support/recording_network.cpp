@@ -17,13 +17,44 @@ class RecordingNetwork::Socket final : public DatagramSocket {
     const bool multicast_;
 };
 
-OpenResult RecordingNetwork::Open(const std::string& host, uint16_t port, bool multicast) {
+RecordingNetwork::~RecordingNetwork() {
+    Release();
+    std::unique_lock lock(mutex_);
+    released_.wait(lock, [this] { return in_open_ == 0; });
+}
+
+void RecordingNetwork::Hold(const std::string& host) {
     std::lock_guard lock(mutex_);
+    held_.insert(host);
+}
+
+void RecordingNetwork::Release() {
+    std::lock_guard lock(mutex_);
+    release_ = true;
+    released_.notify_all();
+}
+
+int RecordingNetwork::Held() const {
+    std::lock_guard lock(mutex_);
+    return blocked_;
+}
+
+OpenResult RecordingNetwork::Open(const Destination& to) {
+    std::unique_lock lock(mutex_);
     ++opens_;
-    if (unknown_.count(host) != 0) {
+    if (held_.count(to.host) != 0) {
+        ++in_open_;
+        ++blocked_;
+        released_.wait(lock, [this] { return release_; });
+        --blocked_;
+        --in_open_;
+        released_.notify_all();
+        return {nullptr, OpenError::HostNotFound, "Temporary failure in name resolution"};
+    }
+    if (unknown_.count(to.host) != 0) {
         return {nullptr, OpenError::HostNotFound, "Name or service not known"};
     }
-    return {std::make_unique<Socket>(*this, host, port, multicast), OpenError::None, {}};
+    return {std::make_unique<Socket>(*this, to.host, to.port, to.multicast), OpenError::None, {}};
 }
 
 SendResult RecordingNetwork::Record(const std::string& host, uint16_t port, bool multicast,

@@ -1,10 +1,13 @@
 // The network seam in memory: every datagram each opened socket sends, and the failures a real
 // network can give (a name that does not resolve, a full socket buffer, no route) on demand.
-// Used where a real socket cannot show the case: on loopback a full receiver drops silently.
+// Used where a real socket cannot show the case: on loopback a full receiver drops silently; a
+// resolver that never answers (an Open of a held host blocks until Release).
 //
-// Threads: any; `mutex_` guards everything.
+// Threads: any; `mutex_` guards everything, `released_` wakes the held Opens. The destructor
+// releases them and waits until every Open has returned, since a caller may have left one.
 #pragma once
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <set>
@@ -24,9 +27,16 @@ class RecordingNetwork final : public Network {
         std::vector<uint8_t> bytes;
     };
 
-    OpenResult Open(const std::string& host, uint16_t port, bool multicast) override;
+    OpenResult Open(const Destination& to) override;
+
+    ~RecordingNetwork() override;
 
     void SetUnknownHost(const std::string& host);
+    // Open of `host` blocks until Release, then says the host was not found.
+    void Hold(const std::string& host);
+    void Release();
+    // Opens of held hosts that are blocked now.
+    int Held() const;
     // The next `count` sends of any socket give `result` instead of going out.
     void FailNext(int count, SendResult result);
     std::vector<Datagram> Sent() const;
@@ -39,7 +49,12 @@ class RecordingNetwork final : public Network {
                       std::span<const uint8_t> datagram);
 
     mutable std::mutex mutex_;
+    std::condition_variable released_;
     std::set<std::string> unknown_;
+    std::set<std::string> held_;
+    bool release_ = false;
+    int in_open_ = 0;
+    int blocked_ = 0;
     std::vector<Datagram> sent_;
     int fail_count_ = 0;
     SendResult fail_result_ = SendResult::Sent;

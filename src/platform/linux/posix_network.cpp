@@ -1,17 +1,17 @@
 #include "platform/linux/posix_network.h"
 
+#include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 namespace orbilux {
 namespace {
-
-constexpr unsigned char kMulticastTtl = 1;  // sACN stays on the local network
 
 bool IsNoRoute(int e) {
     return e == EHOSTUNREACH || e == ENETUNREACH || e == ENETDOWN || e == EHOSTDOWN;
@@ -51,7 +51,8 @@ class UdpSocket final : public DatagramSocket {
 
 }  // namespace
 
-OpenResult PosixNetwork::Open(const std::string& host, uint16_t port, bool multicast) {
+OpenResult PosixNetwork::Open(const Destination& to) {
+    const bool multicast = to.multicast;
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_DGRAM;
@@ -61,8 +62,8 @@ OpenResult PosixNetwork::Open(const std::string& host, uint16_t port, bool multi
         hints.ai_flags = AI_NUMERICHOST;
     }
     addrinfo* found = nullptr;
-    const std::string service = std::to_string(port);
-    const int rc = getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
+    const std::string service = std::to_string(to.port);
+    const int rc = getaddrinfo(to.host.c_str(), service.c_str(), &hints, &found);
     if (rc != 0) {
         OpenResult r;
         r.error = (rc == EAI_SYSTEM) ? OpenError::Failed : OpenError::HostNotFound;
@@ -78,8 +79,13 @@ OpenResult PosixNetwork::Open(const std::string& host, uint16_t port, bool multi
             continue;
         }
         if (multicast) {
-            unsigned char ttl = kMulticastTtl;
+            unsigned char ttl = static_cast<unsigned char>(std::clamp(to.multicast_ttl, 1, 255));
             (void)setsockopt(fd, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl);
+            if (!to.interface_name.empty()) {
+                ip_mreqn m{};
+                m.imr_ifindex = static_cast<int>(if_nametoindex(to.interface_name.c_str()));
+                (void)setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &m, sizeof m);
+            }
         }
         if (connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
             freeaddrinfo(found);

@@ -9,7 +9,7 @@ namespace orbilux {
 
 class PosixNetwork final : public Network {
   public:
-    OpenResult Open(const std::string& host, uint16_t port, bool multicast) override;
+    OpenResult Open(const Destination& to) override;
 };
 
 }  // namespace orbilux

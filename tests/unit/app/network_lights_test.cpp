@@ -21,8 +21,9 @@ using testing::TempFolder;
 
 struct Lights {
     Log log{LogLevel::Warn, [](std::string_view) {}};
-    RecordingNetwork net;
-    OlaDaemon daemon;
+    std::shared_ptr<RecordingNetwork> shared_net = std::make_shared<RecordingNetwork>();
+    RecordingNetwork& net = *shared_net;
+    std::shared_ptr<OlaDaemon> daemon = std::make_shared<OlaDaemon>();
 
     void WaitSending(const NetworkLights& lights) {
         for (int i = 0; i < 300; ++i) {
@@ -64,7 +65,7 @@ TEST(NetworkLights, TheSourceIdIsMadeOnceAndKept) {
     std::vector<Cid> sent;
     for (int run = 0; run < 2; ++run) {
         Lights l;
-        NetworkLights lights(l.net, l.daemon, test_support::RealFiles(), l.log);
+        NetworkLights lights(l.shared_net, l.daemon, test_support::RealFiles(), l.log);
         l.WaitSending(lights);
         LightFrame f;
         lights.Sink().Show(f);
@@ -85,7 +86,7 @@ TEST(NetworkLights, TheSourceIdIsMadeOnceAndKept) {
 TEST(NetworkLights, NoOutputsWriteNoFile) {
     TempFolder dir;
     Lights l;
-    NetworkLights lights(l.net, l.daemon, test_support::RealFiles(), l.log);
+    NetworkLights lights(l.shared_net, l.daemon, test_support::RealFiles(), l.log);
     EXPECT_TRUE(lights.Reports().empty());
     EXPECT_FALSE(dir.Exists("network.dat"));
 }
@@ -93,7 +94,7 @@ TEST(NetworkLights, NoOutputsWriteNoFile) {
 TEST(NetworkLights, SaveWritesTheFileAndRunsTheNewListAtOnce) {
     TempFolder dir;
     Lights l;
-    NetworkLights lights(l.net, l.daemon, test_support::RealFiles(), l.log);
+    NetworkLights lights(l.shared_net, l.daemon, test_support::RealFiles(), l.log);
     NetworkOutputConfig ddp;
     ddp.protocol = NetProtocol::Ddp;
     ddp.protocol_text = "DDP";
@@ -119,7 +120,7 @@ TEST(NetworkLights, TheEngineShowsThemEveryCycleAndTheExitDarkensThemLast) {
     dir.Write("network.dat", "[Output1]\r\nProtocol = Art-Net\r\nHost = 192.0.2.7\r\n");
     dir.Write("effect.sdu", "\r\nRun\r\n100000000000000000\r\n010000000000000000\r\n");
     Lights l;
-    NetworkLights lights(l.net, l.daemon, test_support::RealFiles(), l.log);
+    NetworkLights lights(l.shared_net, l.daemon, test_support::RealFiles(), l.log);
     l.WaitSending(lights);
     Rig rig;
     rig.extra_sinks.push_back(&lights.Sink());

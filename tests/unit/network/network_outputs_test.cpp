@@ -4,41 +4,25 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
+#include <chrono>
+#include <fstream>
 #include <thread>
 
+#include "model/net_protocol.h"
 #include "network/light_slots.h"
 #include "platform/linux/ola_daemon.h"
 #include "support/recording_network.h"
+#include "unit/network/network_entries.h"
 
 namespace orbilux {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-NetworkOutputConfig Output(NetProtocol p, std::string host = "192.0.2.7") {
-    NetworkOutputConfig c;
-    c.protocol = p;
-    c.protocol_text = std::string(ProtocolText(p));
-    c.host = std::move(host);
-    c.port = DefaultPort(p);
-    c.universe = DefaultUniverse(p);
-    c.start = DefaultStart(p);
-    return c;
-}
-
-LightFrame Frame(uint64_t cycle, std::initializer_list<int> lit) {
-    LightFrame f;
-    f.cycle = cycle;
-    for (int ch : lit) {
-        f.bank[static_cast<size_t>(ch)] = 1;
-    }
-    for (int ch = 1; ch <= kChannelCount; ++ch) {
-        // red = channel, green = 2 * channel, blue = 3 * channel: every slot tells its origin
-        f.lit_colors[static_cast<size_t>(ch - 1)] =
-            static_cast<uint32_t>(ch + 256 * 2 * ch + 65536 * 3 * ch);
-    }
-    return f;
-}
+using test::Frame;
+using test::Output;
 
 struct Rig {
     Log log{LogLevel::Debug, [this](std::string_view l) {
@@ -47,9 +31,9 @@ struct Rig {
             }};
     std::mutex lines_mutex;
     std::vector<std::string> lines;
-    RecordingNetwork net;
-    OlaDaemon daemon;
-    NetworkOutputs outputs{net, daemon, Cid{}, log};
+    std::shared_ptr<RecordingNetwork> shared_net = std::make_shared<RecordingNetwork>();
+    RecordingNetwork& net = *shared_net;
+    NetworkOutputs outputs{shared_net, std::make_shared<OlaDaemon>(), Cid{}, log};
 
     // Applies and waits until no output is still connecting.
     void Apply(const std::vector<NetworkOutputConfig>& configs) {
@@ -331,6 +315,159 @@ TEST(NetworkOutputs, TestLightsEachChannelInTurnForHalfASecond) {
     }
     EXPECT_EQ(lit_by_cycle[180], 5) << "the music's own frame is back after the test";
     EXPECT_FALSE(rig.outputs.Testing());
+}
+
+TEST(NetworkOutputs, ANameThatNeverResolvesDelaysNoOtherOutputNorTheEnd) {
+    auto shared_net = std::make_shared<RecordingNetwork>();
+    RecordingNetwork& net = *shared_net;
+    net.Hold("slow-1.invalid");
+    net.Hold("slow-2.invalid");
+    Log log{LogLevel::Warn, [](std::string_view) {}};
+    auto outputs =
+        std::make_unique<NetworkOutputs>(shared_net, std::make_shared<OlaDaemon>(), Cid{}, log);
+    outputs->Apply({Output(NetProtocol::Sacn, "slow-1.invalid"),
+                    Output(NetProtocol::Ddp, "slow-2.invalid"), Output(NetProtocol::ArtNet)});
+    bool sending = false;
+    for (int i = 0; i < 500 && !sending; ++i) {
+        sending = outputs->Reports()[2].state == NetState::Sending;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(sending) << "the good output waited for the slow names";
+    EXPECT_EQ(net.Held(), 2);
+    EXPECT_EQ(outputs->Reports()[0].state, NetState::Connecting);
+    outputs->Show(Frame(1, {1}));
+    ASSERT_EQ(net.Sent().size(), 1u);
+    EXPECT_EQ(net.Sent()[0].host, "192.0.2.7");
+
+    const auto before = std::chrono::steady_clock::now();
+    outputs.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1))
+        << "the end waited for the resolver";
+    net.Release();  // the abandoned look-ups end now, and what they bring is dropped
+}
+
+TEST(NetworkOutputs, OutputsToOneDestinationShareOneSocket) {
+    Rig rig;
+    NetworkOutputConfig art2 = Output(NetProtocol::ArtNet);
+    art2.universe = 2;
+    NetworkOutputConfig multicast_a = Output(NetProtocol::Sacn, "");
+    NetworkOutputConfig multicast_b = multicast_a;
+    multicast_b.start = 100;  // the same group: the same universe
+    rig.Apply({Output(NetProtocol::ArtNet), art2, Output(NetProtocol::ArtNet, "192.0.2.8"),
+               multicast_a, multicast_b});
+    EXPECT_EQ(rig.net.Opens(), 3) << "192.0.2.7, 192.0.2.8 and the group of universe 1";
+    rig.outputs.Show(Frame(1, {1}));
+    const auto sent = rig.net.Sent();
+    ASSERT_EQ(sent.size(), 5u) << "every output sends its own packets on the shared socket";
+    EXPECT_EQ(sent[0].bytes[14], 0);
+    EXPECT_EQ(sent[1].bytes[14], 2);
+    EXPECT_EQ(sent[3].host, sent[4].host);
+}
+
+TEST(NetworkOutputs, EntriesPastTheBoundsAreInactiveWithTheirReason) {
+    NetworkOutputConfig big = Output(NetProtocol::Ddp);
+    big.pixels = kMaxPixelsPerChannel;
+    const int64_t per_big = int64_t{kChannelCount} * kMaxPixelsPerChannel;
+    const size_t fit = static_cast<size_t>(kMaxNetworkLeds / per_big);
+    ASSERT_GE(fit, 1u);
+    std::vector<NetworkOutputConfig> list(fit - 1, big);
+    NetworkOutputConfig medium = big;
+    medium.pixels = kMaxPixelsPerChannel - 1;
+    list.push_back(medium);  // leaves room for one LED a channel
+    NetworkOutputConfig off = big;
+    off.enabled = false;
+    list.push_back(off);  // disabled: drives no LEDs
+    list.push_back(big);  // one too many
+    NetworkOutputConfig small = Output(NetProtocol::Ddp);
+    list.push_back(small);  // what is left still fits
+    while (list.size() < kMaxNetworkOutputs + 4) {
+        list.push_back(Output(NetProtocol::Sacn, "192.0.2.9"));
+    }
+    Rig rig;
+    rig.Apply(list);
+    const auto r = rig.outputs.Reports();
+    ASSERT_EQ(r.size(), list.size());
+    for (size_t i = 0; i < r.size(); ++i) {
+        ConfigProblem want = ConfigProblem::None;
+        if (i == fit + 1) {
+            want = ConfigProblem::TooManyLeds;
+        } else if (i >= kMaxNetworkOutputs) {
+            want = ConfigProblem::TooManyOutputs;
+        }
+        EXPECT_EQ(r[i].problem, want) << i;
+        const NetState state = want != ConfigProblem::None ? NetState::Invalid
+                               : i == fit                  ? NetState::Disabled
+                                                           : NetState::Sending;
+        EXPECT_EQ(r[i].state, state) << i;
+    }
+    int past = 0;
+    for (const auto& l : rig.Lines()) {
+        past += l.find("more outputs than 256") != std::string::npos;
+    }
+    EXPECT_EQ(past, 1) << "one line for all the entries past the bound";
+}
+
+// The voluntary context switches of our thread named `name`; -1 when there is none.
+long WakeUps(const std::string& name) {
+    DIR* d = opendir("/proc/self/task");
+    long found = -1;
+    while (dirent* e = d != nullptr ? readdir(d) : nullptr) {
+        const std::string task = std::string("/proc/self/task/") + e->d_name;
+        std::ifstream comm(task + "/comm");
+        std::string n;
+        if (!std::getline(comm, n) || n != name) {
+            continue;
+        }
+        std::ifstream status(task + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+                found = std::stol(line.substr(line.find(':') + 1));
+            }
+        }
+    }
+    if (d != nullptr) {
+        closedir(d);
+    }
+    return found;
+}
+
+TEST(NetworkOutputs, TheHelperSleepsWhileNoRetryIsPending) {
+    struct Case {
+        const char* what;
+        std::vector<NetworkOutputConfig> list;
+    };
+    NetworkOutputConfig bad = Output(NetProtocol::Sacn);
+    bad.port = 0;
+    const Case cases[] = {
+        {"nothing configured", {}},
+        {"every output connected", {Output(NetProtocol::Sacn), Output(NetProtocol::Ddp)}},
+        {"only bad entries", {bad}},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        rig.Apply(c.list);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const long before = WakeUps("orbilux-net");
+        ASSERT_GE(before, 0) << "the helper thread has its name";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+        EXPECT_LE(WakeUps("orbilux-net") - before, 1) << c.what;
+    }
+}
+
+TEST(NetworkOutputs, EveryProtocolOfTheModelsTableHasAMaker) {
+    Rig rig;
+    for (const NetProtocolSpec* spec : NetProtocols()) {
+        NetworkOutputConfig c = DefaultConfig(*spec);
+        c.host = "192.0.2.7";
+        const SinkParts parts{rig.shared_net,
+                              std::make_shared<OlaDaemon>(),
+                              Cid{},
+                              std::make_shared<SocketPool>(),
+                              std::make_shared<OlaLinks>(),
+                              std::make_shared<NetWake>(),
+                              rig.log};
+        EXPECT_NE(MakeNetworkSink(c, parts), nullptr) << spec->protocol.Name();
+    }
 }
 
 }  // namespace

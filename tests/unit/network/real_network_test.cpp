@@ -6,10 +6,21 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+
+#include <fcntl.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "network/artdmx_packet.h"
@@ -19,6 +30,7 @@
 #include "platform/linux/posix_network.h"
 #include "support/olad_server.h"
 #include "support/private_network.h"
+#include "unit/network/network_entries.h"
 
 namespace orbilux {
 namespace {
@@ -36,29 +48,8 @@ std::string g_why;
         }                                                         \
     } while (0)
 
-NetworkOutputConfig Output(NetProtocol p, std::string host, int universe) {
-    NetworkOutputConfig c;
-    c.protocol = p;
-    c.protocol_text = std::string(ProtocolText(p));
-    c.host = std::move(host);
-    c.port = DefaultPort(p);
-    c.universe = universe;
-    c.start = DefaultStart(p);
-    return c;
-}
-
-LightFrame Frame(uint64_t cycle, std::initializer_list<int> lit) {
-    LightFrame f;
-    f.cycle = cycle;
-    for (int ch : lit) {
-        f.bank[static_cast<size_t>(ch)] = 1;
-    }
-    for (int ch = 1; ch <= kChannelCount; ++ch) {
-        f.lit_colors[static_cast<size_t>(ch - 1)] =
-            static_cast<uint32_t>(ch + 256 * 2 * ch + 65536 * 3 * ch);
-    }
-    return f;
-}
+using test::Frame;
+using test::Output;
 
 // A UDP socket of the test bound to `address`:`port`, optionally in a multicast group.
 class Receiver {
@@ -106,9 +97,8 @@ class Receiver {
 
 struct Rig {
     Log log{LogLevel::Warn, [](std::string_view) {}};
-    PosixNetwork net;
-    OlaDaemon daemon;
-    NetworkOutputs outputs{net, daemon, Cid{1, 2, 3}, log};
+    NetworkOutputs outputs{std::make_shared<PosixNetwork>(), std::make_shared<OlaDaemon>(),
+                           Cid{1, 2, 3}, log};
 
     bool WaitFor(size_t index, NetState state, int ms = 8000) {
         for (int i = 0; i < ms / 20; ++i) {
@@ -290,6 +280,210 @@ TEST(RealNetwork, OlaOutputWaitsForOladAndFollowsItComingAndGoing) {
     olad.Stop();
     rig.Play(20, 30, {2});
     EXPECT_TRUE(rig.WaitFor(0, NetState::NoDaemon)) << "a daemon that went away shows";
+}
+
+TEST(RealNetwork, AStoppedOladNeverStallsTheCycleAndTheNewestFrameGoesOutWhenItIsBack) {
+    REQUIRE_PRIVATE_NETWORK();
+    OladServer olad;
+    ASSERT_TRUE(olad.Start()) << olad.LogText();
+    Rig rig;
+    rig.outputs.Apply({Output(NetProtocol::Ola, "", 6)});
+    ASSERT_TRUE(rig.WaitFor(0, NetState::Sending));
+    olad.Pause();
+    // Far more changed frames than olad's stream buffers hold while it does not read.
+    constexpr uint64_t kFrames = 200000;
+    std::atomic<uint64_t> shown{0};
+    std::thread cycle([&] {
+        for (uint64_t c = 1; c <= kFrames; ++c) {
+            rig.outputs.Show(Frame(c, {static_cast<int>(1 + c % 17)}));
+            shown = c;
+        }
+    });
+    for (int i = 0; i < 200 && shown < kFrames; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const uint64_t while_stopped = shown;
+    olad.Resume();
+    cycle.join();
+    EXPECT_EQ(while_stopped, kFrames) << "Show waited for the stopped daemon";
+
+    ASSERT_TRUE(olad.StartRecording({6}));
+    rig.Play(kFrames + 1, 80, {18});  // four seconds: long enough for a reconnect
+    const auto frames = olad.StopRecording();
+    EXPECT_EQ(LastOf(frames, 6), Expect({{18, 255}}));
+}
+
+// Our threads named `name`.
+int ThreadsNamed(const std::string& name) {
+    int n = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string got;
+        n += std::getline(comm, got) && got == name;
+    }
+    return n;
+}
+
+TEST(RealNetwork, OlaOutputsToOneDaemonShareOneConnectionAndThread) {
+    REQUIRE_PRIVATE_NETWORK();
+    OladServer olad;
+    ASSERT_TRUE(olad.Start()) << olad.LogText();
+    Rig rig;
+    NetworkOutputConfig rgb = Output(NetProtocol::Ola, "", 6);
+    rgb.layout = SlotLayout::Rgb;
+    rig.outputs.Apply({Output(NetProtocol::Ola, "", 5), rgb});
+    ASSERT_TRUE(rig.WaitFor(0, NetState::Sending));
+    ASSERT_TRUE(rig.WaitFor(1, NetState::Sending));
+    ASSERT_TRUE(olad.StartRecording({5, 6}));
+    rig.Play(1, 10, {2});
+    EXPECT_EQ(ThreadsNamed("orbilux-ola"), 1);
+    const auto frames = olad.StopRecording();
+    EXPECT_EQ(LastOf(frames, 5), Expect({{2, 255}}));
+    EXPECT_EQ(LastOf(frames, 6), Expect({{4, 2}, {5, 4}, {6, 6}}));
+}
+
+// A listening socket that never accepts, its backlog full: a connect to it waits for minutes.
+class DeafListener {
+  public:
+    explicit DeafListener(uint16_t port) {
+        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            listen(listener_, 0) != 0) {
+            return;
+        }
+        for (int i = 0; i < 8 && !full_; ++i) {
+            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            clients_.push_back(fd);
+            if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+                continue;
+            }
+            pollfd p{fd, POLLOUT, 0};
+            full_ = poll(&p, 1, 300) == 0;  // still waiting: the backlog is full
+        }
+    }
+    ~DeafListener() {
+        for (int fd : clients_) {
+            close(fd);
+        }
+        close(listener_);
+    }
+    bool Full() const { return full_; }
+
+  private:
+    int listener_ = -1;
+    std::vector<int> clients_;
+    bool full_ = false;
+};
+
+TEST(RealNetwork, ADaemonThatNeverAcceptsDelaysNoOtherOutputNorTheEnd) {
+    REQUIRE_PRIVATE_NETWORK();
+    constexpr uint16_t kDeafPort = 9111;
+    DeafListener deaf(kDeafPort);
+    ASSERT_TRUE(deaf.Full());
+    Receiver peer(test::kPeerAddress, kE131Port);
+    ASSERT_TRUE(peer.Bound());
+    auto rig = std::make_unique<Rig>();
+    NetworkOutputConfig ola = Output(NetProtocol::Ola, "", 1);
+    ola.port = kDeafPort;
+    rig->outputs.Apply({ola, ola, Output(NetProtocol::Sacn, test::kPeerAddress, 1)});
+    ASSERT_TRUE(rig->WaitFor(2, NetState::Sending, 3000));
+    rig->outputs.Show(Frame(1, {4}));
+    EXPECT_EQ(peer.Drain(200).size(), 1u);
+    EXPECT_EQ(rig->outputs.Reports()[0].state, NetState::Connecting);
+    const auto before = std::chrono::steady_clock::now();
+    rig->outputs.AllOff();
+    rig.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1))
+        << "the final all-off or the end waited for the daemon";
+}
+
+// Runs `body` in a child process and gives its exit status; a child that takes longer than
+// `seconds` is killed (-1): it hung.
+int InChild(int seconds, const std::function<int()>& body) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        _exit(body());
+    }
+    for (int i = 0; i < seconds * 20; ++i) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+TEST(RealNetwork, OutOfDescriptorsTheOutputsSaySoAndNothingHangs) {
+    REQUIRE_PRIVATE_NETWORK();
+    const int result = InChild(30, [] {
+        // A few descriptors beyond those open now, far fewer than outputs to distinct peers.
+        int open_now = 0;
+        for (int fd = 0; fd < 1024; ++fd) {
+            open_now += fcntl(fd, F_GETFD) != -1;
+        }
+        const rlim_t limit = static_cast<rlim_t>(open_now + 24);
+        const rlimit low{limit, limit};
+        if (setrlimit(RLIMIT_NOFILE, &low) != 0) {
+            return 10;
+        }
+        std::vector<std::string> lines;
+        std::mutex m;
+        Log log{LogLevel::Warn, [&](std::string_view l) {
+                    std::lock_guard lock(m);
+                    lines.emplace_back(l);
+                }};
+        auto outputs = std::make_unique<NetworkOutputs>(std::make_shared<PosixNetwork>(),
+                                                        std::make_shared<OlaDaemon>(), Cid{}, log);
+        std::vector<NetworkOutputConfig> list;
+        for (int i = 0; i < 60; ++i) {
+            NetworkOutputConfig c = Output(NetProtocol::ArtNet, test::kPeerAddress, 0);
+            c.port = 7000 + i;  // each its own destination, so each its own socket
+            list.push_back(c);
+        }
+        list.push_back(Output(NetProtocol::Ola, "", 1));
+        outputs->Apply(list);
+        int sending = 0, failed = 0, waiting = 1;
+        for (int i = 0; i < 250 && waiting > 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            sending = failed = waiting = 0;
+            for (const auto& r : outputs->Reports()) {
+                sending += r.state == NetState::Sending;
+                failed += r.state == NetState::SendFailed || r.state == NetState::NoDaemon;
+                waiting += r.state == NetState::Connecting;
+            }
+        }
+        if (waiting > 0) {
+            return 11;
+        }
+        if (sending == 0 || failed == 0) {
+            return 12;
+        }
+        bool told = false;
+        {
+            std::lock_guard lock(m);
+            for (const auto& l : lines) {
+                told = told || l.find("Too many open files") != std::string::npos;
+            }
+        }
+        if (!told) {
+            return 13;
+        }
+        outputs->Show(Frame(1, {1}));
+        outputs->Apply(list);  // the dialog's save, out of descriptors as well
+        outputs->AllOff();
+        const auto before = std::chrono::steady_clock::now();
+        outputs.reset();
+        return std::chrono::steady_clock::now() - before < std::chrono::seconds(1) ? 0 : 14;
+    });
+    EXPECT_EQ(result, 0) << "-1: hung; 11: still connecting; 12: no output sent or none failed; "
+                            "13: no log line says why; 14: the end waited";
 }
 
 }  // namespace

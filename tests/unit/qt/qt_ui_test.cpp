@@ -1300,6 +1300,10 @@ TEST_F(QtUiTest, NetworkDialogFromTheMenuEditsSavesAndShowsStatuses) {
     protocol->setCurrentIndex(2);  // DDP brings its own port and first pixel
     EXPECT_EQ(table->item(2, 2)->text(), QStringLiteral("4048"));
     EXPECT_EQ(table->item(2, 4)->text(), QStringLiteral("0"));
+    EXPECT_FALSE(table->item(2, 3)->flags() & Qt::ItemIsEnabled) << "DDP has no universe";
+    EXPECT_FALSE(table->cellWidget(2, 5)->isEnabled()) << "DDP has no layout";
+    EXPECT_TRUE(table->item(2, 6)->flags() & Qt::ItemIsEnabled) << "DDP has pixels";
+    EXPECT_FALSE(table->item(0, 6)->flags() & Qt::ItemIsEnabled) << "Art-Net has none";
     table->setCurrentCell(1, 1);
     dialog->findChild<QPushButton*>(QStringLiteral("network-remove"))->click();
     dialog->findChild<QPushButton*>(QStringLiteral("network-save"))->click();

@@ -1,0 +1,22 @@
+// Art-Net (ArtDmx): one universe of DMX slots at a port-address, to a host only.
+#include "model/net_protocol.h"
+
+namespace orbilux {
+namespace {
+
+constexpr NetKeyUse kKeys[] = {
+    {.key = &kHostKey, .required = true},
+    {.key = &kPortKey, .number = 6454, .min = 1, .max = 65535},
+    {.key = &kUniverseKey, .number = 0, .min = 0, .max = 32767},
+    {.key = &kStartKey, .number = 1, .min = 1, .max = static_cast<int>(kDmxSlots)},
+    {.key = &kLayoutKey},
+    {.key = &kPixelsKey, .number = 1, .applies = false},
+    {.key = &kEnabledKey, .number = 1},
+};
+
+}  // namespace
+
+extern const NetProtocolSpec kArtNetProtocol{
+    .protocol = NetProtocol::ArtNet, .keys = kKeys, .check = CheckSlotOutput};
+
+}  // namespace orbilux

@@ -1,0 +1,36 @@
+// DDP: Pixels LEDs a channel in the lit colours, from pixel Start of a receiver such as WLED.
+#include "model/channels.h"
+#include "model/net_protocol.h"
+
+namespace orbilux {
+namespace {
+
+constexpr NetKeyUse kKeys[] = {
+    {.key = &kHostKey, .required = true},
+    {.key = &kPortKey, .number = 4048, .min = 1, .max = 65535},
+    {.key = &kUniverseKey, .number = 1, .applies = false},
+    {.key = &kStartKey, .number = 0, .min = 0, .max = kMaxDdpStartPixel},
+    {.key = &kLayoutKey, .applies = false},
+    {.key = &kPixelsKey, .number = 1, .min = 1, .max = kMaxPixelsPerChannel},
+    {.key = &kEnabledKey, .number = 1},
+};
+
+ConfigProblem Check(const NetworkOutputConfig& c, const NetProtocolSpec& spec) {
+    for (const NetKey* key : {&kPortKey, &kHostKey, &kPixelsKey, &kStartKey}) {
+        if (const ConfigProblem p = CheckKey(c, spec, *key); p != ConfigProblem::None) {
+            return p;
+        }
+    }
+    return ConfigProblem::None;
+}
+
+int64_t Leds(const NetworkOutputConfig& c) {
+    return int64_t{kChannelCount} * c.pixels;
+}
+
+}  // namespace
+
+extern const NetProtocolSpec kDdpProtocol{
+    .protocol = NetProtocol::Ddp, .keys = kKeys, .check = Check, .leds = Leds};
+
+}  // namespace orbilux

@@ -1,0 +1,98 @@
+// What one network protocol brings, in one place: its name in network.dat, its keys with their
+// defaults, ranges and whether they apply, its check, and how many LEDs an entry drives. The
+// file reader, the checks and the dialog read it; the network folder makes the sink from its
+// own table keyed by the same protocol (network/net_sinks.h).
+//
+// A new protocol is one file defining its `NetProtocolSpec` and one entry in the table of
+// net_protocols.cpp. Its own keys (ones that no field of NetworkOutputConfig holds) are
+// `NetKey`s of its file; their values live in `NetworkOutputConfig::more`.
+//
+// Threads: constant data, any thread.
+#pragma once
+
+#include <climits>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "model/network_output.h"
+
+namespace orbilux {
+
+enum class KeyKind {
+    Text,    // written as is (CP1251)
+    Number,  // written in decimal
+    Flag,    // written 1 or 0; any number other than 0 reads as on
+    Layout,  // "dimmer" or "rgb", any case; anything else is kept unknown and written "dimmer"
+};
+
+// One key of network.dat's output groups.
+struct NetKey {
+    std::string_view name{};    // in network.dat, e.g. "Port"
+    std::string_view column{};  // language key of the dialog's column header
+    KeyKind kind = KeyKind::Number;
+    ConfigProblem out_of_range = ConfigProblem::None;  // a Number past its range, a bad Layout
+    ConfigProblem missing = ConfigProblem::None;       // a required Text left empty
+    // Where an entry holds the value; none of them: in NetworkOutputConfig::more by `name`.
+    std::string NetworkOutputConfig::*text = nullptr;
+    int NetworkOutputConfig::*number = nullptr;
+    bool NetworkOutputConfig::*flag = nullptr;
+    // The dialog puts the protocol's default in when the row's protocol changes.
+    bool follows_protocol = false;
+};
+
+// The keys the built-in protocols share.
+extern const NetKey kHostKey, kPortKey, kUniverseKey, kStartKey, kLayoutKey, kPixelsKey,
+    kEnabledKey;
+
+// One key as a protocol uses it.
+struct NetKeyUse {
+    const NetKey* key = nullptr;
+    int number = 0;           // default of a Number or Flag (a Layout: 1 = rgb)
+    std::string_view text{};  // default of a Text
+    int min = INT_MIN;        // Number: the range in which an entry can run
+    int max = INT_MAX;
+    bool required = false;  // Text: an empty value makes the entry inactive (`missing`)
+    // False: read and written as before, but the protocol ignores it (the dialog greys it).
+    bool applies = true;
+};
+
+struct NetProtocolSpec {
+    NetProtocol protocol{};             // its name in network.dat, compared in any case
+    std::span<const NetKeyUse> keys{};  // in the order network.dat writes them, after "Protocol"
+    // Why an entry of this protocol cannot run (CheckKeys in key order when null).
+    ConfigProblem (*check)(const NetworkOutputConfig&, const NetProtocolSpec&) = nullptr;
+    // LEDs the entry drives, for the bound on all pixel outputs together (null: none).
+    int64_t (*leds)(const NetworkOutputConfig&) = nullptr;
+};
+
+// The protocols in the order the dialog offers them.
+std::span<const NetProtocolSpec* const> NetProtocols();
+// The descriptor of `protocol`; null for Unknown.
+const NetProtocolSpec* FindProtocol(NetProtocol protocol);
+// The descriptor an entry is read, written and shown by: its protocol's, or for an unknown
+// protocol the one that keeps every shared key.
+const NetProtocolSpec& SpecOf(NetProtocol protocol);
+// How the protocol uses `key`; null when it has no such key.
+const NetKeyUse* FindKey(const NetProtocolSpec& spec, const NetKey& key);
+
+// An entry's value of `key` (Text and Layout as text, Number and Flag as a number).
+std::string KeyText(const NetworkOutputConfig& config, const NetKey& key);
+int KeyNumber(const NetworkOutputConfig& config, const NetKey& key);
+void SetKeyText(NetworkOutputConfig& config, const NetKey& key, std::string_view text);
+void SetKeyNumber(NetworkOutputConfig& config, const NetKey& key, int number);
+// The protocol's default of every key it has, and the protocol itself.
+NetworkOutputConfig DefaultConfig(const NetProtocolSpec& spec);
+
+// `key` of the entry against how `spec` uses it: range, required text, known layout.
+ConfigProblem CheckKey(const NetworkOutputConfig& config, const NetProtocolSpec& spec,
+                       const NetKey& key);
+// CheckKey for every key of `spec` that applies, in its order.
+ConfigProblem CheckKeys(const NetworkOutputConfig& config, const NetProtocolSpec& spec);
+// The 18 channels, one slot each (dimmer) or three (rgb), fit from Start to slot 512.
+ConfigProblem CheckChannelsFit(const NetworkOutputConfig& config);
+// The check of the DMX slot protocols: Port, Layout, Universe, Host, Start in that order, then
+// CheckChannelsFit.
+ConfigProblem CheckSlotOutput(const NetworkOutputConfig& config, const NetProtocolSpec& spec);
+
+}  // namespace orbilux

@@ -1,0 +1,242 @@
+// The table of protocols, and what every protocol's entries share: reading and writing a key's
+// value, defaults and the checks.
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+#include "model/channels.h"
+#include "model/net_protocol.h"
+
+namespace orbilux {
+
+// One line per protocol, in the order the dialog offers them.
+extern const NetProtocolSpec kSacnProtocol, kArtNetProtocol, kDdpProtocol, kOlaProtocol;
+namespace {
+const NetProtocolSpec* const kProtocols[] = {&kSacnProtocol, &kArtNetProtocol, &kDdpProtocol,
+                                             &kOlaProtocol};
+
+// An unknown protocol keeps every shared key as written, so a newer program's entry survives.
+constexpr NetKeyUse kUnknownKeys[] = {
+    {.key = &kHostKey},
+    {.key = &kPortKey, .number = 0},
+    {.key = &kUniverseKey, .number = 1},
+    {.key = &kStartKey, .number = 1},
+    {.key = &kLayoutKey},
+    {.key = &kPixelsKey, .number = 1},
+    {.key = &kEnabledKey, .number = 1},
+};
+const NetProtocolSpec kUnknownProtocol{
+    .protocol = NetProtocol::Unknown,
+    .keys = kUnknownKeys,
+    .check = [](const NetworkOutputConfig&, const NetProtocolSpec&) {
+        return ConfigProblem::UnknownProtocol;
+    }};
+
+bool SameLetters(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+int DefaultOf(NetProtocol protocol, const NetKey& key) {
+    const NetKeyUse* use = FindKey(SpecOf(protocol), key);
+    return use != nullptr ? use->number : 0;
+}
+
+}  // namespace
+
+std::span<const NetProtocolSpec* const> NetProtocols() {
+    return kProtocols;
+}
+
+const NetProtocolSpec* FindProtocol(NetProtocol protocol) {
+    for (const NetProtocolSpec* spec : kProtocols) {
+        if (spec->protocol == protocol) {
+            return spec;
+        }
+    }
+    return nullptr;
+}
+
+const NetProtocolSpec& SpecOf(NetProtocol protocol) {
+    const NetProtocolSpec* spec = FindProtocol(protocol);
+    return spec != nullptr ? *spec : kUnknownProtocol;
+}
+
+const NetKeyUse* FindKey(const NetProtocolSpec& spec, const NetKey& key) {
+    for (const NetKeyUse& use : spec.keys) {
+        if (use.key == &key) {
+            return &use;
+        }
+    }
+    return nullptr;
+}
+
+NetProtocol ProtocolFromText(std::string_view text) {
+    for (const NetProtocolSpec* spec : kProtocols) {
+        if (SameLetters(text, spec->protocol.Name())) {
+            return spec->protocol;
+        }
+    }
+    return NetProtocol::Unknown;
+}
+
+std::string_view ProtocolText(NetProtocol protocol) {
+    return protocol.Name();
+}
+
+int DefaultPort(NetProtocol protocol) {
+    return DefaultOf(protocol, kPortKey);
+}
+int DefaultUniverse(NetProtocol protocol) {
+    return DefaultOf(protocol, kUniverseKey);
+}
+int DefaultStart(NetProtocol protocol) {
+    return DefaultOf(protocol, kStartKey);
+}
+
+std::string KeyText(const NetworkOutputConfig& c, const NetKey& key) {
+    if (key.kind == KeyKind::Layout) {
+        return c.layout == SlotLayout::Rgb ? "rgb" : "dimmer";
+    }
+    if (key.text != nullptr) {
+        return c.*key.text;
+    }
+    if (key.number != nullptr || key.flag != nullptr) {
+        return std::to_string(KeyNumber(c, key));
+    }
+    const auto it = c.more.find(key.name);
+    return it != c.more.end() ? it->second : std::string();
+}
+
+int KeyNumber(const NetworkOutputConfig& c, const NetKey& key) {
+    if (key.kind == KeyKind::Layout) {
+        return c.layout == SlotLayout::Rgb ? 1 : 0;
+    }
+    if (key.number != nullptr) {
+        return c.*key.number;
+    }
+    if (key.flag != nullptr) {
+        return c.*key.flag ? 1 : 0;
+    }
+    const auto it = c.more.find(key.name);
+    int n = 0;
+    if (it != c.more.end()) {
+        (void)std::from_chars(it->second.data(), it->second.data() + it->second.size(), n);
+    }
+    return n;
+}
+
+void SetKeyText(NetworkOutputConfig& c, const NetKey& key, std::string_view text) {
+    if (key.kind == KeyKind::Layout) {
+        const bool rgb = SameLetters(text, "rgb");
+        c.layout = rgb ? SlotLayout::Rgb : SlotLayout::Dimmer;
+        c.layout_known = rgb || SameLetters(text, "dimmer");
+    } else if (key.text != nullptr) {
+        c.*key.text = std::string(text);
+    } else {
+        c.more[std::string(key.name)] = std::string(text);
+    }
+}
+
+void SetKeyNumber(NetworkOutputConfig& c, const NetKey& key, int number) {
+    if (key.kind == KeyKind::Layout) {
+        c.layout = number == 1 ? SlotLayout::Rgb : SlotLayout::Dimmer;
+        c.layout_known = true;
+    } else if (key.number != nullptr) {
+        c.*key.number = number;
+    } else if (key.flag != nullptr) {
+        c.*key.flag = number != 0;
+    } else {
+        c.more[std::string(key.name)] =
+            std::to_string(key.kind == KeyKind::Flag ? number != 0 : number);
+    }
+}
+
+NetworkOutputConfig DefaultConfig(const NetProtocolSpec& spec) {
+    NetworkOutputConfig c;
+    c.protocol = spec.protocol;
+    c.protocol_text = std::string(spec.protocol.Name());
+    for (const NetKeyUse& use : spec.keys) {
+        if (use.key->kind == KeyKind::Text) {
+            SetKeyText(c, *use.key, use.text);
+        } else {
+            SetKeyNumber(c, *use.key, use.number);
+        }
+    }
+    return c;
+}
+
+ConfigProblem CheckKey(const NetworkOutputConfig& c, const NetProtocolSpec& spec,
+                       const NetKey& key) {
+    const NetKeyUse* use = FindKey(spec, key);
+    if (use == nullptr || !use->applies) {
+        return ConfigProblem::None;
+    }
+    switch (key.kind) {
+        case KeyKind::Text:
+            return use->required && KeyText(c, key).empty() ? key.missing : ConfigProblem::None;
+        case KeyKind::Number: {
+            const int n = KeyNumber(c, key);
+            return n < use->min || n > use->max ? key.out_of_range : ConfigProblem::None;
+        }
+        case KeyKind::Layout:
+            return c.layout_known ? ConfigProblem::None : key.out_of_range;
+        case KeyKind::Flag:
+            break;
+    }
+    return ConfigProblem::None;
+}
+
+ConfigProblem CheckKeys(const NetworkOutputConfig& c, const NetProtocolSpec& spec) {
+    for (const NetKeyUse& use : spec.keys) {
+        if (const ConfigProblem p = CheckKey(c, spec, *use.key); p != ConfigProblem::None) {
+            return p;
+        }
+    }
+    return ConfigProblem::None;
+}
+
+ConfigProblem CheckChannelsFit(const NetworkOutputConfig& c) {
+    const int width = c.layout == SlotLayout::Rgb ? 3 * kChannelCount : kChannelCount;
+    return c.start - 1 + width > static_cast<int>(kDmxSlots) ? ConfigProblem::ChannelsDoNotFit
+                                                             : ConfigProblem::None;
+}
+
+ConfigProblem CheckSlotOutput(const NetworkOutputConfig& c, const NetProtocolSpec& spec) {
+    for (const NetKey* key : {&kPortKey, &kLayoutKey, &kUniverseKey, &kHostKey, &kStartKey}) {
+        if (const ConfigProblem p = CheckKey(c, spec, *key); p != ConfigProblem::None) {
+            return p;
+        }
+    }
+    return CheckChannelsFit(c);
+}
+
+ConfigProblem CheckConfig(const NetworkOutputConfig& c) {
+    const NetProtocolSpec& spec = SpecOf(c.protocol);
+    return spec.check != nullptr ? spec.check(c, spec) : CheckKeys(c, spec);
+}
+
+std::vector<ConfigProblem> CheckConfigs(const std::vector<NetworkOutputConfig>& configs) {
+    std::vector<ConfigProblem> problems;
+    problems.reserve(configs.size());
+    int64_t leds = 0;
+    for (const NetworkOutputConfig& c : configs) {
+        ConfigProblem p =
+            problems.size() >= kMaxNetworkOutputs ? ConfigProblem::TooManyOutputs : CheckConfig(c);
+        const NetProtocolSpec& spec = SpecOf(c.protocol);
+        if (p == ConfigProblem::None && c.enabled && spec.leds != nullptr) {
+            const int64_t more = spec.leds(c);
+            if (leds + more > kMaxNetworkLeds) {
+                p = ConfigProblem::TooManyLeds;
+            } else {
+                leds += more;
+            }
+        }
+        problems.push_back(p);
+    }
+    return problems;
+}
+
+}  // namespace orbilux

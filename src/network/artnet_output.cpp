@@ -1,0 +1,39 @@
+// Art-Net's half of its descriptor: universe slots in ArtDmx packets at the port-address.
+#include "network/artdmx_packet.h"
+#include "network/light_slots.h"
+#include "network/net_sinks.h"
+#include "network/udp_light_sink.h"
+
+namespace orbilux {
+namespace {
+
+class ArtNetEncoder final : public UdpEncoder {
+  public:
+    explicit ArtNetEncoder(const NetworkOutputConfig& c) : config_(c) {}
+
+    Destination Where() const override {
+        return {config_.host, static_cast<uint16_t>(config_.port)};
+    }
+    void Payload(const LightFrame& frame, std::vector<uint8_t>& payload) const override {
+        const DmxUniverse u = ComposeSlots(frame, config_.layout, config_.start);
+        payload.assign(u.begin(), u.end());
+    }
+    void Encode(std::span<const uint8_t> payload, Datagrams& out) override {
+        sequence_ = NextArtNetSequence(sequence_);
+        out.clear();
+        out.push_back(EncodeArtDmx(sequence_, static_cast<uint16_t>(config_.universe), payload));
+    }
+
+  private:
+    const NetworkOutputConfig config_;
+    uint8_t sequence_ = 0;
+};
+
+}  // namespace
+
+std::shared_ptr<NetworkLightSink> MakeArtNetSink(const NetworkOutputConfig& c, const SinkParts& p) {
+    return std::make_shared<UdpLightSink>(c, std::make_unique<ArtNetEncoder>(c), p.network,
+                                          p.sockets, p.wake, p.log);
+}
+
+}  // namespace orbilux

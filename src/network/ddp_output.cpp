@@ -1,0 +1,38 @@
+// DDP's half of its descriptor: Pixels LEDs a channel as RGB from pixel Start, in packets of at
+// most 480 pixels.
+#include "network/ddp_packet.h"
+#include "network/light_slots.h"
+#include "network/net_sinks.h"
+#include "network/udp_light_sink.h"
+
+namespace orbilux {
+namespace {
+
+class DdpEncoder final : public UdpEncoder {
+  public:
+    explicit DdpEncoder(const NetworkOutputConfig& c) : config_(c) {}
+
+    Destination Where() const override {
+        return {config_.host, static_cast<uint16_t>(config_.port)};
+    }
+    void Payload(const LightFrame& frame, std::vector<uint8_t>& payload) const override {
+        ComposePixels(frame, config_.pixels, payload);
+    }
+    void Encode(std::span<const uint8_t> payload, Datagrams& out) override {
+        sequence_ = NextDdpSequence(sequence_);
+        out = EncodeDdp(sequence_, static_cast<uint32_t>(config_.start) * 3, payload);
+    }
+
+  private:
+    const NetworkOutputConfig config_;
+    uint8_t sequence_ = 0;
+};
+
+}  // namespace
+
+std::shared_ptr<NetworkLightSink> MakeDdpSink(const NetworkOutputConfig& c, const SinkParts& p) {
+    return std::make_shared<UdpLightSink>(c, std::make_unique<DdpEncoder>(c), p.network, p.sockets,
+                                          p.wake, p.log);
+}
+
+}  // namespace orbilux

@@ -1,0 +1,29 @@
+#include "network/net_sinks.h"
+
+namespace orbilux {
+
+// Each protocol's maker, defined in its own file, and its entry in the table.
+SinkMakerFn MakeSacnSink, MakeArtNetSink, MakeDdpSink, MakeOlaSink;
+
+namespace {
+
+constexpr NetSinkKind kSinkKinds[] = {
+    {NetProtocol::Sacn, MakeSacnSink},
+    {NetProtocol::ArtNet, MakeArtNetSink},
+    {NetProtocol::Ddp, MakeDdpSink},
+    {NetProtocol::Ola, MakeOlaSink},
+};
+
+}  // namespace
+
+std::shared_ptr<NetworkLightSink> MakeNetworkSink(const NetworkOutputConfig& config,
+                                                  const SinkParts& parts) {
+    for (const NetSinkKind& kind : kSinkKinds) {
+        if (kind.protocol == config.protocol) {
+            return kind.make(config, parts);
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace orbilux

@@ -1,0 +1,47 @@
+// How each protocol's output is made: the network folder's half of a protocol's descriptor
+// (model/net_protocol.h holds the other), as one table keyed by the same protocol. A new protocol
+// is one file with its encoder or sink and its maker, and one entry in net_sinks.cpp.
+//
+// Threads: MakeNetworkSink from the user-interface thread (NetworkOutputs::Apply).
+#pragma once
+
+#include <memory>
+
+#include "log/log.h"
+#include "model/network_output.h"
+#include "network/e131_packet.h"
+#include "network/network_light_sink.h"
+#include "network/ola_link.h"
+#include "network/shared_sockets.h"
+#include "seams/dmx_daemon.h"
+#include "seams/network.h"
+
+namespace orbilux {
+
+// What a maker may hand to the sink it makes. The sink keeps the shared parts it uses, since its
+// connect step may outlive the outputs; the id and the log outlive every use (none after
+// Abandon).
+struct SinkParts {
+    std::shared_ptr<Network> network;
+    std::shared_ptr<DmxDaemon> daemon;
+    const Cid& cid;  // the sACN component id
+    std::shared_ptr<SocketPool> sockets;
+    std::shared_ptr<OlaLinks> ola_links;
+    std::shared_ptr<NetWake> wake;
+    Log& log;
+};
+
+// What each protocol's file defines: its sink for a checked entry.
+using SinkMakerFn = std::shared_ptr<NetworkLightSink>(const NetworkOutputConfig& config,
+                                                      const SinkParts& parts);
+
+struct NetSinkKind {
+    NetProtocol protocol;
+    SinkMakerFn* make = nullptr;
+};
+
+// The sink of a checked entry; null for a protocol without a maker.
+std::shared_ptr<NetworkLightSink> MakeNetworkSink(const NetworkOutputConfig& config,
+                                                  const SinkParts& parts);
+
+}  // namespace orbilux

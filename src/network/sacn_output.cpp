@@ -1,0 +1,65 @@
+// sACN's half of its descriptor: universe slots in E1.31 data packets, to the host or the
+// universe's multicast group; at exit three Stream_Terminated packets after the dark frame.
+#include "network/light_slots.h"
+#include "network/net_sinks.h"
+#include "network/udp_light_sink.h"
+
+namespace orbilux {
+namespace {
+
+constexpr int kTerminationPackets = 3;
+constexpr std::string_view kSourceName = "Orbilux";
+
+class SacnEncoder final : public UdpEncoder {
+  public:
+    SacnEncoder(const NetworkOutputConfig& c, const Cid& cid) : config_(c), cid_(cid) {}
+
+    Destination Where() const override {
+        Destination to{config_.host, static_cast<uint16_t>(config_.port)};
+        if (to.host.empty()) {
+            const auto g = E131MulticastGroup(static_cast<uint16_t>(config_.universe));
+            to.host = std::to_string(g[0]) + "." + std::to_string(g[1]) + "." +
+                      std::to_string(g[2]) + "." + std::to_string(g[3]);
+            to.multicast = true;
+        }
+        return to;
+    }
+    void Payload(const LightFrame& frame, std::vector<uint8_t>& payload) const override {
+        const DmxUniverse u = ComposeSlots(frame, config_.layout, config_.start);
+        payload.assign(u.begin(), u.end());
+    }
+    void Encode(std::span<const uint8_t> payload, Datagrams& out) override {
+        out.clear();
+        out.push_back(Packet(payload, false));
+    }
+    void Ending(std::span<const uint8_t> dark, Datagrams& out) override {
+        out.clear();
+        for (int i = 0; i < kTerminationPackets; ++i) {
+            out.push_back(Packet(dark, true));
+        }
+    }
+
+  private:
+    std::vector<uint8_t> Packet(std::span<const uint8_t> slots, bool terminated) {
+        E131Header h;
+        h.cid = cid_;
+        h.source_name = kSourceName;
+        h.sequence = sequence_++;
+        h.universe = static_cast<uint16_t>(config_.universe);
+        h.stream_terminated = terminated;
+        return EncodeE131(h, slots);
+    }
+
+    const NetworkOutputConfig config_;
+    const Cid cid_;
+    uint8_t sequence_ = 0;
+};
+
+}  // namespace
+
+std::shared_ptr<NetworkLightSink> MakeSacnSink(const NetworkOutputConfig& c, const SinkParts& p) {
+    return std::make_shared<UdpLightSink>(c, std::make_unique<SacnEncoder>(c, p.cid), p.network,
+                                          p.sockets, p.wake, p.log);
+}
+
+}  // namespace orbilux
