@@ -141,7 +141,7 @@ TEST(NetworkLights, TheEngineShowsThemEveryCycleAndTheExitDarkensThemLast) {
 TEST(NetworkLights, AReloadPostedFromAnyThreadReadsTheFileAgainOnTheUserInterfaceThread) {
     TempFolder dir;
     Lights l;
-    NetworkLights lights(l.net, l.daemon, test_support::RealFiles(), l.log);
+    NetworkLights lights(l.shared_net, l.daemon, test_support::RealFiles(), l.log);
     Rig rig;
     rig.extra_sinks.push_back(&lights.Sink());
     rig.network_lights = &lights;
