@@ -163,6 +163,9 @@ TYPED_TEST(CaptureServers, ChoosingAnotherSourceMovesCaptureAtOnce) {
     ASSERT_TRUE(tone_a && tone_b);
     auto input = this->Input("a.monitor");
     ASSERT_TRUE(WaitFor([&] { return Heard(*input) == kToneAHz; }, 5s)) << Heard(*input);
+    // Long enough for a's sound to fill the whole ring (371 ms), not only what one read takes.
+    std::this_thread::sleep_for(400ms);
+    ASSERT_EQ(Heard(*input), kToneAHz);
 
     const auto chosen = Clock::now();
     input->Choose("b.monitor");
@@ -239,12 +242,15 @@ TYPED_TEST(CaptureServers, ChosenSourceNotThereYetIsSilentNotTheDefault) {
     EXPECT_TRUE(WaitFor([&] { return Heard(*input) == kToneBHz; }, 5s)) << Heard(*input);
 }
 
+// After the restart the old server's sound is never heard again, though it filled the ring.
 TYPED_TEST(CaptureServers, ServerRestartKeepsTheChosenName) {
     auto input = this->Input("null.monitor");
     {
         auto tone = this->server_.Play(Tone(kToneBHz), "null");
         ASSERT_TRUE(tone);
         ASSERT_TRUE(WaitFor([&] { return Heard(*input) == kToneBHz; }, 5s));
+        std::this_thread::sleep_for(400ms);  // the whole ring (371 ms) holds the tone
+        ASSERT_EQ(Heard(*input), kToneBHz);
         this->server_.Stop();
     }
     EXPECT_TRUE(WaitFor([&] { return input->State() == SoundInputState::NoServer; }, 3s));
@@ -252,7 +258,16 @@ TYPED_TEST(CaptureServers, ServerRestartKeepsTheChosenName) {
     EXPECT_EQ(input->Chosen(), "null.monitor");
     auto tone = this->server_.Play(Tone(kToneAHz), "null");
     ASSERT_TRUE(tone);
-    EXPECT_TRUE(WaitFor([&] { return Heard(*input) == kToneAHz; }, 6s)) << Heard(*input);
+    bool heard_old = false;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const double h = Heard(*input);
+            heard_old = heard_old || h == kToneBHz;
+            return h == kToneAHz;
+        },
+        6s))
+        << Heard(*input);
+    EXPECT_FALSE(heard_old);
     EXPECT_EQ(this->log_lines_.Count("lost"), 1u);
     EXPECT_EQ(this->log_lines_.Count("is back"), 1u);
 }
