@@ -281,6 +281,11 @@ int InChildWithMemory(size_t extra, const std::function<int()>& body) {
 // What a file needs is its 22050 Hz result and a few blocks, whatever its rate; a file whose
 // result does not fit is refused with a sentence, never an abort.
 TEST(FileReplayInput, MemoryIsBoundByTheResultNotTheFile) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers' own allocators and shadow memory end the process when the address space
+    // runs out, before the program could answer; the normal build runs this case.
+    GTEST_SKIP() << "not under a sanitizer";
+#endif
     constexpr size_t kExtra = size_t{48} << 20;  // far below 30 minutes' 76 MiB
     const std::string fast = TempPath("fast.flac");
     WriteTone(fast, 655350, 2, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 20.0);
