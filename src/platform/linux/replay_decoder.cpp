@@ -17,7 +17,7 @@ namespace orbilux {
 
 namespace {
 
-constexpr sf_count_t kReadFrames = 4096;  // frames decoded per block
+constexpr sf_count_t kReadFrames = 4096;  // frames decoded per block, at most
 constexpr size_t kOutBlock = 16384;       // samples one resampler call may give (64 KiB)
 
 }  // namespace
@@ -90,8 +90,12 @@ std::unique_ptr<ReplayDecoder> ReplayDecoder::Open(const std::string& path, size
         error = what + "no sound in it";
         return nullptr;
     }
-    d->frames_.resize(static_cast<size_t>(kReadFrames * info.channels));
-    d->mono_.resize(static_cast<size_t>(kReadFrames));
+    // Fewer frames a block for a low rate, so that one block gives about kOutBlock samples or
+    // less and a stop request waits for little work (a 1 Hz file: one frame, 22050 samples).
+    d->block_frames_ = std::clamp<sf_count_t>(
+        static_cast<sf_count_t>(kOutBlock) * info.samplerate / kSampleRate, 1, kReadFrames);
+    d->frames_.resize(static_cast<size_t>(d->block_frames_ * info.channels));
+    d->mono_.resize(static_cast<size_t>(d->block_frames_));
     d->out_.resize(kOutBlock);
     return d;
 }
@@ -139,18 +143,15 @@ size_t ReplayDecoder::Resample(const float* in, size_t count, int16_t* dst, size
 }
 
 size_t ReplayDecoder::Flush(int16_t* dst, size_t room) {
-    size_t written = 0;
-    while (parts_->soxr != nullptr && !finished_) {
-        size_t got = 0;
-        if (soxr_process(parts_->soxr, nullptr, 0, nullptr, out_.data(), out_.size(), &got) !=
-                nullptr ||
-            got == 0) {
-            break;
-        }
-        written += Emit(out_.data(), got, dst + written, room - written);
+    size_t got = 0;
+    if (parts_->soxr == nullptr ||
+        soxr_process(parts_->soxr, nullptr, 0, nullptr, out_.data(), out_.size(), &got) !=
+            nullptr ||
+        got == 0) {
+        finished_ = true;  // the resampler's tail is out
+        return 0;
     }
-    finished_ = true;
-    return written;
+    return Emit(out_.data(), got, dst, room);
 }
 
 size_t ReplayDecoder::Next(int16_t* dst, size_t room) {
@@ -161,7 +162,7 @@ size_t ReplayDecoder::Next(int16_t* dst, size_t room) {
         return Flush(dst, room);
     }
     const int channels = parts_->info.channels;
-    const sf_count_t want = std::min<sf_count_t>(kReadFrames, frames_left_);
+    const sf_count_t want = std::min<sf_count_t>(block_frames_, frames_left_);
     const sf_count_t got = want > 0 ? sf_readf_float(parts_->file, frames_.data(), want) : 0;
     if (got <= 0) {
         if (sf_error(parts_->file) != SF_ERR_NO_ERROR) {

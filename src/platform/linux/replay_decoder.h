@@ -6,8 +6,6 @@
 // thread of FileReplayInput).
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -29,8 +27,10 @@ class ReplayDecoder {
     // How many samples the file gives at 22050 Hz by its header, at most max_samples; the last
     // few may differ (the resampler's rounding, a file shorter than its header says).
     size_t ExpectedSamples() const { return expected_; }
-    // Decodes one block and writes what came out to dst (room for `room` samples, room > 0):
-    // the count written. Nothing more comes once Finished().
+    // Decodes one block (or, at the end, one piece of the resampler's tail) and writes what came
+    // out to dst: the count written, at most about 22050. `room` is all the space there is left:
+    // when it fills, the rest of the file is dropped and Finished() is true. Nothing more comes
+    // once Finished().
     [[nodiscard]] size_t Next(int16_t* dst, size_t room);
     bool Finished() const { return finished_; }
     // Set when reading stopped at a fault in the file (what was decoded before stays good).
@@ -39,7 +39,7 @@ class ReplayDecoder {
   private:
     struct Parts;
     explicit ReplayDecoder(std::unique_ptr<Parts> parts);
-    // Converts and appends out_[0, count) to dst, keeping to room and the cap.
+    // Converts `count` samples to dst, keeping to room and the cap.
     size_t Emit(const float* from, size_t count, int16_t* dst, size_t room);
     size_t Resample(const float* in, size_t count, int16_t* dst, size_t room);
     size_t Flush(int16_t* dst, size_t room);
@@ -47,8 +47,9 @@ class ReplayDecoder {
     std::unique_ptr<Parts> parts_;
     size_t expected_ = 0;
     size_t max_samples_ = 0;
-    size_t emitted_ = 0;       // samples written so far
-    int64_t frames_left_ = 0;  // frames of the file still to be read
+    size_t emitted_ = 0;        // samples written so far
+    int64_t frames_left_ = 0;   // frames of the file still to be read
+    int64_t block_frames_ = 1;  // frames read per block
     bool input_done_ = false;
     bool finished_ = false;
     std::string error_;
