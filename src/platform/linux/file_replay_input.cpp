@@ -60,6 +60,7 @@ std::unique_ptr<FileReplayInput> FileReplayInput::Open(const std::string& path,
             input->decoder_.reset();
         } else {
             input->thread_ = std::thread([raw = input.get()] { raw->Decode(); });
+            pthread_setname_np(input->thread_.native_handle(), "orbilux-decode");
         }
         return input;
     } catch (const std::bad_alloc&) {
@@ -89,7 +90,6 @@ FileReplayInput::~FileReplayInput() {
 }
 
 void FileReplayInput::Decode() {
-    pthread_setname_np(pthread_self(), "orbilux-decode");
     size_t decoded = decoded_.load(std::memory_order_relaxed);
     while (!decoder_->Finished() && stage_.load(std::memory_order_acquire) == Stage::Decoding) {
         decoded += decoder_->Next(samples_.get() + decoded, capacity_ - decoded);

@@ -8,7 +8,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,16 +28,26 @@ struct Call {
     long result = -1;
 };
 
+// strace's lines "name(arguments) = result ...", in order; other lines (signals, exit) skipped.
 std::vector<Call> Trace(const std::string& log_path) {
     std::vector<Call> calls;
     std::istringstream in(ReadBytes(log_path).value_or(""));
-    const std::regex line(R"(^(\w+)\((.*)\)\s+=\s+(-?\d+).*$)");
     std::string text;
     while (std::getline(in, text)) {
-        std::smatch m;
-        if (std::regex_match(text, m, line)) {
-            calls.push_back({m[1], m[2], std::stol(m[3])});
+        // strace pads the arguments with spaces up to a column before " = ".
+        const size_t open = text.find('(');
+        const size_t equals = text.rfind(" = ");
+        const size_t close = equals == std::string::npos ? equals : text.rfind(')', equals);
+        if (open == std::string::npos || close == std::string::npos || close < open) {
+            continue;
         }
+        const std::string result = text.substr(equals + 3);
+        if (result.empty() ||
+            (result[0] != '-' && !std::isdigit(static_cast<unsigned char>(result[0])))) {
+            continue;
+        }
+        calls.push_back(
+            {text.substr(0, open), text.substr(open + 1, close - open - 1), std::stol(result)});
     }
     return calls;
 }
@@ -50,13 +59,16 @@ long FirstFd(const Call& c) {
                : -1;
 }
 
-// The quoted paths among a call's arguments, in order.
+// The quoted paths among a call's arguments, in order (a path holds no quote).
 std::vector<std::string> Paths(const Call& c) {
     std::vector<std::string> paths;
-    const std::regex quoted(R"re("([^"]*)")re");
-    for (auto it = std::sregex_iterator(c.args.begin(), c.args.end(), quoted);
-         it != std::sregex_iterator(); ++it) {
-        paths.push_back((*it)[1]);
+    for (size_t at = c.args.find('"'); at != std::string::npos;) {
+        const size_t end = c.args.find('"', at + 1);
+        if (end == std::string::npos) {
+            break;
+        }
+        paths.push_back(c.args.substr(at + 1, end - at - 1));
+        at = c.args.find('"', end + 1);
     }
     return paths;
 }
