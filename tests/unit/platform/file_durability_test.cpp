@@ -89,7 +89,8 @@ TEST_P(Durability, TemporarySyncedBeforeTheRenameAndTheFolderAfter) {
         WriteBytes(target, "old bytes\r\n");
     }
     const std::string log = (folder.path() / "trace.log").string();
-    const std::string command = "strace -qq -e signal=none -o " + log +
+    // LeakSanitizer cannot run under ptrace: off for the traced tool of an ASan build.
+    const std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -qq -e signal=none -o " + log +
                                 " -e trace=open,openat,write,fsync,fdatasync,close,rename,"
                                 "renameat,renameat2,link " ORBILUX_FILE_WRITE_TOOL " " +
                                 c.mode + " " + target + " 'Level = 35'";
