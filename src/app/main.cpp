@@ -14,6 +14,7 @@
 #include "app/network_lights.h"
 #include "app/sound_setup.h"
 #include "log/log.h"
+#include "log/terminal_text.h"
 #include "model/control_ids.h"
 #include "outputs/keyboard_sink.h"
 #include "outputs/lpt_sink.h"
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
     const std::unique_ptr<SoundInputSetup> sound =
         SoundInputSetup::Make(command_line, log, sound_error);
     if (!sound) {
-        std::cerr << "orbilux: " << sound_error << '\n';
+        std::cerr << "orbilux: " << TerminalSafe(sound_error) << '\n';
         return kUsageExitCode;
     }
 

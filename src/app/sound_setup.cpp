@@ -2,6 +2,8 @@
 
 #include <ostream>
 
+#include "log/terminal_text.h"
+
 namespace orbilux {
 
 std::optional<int> RunCommandLineAction(const CommandLine& line, const std::string& program,
@@ -22,13 +24,14 @@ std::optional<int> RunCommandLineAction(const CommandLine& line, const std::stri
                 err << name << ": no sound server answers\n";
                 return 1;
             }
+            // Any local client can name a source: its control bytes, tabs included, are escaped.
             for (const SoundSource& s : *sources) {
-                out << s.name << '\t' << s.description << '\n';
+                out << TerminalSafe(s.name) << '\t' << TerminalSafe(s.description) << '\n';
             }
             return 0;
         }
         case CommandLine::Action::Error:
-            err << name << ": " << line.error << '\n' << UsageText(name);
+            err << name << ": " << TerminalSafe(line.error) << '\n' << UsageText(name);
             return kUsageExitCode;
     }
     return kUsageExitCode;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "log/terminal_text.h"
+
 namespace orbilux {
 
 LogLevel LogLevelFromText(const char* text) {
@@ -36,7 +38,8 @@ void Log::Write(LogLevel level, std::string_view text) {
     std::string line = "orbilux: ";
     line += kNames[static_cast<int>(level)];
     line += ": ";
-    line += text;
+    // Lines carry names and texts from outside: nothing in them may steer the terminal.
+    line += TerminalSafe(text);
     line += '\n';
     std::lock_guard lock(mutex_);
     writer_(line);

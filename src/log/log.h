@@ -20,7 +20,8 @@ LogLevel LogLevelFromText(const char* text);
 class Log {
   public:
     using Writer = std::function<void(std::string_view line)>;
-    // Lines at `level` and above go to `writer` (standard error when empty), with the newline.
+    // Lines at `level` and above go to `writer` (standard error when empty), with the newline;
+    // the text's control bytes written as "\xNN" (TerminalSafe).
     explicit Log(LogLevel level, Writer writer = {});
     Log(const Log&) = delete;
     Log& operator=(const Log&) = delete;

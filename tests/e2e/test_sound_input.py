@@ -151,19 +151,24 @@ class Replay(unittest.TestCase):
         self.assertTrue(all(dark(p) for p in far), far)
         self.assertEqual(desk.exit_program(), 0)
 
-    def test_a_corrupt_file_exits_2_with_its_message_and_writes_nothing(self):
+    def test_a_corrupt_file_or_a_fifo_exits_2_with_its_message_and_writes_nothing(self):
         desk = Desktop("corrupt", files=preset_files(), pulse=False, tray=False)
         self.addCleanup(desk.close)
         desk.write("bad.wav", b"RIFF\x10\0\0\0WAVEnot sound at all")
+        # A FIFO no one writes to: once a wait for good. Outside the folder compared below.
+        fifo = os.path.join(desk.folder, "pipe.wav")
+        os.mkfifo(fifo)
         before = {f: desk.read(f) for f in os.listdir(desk.work)}
         runtime_before = os.listdir(desk.env["XDG_RUNTIME_DIR"])
-        r = subprocess.run([desk.path("orbilux"), "--input", "bad.wav"], cwd=desk.work,
-                           env=desk.env, capture_output=True, text=True, timeout=20)
-        self.assertEqual(r.returncode, 2)
-        self.assertIn("cannot read the sound file bad.wav", r.stderr)
-        self.assertEqual(r.stdout, "")
-        self.assertEqual({f: desk.read(f) for f in os.listdir(desk.work)}, before)
-        self.assertEqual(os.listdir(desk.env["XDG_RUNTIME_DIR"]), runtime_before)
+        for path in ("bad.wav", fifo):
+            with self.subTest(path=path):
+                r = subprocess.run([desk.path("orbilux"), "--input", path], cwd=desk.work,
+                                   env=desk.env, capture_output=True, text=True, timeout=20)
+                self.assertEqual(r.returncode, 2)
+                self.assertIn("cannot read the sound file " + path, r.stderr)
+                self.assertEqual(r.stdout, "")
+                self.assertEqual({f: desk.read(f) for f in os.listdir(desk.work)}, before)
+                self.assertEqual(os.listdir(desk.env["XDG_RUNTIME_DIR"]), runtime_before)
 
 
 class CommandLine(unittest.TestCase):

@@ -4,14 +4,20 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
-#include "scratch_files.h"
 #include "settings/network_file.h"
 #include "support/real_files.h"
+#include "support/temp_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = fuzz::ScratchPath("network.dat");
-    fuzz::WriteFileBytes(path, data, size);
+    // One folder in memory for the whole run, removed at exit.
+    static const orbilux::test_support::TempFolder scratch(
+        orbilux::test_support::TempFolder::Cwd::Keep,
+        orbilux::test_support::TempFolder::Place::Memory);
+    static const std::string path = scratch.path() / "network.dat";
+    orbilux::test_support::WriteBytes(path,
+                                      std::string_view(reinterpret_cast<const char*>(data), size));
     std::vector<orbilux::NetworkOutputConfig> first;
     {
         orbilux::PrefFile file(orbilux::test_support::RealFiles());
@@ -38,9 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const auto& a = first[i];
         const auto& b = second[i];
         const auto layout = a.layout_known ? a.layout : orbilux::SlotLayout::Dimmer;
-        if (a.protocol != b.protocol || a.port != b.port || a.universe != b.universe ||
-            a.start != b.start || layout != b.layout || !b.layout_known || a.pixels != b.pixels ||
-            a.enabled != b.enabled) {
+        if (a.protocol != b.protocol || a.host != b.host || a.port != b.port ||
+            a.universe != b.universe || a.start != b.start || layout != b.layout ||
+            !b.layout_known || a.pixels != b.pixels || a.enabled != b.enabled) {
             std::abort();
         }
     }

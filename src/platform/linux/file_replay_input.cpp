@@ -1,116 +1,121 @@
 #include "platform/linux/file_replay_input.h"
 
-#include <sndfile.h>
-#include <soxr.h>
+#include <pthread.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
+#include <new>
+#include <system_error>
+
+#include "platform/linux/replay_decoder.h"
 
 namespace orbilux {
 
 namespace {
-
-constexpr sf_count_t kReadFrames = 4096;  // frames decoded per call
-
-struct SndFileCloser {
-    void operator()(SNDFILE* f) const { sf_close(f); }
-};
 
 std::string BaseName(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string NoMemory(const std::string& path, size_t samples) {
+    const size_t mib = (samples * sizeof(int16_t) + (1u << 20) - 1) >> 20;
+    return "not enough memory to replay the sound file " + path + " (" + std::to_string(mib) +
+           " MiB needed)";
+}
+
 }  // namespace
 
 std::unique_ptr<FileReplayInput> FileReplayInput::Open(const std::string& path,
                                                        std::string& error) {
-    SF_INFO info{};
-    std::unique_ptr<SNDFILE, SndFileCloser> file(sf_open(path.c_str(), SFM_READ, &info));
-    if (!file) {
-        error = "cannot read the sound file " + path + ": " + sf_strerror(nullptr);
-        return nullptr;
-    }
-    if (info.channels < 1 || info.samplerate < 1) {
-        error = "cannot read the sound file " + path + ": no sound in it";
-        return nullptr;
-    }
-    const auto max_frames = static_cast<sf_count_t>(kMaxSeconds) * info.samplerate;
-    std::vector<float> mono;
-    std::vector<float> block(static_cast<size_t>(kReadFrames * info.channels));
-    while (static_cast<sf_count_t>(mono.size()) < max_frames) {
-        const sf_count_t got = sf_readf_float(file.get(), block.data(), kReadFrames);
-        if (got <= 0) {
-            break;
-        }
-        for (sf_count_t f = 0; f < got; ++f) {
-            float sum = 0.0f;
-            for (int c = 0; c < info.channels; ++c) {
-                sum += block[static_cast<size_t>(f * info.channels + c)];
-            }
-            mono.push_back(sum / static_cast<float>(info.channels));
-        }
-    }
-    if (sf_error(file.get()) != SF_ERR_NO_ERROR) {
-        error = "cannot read the sound file " + path + ": " + sf_strerror(file.get());
-        return nullptr;
-    }
-    if (mono.empty()) {
-        error = "cannot read the sound file " + path + ": no sound in it";
-        return nullptr;
-    }
-
-    std::vector<float> resampled;
-    if (info.samplerate == kSampleRate) {
-        resampled = std::move(mono);
-    } else {
-        const double ratio = static_cast<double>(kSampleRate) / info.samplerate;
-        resampled.resize(static_cast<size_t>(std::ceil(static_cast<double>(mono.size()) * ratio)) +
-                         16);
-        size_t done = 0;
-        const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
-        const soxr_error_t e =
-            soxr_oneshot(info.samplerate, kSampleRate, 1, mono.data(), mono.size(), nullptr,
-                         resampled.data(), resampled.size(), &done, nullptr, &quality, nullptr);
-        if (e != nullptr) {
-            error = "cannot convert the sound file " + path + ": " + e;
+    size_t capacity = 0;
+    try {
+        std::unique_ptr<ReplayDecoder> decoder = ReplayDecoder::Open(path, kMaxSamples, error);
+        if (!decoder) {
             return nullptr;
         }
-        resampled.resize(done);
+        capacity = decoder->ExpectedSamples();
+        // Left uninitialised: a page is taken only when the decoder writes into it.
+        std::unique_ptr<int16_t[]> samples(new (std::nothrow) int16_t[capacity]);
+        if (!samples) {
+            error = NoMemory(path, capacity);
+            return nullptr;
+        }
+        // The first samples before playing starts, so that a file that gives none is refused.
+        size_t first = 0;
+        while (first == 0 && !decoder->Finished()) {
+            first = decoder->Next(samples.get(), capacity);
+        }
+        if (first == 0) {
+            error = "cannot read the sound file " + path + ": " +
+                    (decoder->Error().empty() ? "no sound in it" : decoder->Error());
+            return nullptr;
+        }
+        std::unique_ptr<FileReplayInput> input(
+            new FileReplayInput(path, std::move(decoder), std::move(samples), capacity));
+        input->decoded_.store(first, std::memory_order_release);
+        if (input->decoder_->Finished()) {
+            input->length_.store(first, std::memory_order_release);
+            input->stage_.store(Stage::Finished, std::memory_order_release);
+            input->decoder_.reset();
+        } else {
+            input->thread_ = std::thread([raw = input.get()] { raw->Decode(); });
+            pthread_setname_np(input->thread_.native_handle(), "orbilux-decode");
+        }
+        return input;
+    } catch (const std::bad_alloc&) {
+        error = NoMemory(path, capacity);
+    } catch (const std::system_error&) {
+        error = NoMemory(path, capacity);  // no memory for the decoder thread's stack
     }
-    std::vector<int16_t> samples(resampled.size());
-    std::transform(resampled.begin(), resampled.end(), samples.begin(), [](float v) {
-        const float scaled = std::clamp(v, -1.0f, 1.0f) * 32767.0f;
-        return static_cast<int16_t>(std::lrint(scaled));
-    });
-    if (samples.empty()) {
-        error = "cannot read the sound file " + path + ": no sound in it";
-        return nullptr;
-    }
-    return std::unique_ptr<FileReplayInput>(new FileReplayInput(path, std::move(samples)));
+    return nullptr;
 }
 
-FileReplayInput::FileReplayInput(std::string path, std::vector<int16_t> samples)
+FileReplayInput::FileReplayInput(std::string path, std::unique_ptr<ReplayDecoder> decoder,
+                                 std::unique_ptr<int16_t[]> samples, size_t capacity)
     : path_(std::move(path)),
       description_(BaseName(path_)),
+      decoder_(std::move(decoder)),
       samples_(std::move(samples)),
+      capacity_(capacity),
+      length_(capacity),
       start_(std::chrono::steady_clock::now()) {}
 
-size_t FileReplayInput::PlayPosition() const {
+FileReplayInput::~FileReplayInput() {
+    Stage expected = Stage::Decoding;
+    stage_.compare_exchange_strong(expected, Stage::Stopping, std::memory_order_acq_rel);
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+void FileReplayInput::Decode() {
+    size_t decoded = decoded_.load(std::memory_order_relaxed);
+    while (!decoder_->Finished() && stage_.load(std::memory_order_acquire) == Stage::Decoding) {
+        decoded += decoder_->Next(samples_.get() + decoded, capacity_ - decoded);
+        decoded_.store(decoded, std::memory_order_release);
+    }
+    // A file shorter than its header said loops over what it gave.
+    length_.store(std::min(decoded, capacity_), std::memory_order_release);
+    stage_.store(Stage::Finished, std::memory_order_release);
+    decoder_.reset();  // the file closed, the resampler freed: the thread ends here
+}
+
+size_t FileReplayInput::PlayPosition(size_t length) const {
     const auto elapsed = std::chrono::steady_clock::now() - start_;
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
     // Nanoseconds times 22050 stays within 64 bits for about 13 years of running.
     const auto played = static_cast<uint64_t>(ns) * kSampleRate / 1000000000u;
-    return static_cast<size_t>(played % samples_.size());
+    return static_cast<size_t>(played % length);
 }
 
 bool FileReplayInput::LatestSamples(int16_t* dst, size_t count) {
-    const size_t n = samples_.size();
+    const size_t n = SampleCount();
+    const size_t decoded = DecodedCount();
     // The `count` samples before the one playing now, oldest first; the loop wraps round.
-    size_t at = (PlayPosition() + n - count % n) % n;
+    size_t at = (PlayPosition(n) + n - count % n) % n;
     for (size_t i = 0; i < count; ++i) {
-        dst[i] = samples_[at];
+        dst[i] = SampleAt(at, decoded);
         at = at + 1 == n ? 0 : at + 1;
     }
     return true;
@@ -122,11 +127,12 @@ std::vector<SoundSource> FileReplayInput::Sources() const {
 
 SoundInputState FileReplayInput::State() const {
     constexpr size_t kWindow = kSampleRate / 2;  // the last half second
-    const size_t n = samples_.size();
+    const size_t n = SampleCount();
+    const size_t decoded = DecodedCount();
     const size_t count = std::min(kWindow, n);
-    size_t at = (PlayPosition() + n - count) % n;
+    size_t at = (PlayPosition(n) + n - count) % n;
     for (size_t i = 0; i < count; ++i) {
-        if (std::abs(static_cast<int>(samples_[at])) > kSoundFloor) {
+        if (std::abs(static_cast<int>(SampleAt(at, decoded))) > kSoundFloor) {
             return SoundInputState::Sound;
         }
         at = at + 1 == n ? 0 : at + 1;

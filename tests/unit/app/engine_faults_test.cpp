@@ -1,6 +1,9 @@
 // Faults found by using the program: each case failed before its mend.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 #include "app/engine.h"
 #include "engine_fakes.h"
 #include "model/control_ids.h"
@@ -95,6 +98,53 @@ TEST(EngineFaults, ExitDuringStartUpWaitsUntilTheSettingsAreRead) {
     const std::string preset = dir.Read("p.patt");
     EXPECT_NE(preset.find("Level = 42\r\n"), std::string::npos) << preset;
     EXPECT_NE(preset.find("ARU = 7\r\n"), std::string::npos) << preset;
+}
+
+// An effects file that can no longer be read ends the effect that was playing: behind the error
+// box the lamps go dark, whichever way the file became unreadable.
+TEST(EngineFaults, UnreadableEffectsFileDarkensThePlayingEffect) {
+    struct Case {
+        const char* name;
+        void (*spoil)(const std::string& path);
+    };
+    const Case cases[] = {
+        {"removed", [](const std::string& path) { std::filesystem::remove(path); }},
+        {"a folder in its place",
+         [](const std::string& path) {
+             std::filesystem::remove(path);
+             std::filesystem::create_directory(path);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        dir.Write(
+            "effect.sdu",
+            "\r\nAll\r\n111111111111111111\r\n\r\nOdd\r\n101010101010101010\r\n\r\nRandom\r\n");
+        Rig rig;
+        rig.Make(dir.path);
+        rig.engine->StartUp(false);
+        Engine& e = *rig.engine;
+        auto lit = [&] {
+            return e.WithLock([](EngineState& en) {
+                int n = 0;
+                for (int ch = 1; ch <= kChannelCount; ++ch) {
+                    n += en.bank.Entry(ch) != 0 ? 1 : 0;
+                }
+                return n;
+            });
+        };
+        rig.board.SetValue(ids::kEffectList, 0);  // "All": every lamp on, in silence
+        e.OnControlEvent(ids::kEffectList, ControlEvent::Changed);
+        rig.Cycles(5);
+        ASSERT_EQ(lit(), kChannelCount);
+
+        c.spoil(dir.path + "/effect.sdu");
+        e.OnControlEvent(ids::kEffectList, ControlEvent::Changed);  // read again
+        EXPECT_EQ(rig.dialogs.ErrorCount(), 1u);
+        rig.Cycles(5);
+        EXPECT_EQ(lit(), 0);
+    }
 }
 
 }  // namespace

@@ -33,5 +33,17 @@ TEST(Log, WritesWholeLinesAtOrAboveItsLevel) {
     EXPECT_EQ(lines[1], "orbilux: warn: parport: /dev/parport0: No such file or directory\n");
 }
 
+TEST(Log, NamesFromOutsideCannotSteerTheTerminal) {
+    std::vector<std::string> lines;
+    Log log(LogLevel::Warn, [&](std::string_view line) { lines.emplace_back(line); });
+    // A source description any local client may set: a colour change, a NUL, a line break.
+    log.Warn(std::string("sound: source \x1b[2J\x1b]0;owned\x07 lost\0\nfake line", 44));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0],
+              "orbilux: warn: sound: source \\x1b[2J\\x1b]0;owned\\x07 lost\\x00\\x0afake line\n");
+    EXPECT_EQ(lines[0].find('\x1b'), std::string::npos);
+    EXPECT_EQ(lines[0].find('\0'), std::string::npos);
+}
+
 }  // namespace
 }  // namespace orbilux

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -163,6 +164,9 @@ TYPED_TEST(CaptureServers, ChoosingAnotherSourceMovesCaptureAtOnce) {
     ASSERT_TRUE(tone_a && tone_b);
     auto input = this->Input("a.monitor");
     ASSERT_TRUE(WaitFor([&] { return Heard(*input) == kToneAHz; }, 5s)) << Heard(*input);
+    // Long enough for a's sound to fill the whole ring (371 ms), not only what one read takes.
+    std::this_thread::sleep_for(400ms);
+    ASSERT_EQ(Heard(*input), kToneAHz);
 
     const auto chosen = Clock::now();
     input->Choose("b.monitor");
@@ -220,6 +224,59 @@ TYPED_TEST(CaptureServers, ChosenSourceThatGoesAwayIsSilentThenComesBack) {
     EXPECT_LE(this->log_lines_.lines.size(), 4u);
 }
 
+// A concrete source is recorded from that source only: another client asking to move the stream,
+// a new default, or the source going away (which both servers answer by moving the streams on
+// it elsewhere unless they may not) never bring another source's sound.
+TYPED_TEST(CaptureServers, ConcreteSourceNeverMoves) {
+    const std::string address = this->server_.ServerAddress();
+    auto tone_a = this->server_.Play(Tone(kToneAHz), "a");
+    auto tone_b = this->server_.Play(Tone(kToneBHz), "b");
+    ASSERT_TRUE(tone_a && tone_b);
+    auto input = this->Input("a.monitor");
+    ASSERT_TRUE(WaitFor([&] { return Heard(*input) == kToneAHz; }, 5s)) << Heard(*input);
+    auto still_a = [&](std::chrono::milliseconds span) {
+        const auto until = Clock::now() + span;
+        while (Clock::now() < until) {
+            if (Heard(*input) != kToneAHz) {
+                return false;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return true;
+    };
+
+    // Every recording stream asked to move to b's monitor, as a mixer would.
+    std::string outputs;
+    ASSERT_EQ(test::RunPactl(address, "list short source-outputs", &outputs), 0);
+    std::istringstream lines(outputs);
+    std::string line;
+    int asked = 0;
+    while (std::getline(lines, line)) {
+        if (!line.empty()) {
+            test::RunPactl(address,
+                           "move-source-output " + line.substr(0, line.find('\t')) + " b.monitor");
+            ++asked;
+        }
+    }
+    EXPECT_GE(asked, 1) << outputs;
+    EXPECT_TRUE(still_a(600ms)) << Heard(*input);
+
+    ASSERT_EQ(test::RunPactl(address, "set-default-source b.monitor"), 0);
+    EXPECT_TRUE(still_a(600ms)) << Heard(*input);
+
+    // The rescue of streams whose source went away (a module on older PulseAudio, the core's own
+    // on newer ones and PipeWire's policy) must not take this one.
+    test::RunPactl(address, "load-module module-rescue-streams");
+    ASSERT_TRUE(this->server_.UnloadModule(this->sink_a_));
+    ASSERT_TRUE(WaitFor([&] { return input->State() == SoundInputState::NoSource; }, 3s));
+    const auto away_until = Clock::now() + 1500ms;
+    while (Clock::now() < away_until) {
+        const double h = Heard(*input);
+        ASSERT_TRUE(h == -1 || h == 0) << h;
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
 TYPED_TEST(CaptureServers, ChosenSourceNotThereYetIsSilentNotTheDefault) {
     auto tone_a = this->server_.Play(Tone(kToneAHz), "a");
     ASSERT_TRUE(tone_a);
@@ -239,12 +296,15 @@ TYPED_TEST(CaptureServers, ChosenSourceNotThereYetIsSilentNotTheDefault) {
     EXPECT_TRUE(WaitFor([&] { return Heard(*input) == kToneBHz; }, 5s)) << Heard(*input);
 }
 
+// After the restart the old server's sound is never heard again, though it filled the ring.
 TYPED_TEST(CaptureServers, ServerRestartKeepsTheChosenName) {
     auto input = this->Input("null.monitor");
     {
         auto tone = this->server_.Play(Tone(kToneBHz), "null");
         ASSERT_TRUE(tone);
         ASSERT_TRUE(WaitFor([&] { return Heard(*input) == kToneBHz; }, 5s));
+        std::this_thread::sleep_for(400ms);  // the whole ring (371 ms) holds the tone
+        ASSERT_EQ(Heard(*input), kToneBHz);
         this->server_.Stop();
     }
     EXPECT_TRUE(WaitFor([&] { return input->State() == SoundInputState::NoServer; }, 3s));
@@ -252,7 +312,16 @@ TYPED_TEST(CaptureServers, ServerRestartKeepsTheChosenName) {
     EXPECT_EQ(input->Chosen(), "null.monitor");
     auto tone = this->server_.Play(Tone(kToneAHz), "null");
     ASSERT_TRUE(tone);
-    EXPECT_TRUE(WaitFor([&] { return Heard(*input) == kToneAHz; }, 6s)) << Heard(*input);
+    bool heard_old = false;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const double h = Heard(*input);
+            heard_old = heard_old || h == kToneBHz;
+            return h == kToneAHz;
+        },
+        6s))
+        << Heard(*input);
+    EXPECT_FALSE(heard_old);
     EXPECT_EQ(this->log_lines_.Count("lost"), 1u);
     EXPECT_EQ(this->log_lines_.Count("is back"), 1u);
 }
