@@ -1,6 +1,7 @@
 #include "qt/board_mirror.h"
 
 #include <QAbstractSlider>
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -41,6 +42,7 @@ BoardMirror::BoardMirror(ControlBoard& board, IndicatorCanvas& canvas, QWidget* 
       window_(window),
       report_(std::move(report)),
       indicator_timer_(new QTimer(this)) {
+    window_->installEventFilter(this);
     indicator_timer_->setInterval(kIndicatorRefreshMs);
     connect(indicator_timer_, &QTimer::timeout, this, [this] {
         if (window_->isVisible()) {
@@ -71,6 +73,29 @@ void BoardMirror::StopIndicators() {
     indicator_timer_->stop();
 }
 
+void BoardMirror::HoldWhileHidden() {
+    hold_while_hidden_ = true;
+    std::lock_guard lock(dirty_mutex_);
+    held_ = !window_->isVisible();
+}
+
+bool BoardMirror::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_ && hold_while_hidden_) {
+        if (event->type() == QEvent::Show) {
+            {
+                std::lock_guard lock(dirty_mutex_);
+                held_ = false;
+            }
+            // Before the first paint, so the window never shows a stale state.
+            ApplyBoardChanges();
+        } else if (event->type() == QEvent::Hide) {
+            std::lock_guard lock(dirty_mutex_);
+            held_ = true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void BoardMirror::OnBoardChange(int id, uint32_t changes) {
     bool post = false;
     {
@@ -80,7 +105,7 @@ void BoardMirror::OnBoardChange(int id, uint32_t changes) {
             dirty_order_.push_back(id);
         }
         it->second |= changes;
-        if (!flush_queued_) {
+        if (!flush_queued_ && !held_) {
             flush_queued_ = true;
             post = true;
         }

@@ -4,7 +4,7 @@
 //
 // Threads: lives on the user-interface thread and every method is called there, except that
 // the board's listener (any thread) only records which controls changed, under `dirty_mutex_`,
-// and queues one flush.
+// and queues one flush (none while the changes are held, see HoldWhileHidden).
 #pragma once
 
 #include <QObject>
@@ -19,6 +19,7 @@
 #include "model/indicator_canvas.h"
 #include "model/ui_events.h"
 
+class QEvent;
 class QTimer;
 class QWidget;
 
@@ -53,6 +54,13 @@ class BoardMirror final : public QObject {
     // 30 times a second for pictures nobody sees.
     void StartIndicators();
     void StopIndicators();
+    // From now on, changes made while the window is hidden are only recorded, and applied as it
+    // is shown: the thresholds move every cycle with the music, and a hidden program should not
+    // wake for each of them.
+    void HoldWhileHidden();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void OnBoardChange(int id, uint32_t changes);  // any thread
@@ -66,9 +74,11 @@ class BoardMirror final : public QObject {
     Report report_;
 
     std::mutex dirty_mutex_;
-    std::map<int, uint32_t> dirty_;  // guarded by dirty_mutex_: changes per id not yet shown
-    std::vector<int> dirty_order_;   // guarded by dirty_mutex_: ids in the order first changed
-    bool flush_queued_ = false;      // guarded by dirty_mutex_
+    std::map<int, uint32_t> dirty_;   // guarded by dirty_mutex_: changes per id not yet shown
+    std::vector<int> dirty_order_;    // guarded by dirty_mutex_: ids in the order first changed
+    bool flush_queued_ = false;       // guarded by dirty_mutex_
+    bool held_ = false;               // guarded by dirty_mutex_: hidden, record without a flush
+    bool hold_while_hidden_ = false;  // user-interface thread
 
     std::map<int, QWidget*> widgets_;  // control id -> widget (children of window_)
     std::array<IndicatorWidget*, kChannelCount> indicators_{};

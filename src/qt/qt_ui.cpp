@@ -75,7 +75,10 @@ bool QtUi::TrayAvailable() const {
 void QtUi::ShowAtStart(const std::string& first_start_note) {
     if (!TrayAvailable()) {
         ShowMain();
-    } else if (!first_start_note.empty()) {
+        return;
+    }
+    mirror_->HoldWhileHidden();
+    if (!first_start_note.empty()) {
         tray_->ShowNote(first_start_note);
     }
 }

@@ -910,6 +910,40 @@ TEST_F(QtUiTest, AtStartTheFirstNoteComesFromTheIconAndWithoutATrayTheWindowShow
     ASSERT_TRUE(WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
 }
 
+TEST_F(QtUiTest, HiddenBehindTheIconTheWidgetsCatchUpOnlyWhenShown) {
+    ASSERT_TRUE(WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
+    ui_->ShowTrayIcon();
+    ui_->ShowAtStart("");
+    ASSERT_FALSE(ui_->MainVisible());
+    // Changes from the worker while hidden queue nothing for the user-interface thread.
+    std::thread worker([&] {
+        for (int n = 1; n <= 18; ++n) {
+            board_.SetValue(ids::ThresholdBarId(n), 10 + n);
+        }
+        board_.SetValue(ids::kModeList, 2);
+    });
+    worker.join();
+    Settle();
+    EXPECT_NE(Widget<QScrollBar>(ids::ThresholdBarId(3))->value(), 13);
+    EXPECT_NE(Widget<QComboBox>(ids::kModeList)->currentIndex(), 2);
+    // Shown, every widget holds the board's state before the first paint.
+    ui_->ShowMain();
+    for (int n = 1; n <= 18; ++n) {
+        EXPECT_EQ(Widget<QScrollBar>(ids::ThresholdBarId(n))->value(), 10 + n) << n;
+    }
+    EXPECT_EQ(Widget<QComboBox>(ids::kModeList)->currentIndex(), 2);
+    // While shown, changes flow as before; hidden again, they are held again.
+    board_.SetValue(ids::ThresholdBarId(1), 7);
+    Settle();
+    EXPECT_EQ(Widget<QScrollBar>(ids::ThresholdBarId(1))->value(), 7);
+    ui_->HideMain();
+    board_.SetValue(ids::ThresholdBarId(1), 9);
+    Settle();
+    EXPECT_EQ(Widget<QScrollBar>(ids::ThresholdBarId(1))->value(), 7);
+    ui_->ShowMain();
+    EXPECT_EQ(Widget<QScrollBar>(ids::ThresholdBarId(1))->value(), 9);
+}
+
 TEST_F(QtUiTest, TogglesShowThePressedStateAtAGlance) {
     ShowAndWait();
     for (int id : {ids::kLptToggle, ids::kInvertToggle, ids::kKeyboardToggle}) {
