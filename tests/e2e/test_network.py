@@ -5,6 +5,7 @@ exit darkens every slot and ends the sACN stream. Runs inside in_private_network
 import os
 import select
 import shutil
+import signal
 import socket
 import struct
 import subprocess
@@ -168,6 +169,32 @@ class NetworkTest(unittest.TestCase):
         with open(os.path.join(desk.folder, "program.log"), errors="replace") as f:
             log = f.read()
         self.assertEqual(log.count("inactive, unknown protocol"), 1, log)
+
+
+class OutOfDescriptorsTest(unittest.TestCase):
+    def test_outputs_past_the_descriptor_limit_leave_the_window_and_the_exit_working(self):
+        if os.environ.get("ORBILUX_IN_PRIVATE_NETWORK") != "1":
+            self.skipTest("runs only inside in_private_network.sh")
+        # More outputs to distinct receivers (on this namespace's loopback) than descriptors.
+        network = "".join(f"[Output{i}]\r\nProtocol = sACN\r\nHost = 127.0.{i // 250}.{i % 250 + 1}"
+                          f"\r\nUniverse = {i}\r\n" for i in range(1, 201))
+        files = {"setting.dat": settings(Language="English", Preset="Default"),
+                 "network.dat": network}
+        desk = Desktop("descriptors", data_files=("effect.sdu", "English.lng", "Default.patt"),
+                       files=files)
+        self.addCleanup(desk.close)
+        p = desk.start_program(executable="/usr/bin/prlimit",
+                               args=("--nofile=128", os.path.join(desk.work, "orbilux")))
+        self.assertTrue(wait_for(lambda: b"Too many open files" in
+                                 open(os.path.join(desk.folder, "program.log"), "rb").read(), 10))
+        # The window system still gets its descriptors: the window and the menu open.
+        desk.show_main()
+        desk.menu(*Desktop.MENU_HIDE)
+        self.assertTrue(wait_for(lambda: not desk.main_window(), 5))
+        before = desk.read("setting.dat")
+        os.kill(p.pid, signal.SIGTERM)
+        self.assertEqual(p.wait(10), 0)
+        self.assertNotEqual(desk.read("setting.dat"), before, "the exit saved nothing")
 
 
 if __name__ == "__main__":

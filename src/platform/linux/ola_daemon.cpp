@@ -1,5 +1,7 @@
 #include "platform/linux/ola_daemon.h"
 
+#include "platform/linux/descriptor_reserve.h"
+
 #include <ola/DmxBuffer.h>
 #include <ola/Logging.h>
 #include <ola/client/StreamingClient.h>
@@ -7,6 +9,8 @@
 
 namespace orbilux {
 namespace {
+
+constexpr int kOlaClientDescriptors = 4;  // its TCP socket, with room for its select server
 
 class OlaConnection final : public DmxConnection {
   public:
@@ -36,6 +40,10 @@ OlaDaemon::OlaDaemon() {
 }
 
 std::unique_ptr<DmxConnection> OlaDaemon::Connect(uint16_t port) {
+    // The client's socket and its own wake-up descriptors, kept out of the reserve.
+    if (TooFewDescriptorsFor(kOlaClientDescriptors)) {
+        return nullptr;
+    }
     ola::client::StreamingClient::Options options;
     options.auto_start = false;
     options.server_port = port;

@@ -1,5 +1,7 @@
 #include "platform/linux/posix_network.h"
 
+#include "platform/linux/descriptor_reserve.h"
+
 #include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -77,6 +79,11 @@ OpenResult PosixNetwork::Open(const Destination& to) {
         if (fd < 0) {
             r.detail = std::strerror(errno);
             continue;
+        }
+        if (LeavesTooFewDescriptors(fd)) {
+            close(fd);
+            r.detail = std::strerror(EMFILE);
+            break;
         }
         if (multicast) {
             unsigned char ttl = static_cast<unsigned char>(std::clamp(to.multicast_ttl, 1, 255));

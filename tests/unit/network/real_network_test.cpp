@@ -26,6 +26,7 @@
 #include "network/artdmx_packet.h"
 #include "network/ddp_packet.h"
 #include "network/network_outputs.h"
+#include "platform/linux/descriptor_reserve.h"
 #include "platform/linux/ola_daemon.h"
 #include "platform/linux/posix_network.h"
 #include "support/olad_server.h"
@@ -423,12 +424,13 @@ int InChild(int seconds, const std::function<int()>& body) {
 TEST(RealNetwork, OutOfDescriptorsTheOutputsSaySoAndNothingHangs) {
     REQUIRE_PRIVATE_NETWORK();
     const int result = InChild(30, [] {
-        // A few descriptors beyond those open now, far fewer than outputs to distinct peers.
+        // A few descriptors beyond those open now and the reserve the outputs leave to the rest
+        // of the program, far fewer than outputs to distinct peers.
         int open_now = 0;
         for (int fd = 0; fd < 1024; ++fd) {
             open_now += fcntl(fd, F_GETFD) != -1;
         }
-        const rlim_t limit = static_cast<rlim_t>(open_now + 24);
+        const rlim_t limit = static_cast<rlim_t>(open_now + kDescriptorReserve + 24);
         const rlimit low{limit, limit};
         if (setrlimit(RLIMIT_NOFILE, &low) != 0) {
             return 10;
@@ -475,6 +477,21 @@ TEST(RealNetwork, OutOfDescriptorsTheOutputsSaySoAndNothingHangs) {
         if (!told) {
             return 13;
         }
+        // The rest of the program (the window system's shared memory, font files) still gets
+        // the descriptors it asks for.
+        std::vector<int> spare;
+        for (int i = 0; i < kDescriptorReserve - 8; ++i) {
+            spare.push_back(fcntl(0, F_DUPFD_CLOEXEC, 0));
+        }
+        const bool reserve_kept = std::find(spare.begin(), spare.end(), -1) == spare.end();
+        for (int fd : spare) {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
+        if (!reserve_kept) {
+            return 15;
+        }
         outputs->Show(Frame(1, {1}));
         outputs->Apply(list);  // the dialog's save, out of descriptors as well
         outputs->AllOff();
@@ -482,8 +499,9 @@ TEST(RealNetwork, OutOfDescriptorsTheOutputsSaySoAndNothingHangs) {
         outputs.reset();
         return std::chrono::steady_clock::now() - before < std::chrono::seconds(1) ? 0 : 14;
     });
-    EXPECT_EQ(result, 0) << "-1: hung; 11: still connecting; 12: no output sent or none failed; "
-                            "13: no log line says why; 14: the end waited";
+    EXPECT_EQ(result, 0)
+        << "-1: hung; 11: still connecting; 12: no output sent or none failed; "
+           "13: no log line says why; 14: the end waited; 15: the reserve was used";
 }
 
 }  // namespace
