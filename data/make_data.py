@@ -107,6 +107,8 @@ RUSSIAN = [
     ("ac93", "Другой файл с этим именем уже есть в рабочей папке"),
     ("ac94", "Файл не скопирован в рабочую папку"),
     ("ac95", "Orbilux в области уведомлений: щёлкните по его значку, чтобы открыть окно"),
+    ("ac103", "Лампы не управляются: нет права записи в файлы светодиодов клавиатуры "
+              "(правило udev из пакета даёт его группе plugdev)"),
 ]
 
 # Captions must fit their controls: mode entries 80 px, toggles 57 px, route entries 50 px.
@@ -195,6 +197,8 @@ ENGLISH = [
     ("ac93", "Another file of this name is already in the working folder"),
     ("ac94", "The file could not be copied into the working folder"),
     ("ac95", "Orbilux is in the notification area: click its icon to open the window"),
+    ("ac103", "The lamps cannot be driven: no right to write the keyboard's LED files "
+              "(the package's udev rule gives it to the group plugdev)"),
 ]
 
 

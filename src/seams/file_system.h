@@ -1,7 +1,8 @@
 // The program's files: the one whole-file read every reader of outside files uses, the atomic
 // replace of a rewritten file, the exclusive creation of a copied one, the folder listing and the
-// advisory lock of a preference file held from its Open to its Close. Qt-free seam; the Linux
-// backend is LinuxFileSystem, tests use it in a temporary folder.
+// advisory lock of a preference file held from its Open to its Close, and the in-place write of a
+// kernel attribute file. Qt-free seam; the Linux backend is LinuxFileSystem, tests use it in a
+// temporary folder.
 //
 // Threads: every call may come from any thread; a backend keeps no state between calls that two
 // threads could share (a FileLock belongs to the one caller that holds it).
@@ -89,6 +90,13 @@ class FileSystem {
     // nullopt when it cannot be listed.
     [[nodiscard]] virtual std::optional<std::vector<FolderEntry>> List(
         const std::string& folder) = 0;
+
+    // Writes the short text `bytes` to an existing regular file in one write, through the file
+    // itself: never created, never replaced, no temporary file. This is what a kernel attribute
+    // file (an LED's brightness or trigger) takes, where each write is a command. Empty `bytes`
+    // only opens the file for writing, so the answer tells whether it could be written. 0 when
+    // done, otherwise the errno value of the failed call.
+    [[nodiscard]] virtual int WriteInPlace(const std::string& path, std::string_view bytes) = 0;
 };
 
 }  // namespace orbilux

@@ -24,6 +24,7 @@ class LinuxFileSystem final : public FileSystem {
     WriteResult Replace(const std::string& path, std::string_view bytes) override;
     bool CreateNew(const std::string& path, std::string_view bytes) override;
     std::optional<std::vector<FolderEntry>> List(const std::string& folder) override;
+    int WriteInPlace(const std::string& path, std::string_view bytes) override;
 
     // Removes the temporary files of this backend's naming that a crash left in `folder`, except
     // any that a live writer still holds locked. Call at start, once no other copy of the
