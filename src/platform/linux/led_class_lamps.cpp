@@ -38,11 +38,19 @@ bool KeyboardLampOf(const std::string& name, LockKey& lamp) {
     if (name.compare(0, kPrefix.size(), kPrefix) != 0) {
         return false;
     }
+    // The kernel names them input<number>::<lamp>.
     for (const LampSuffix& s : kSuffixes) {
-        if (name.size() > kPrefix.size() + s.suffix.size() && name.ends_with(s.suffix)) {
-            lamp = s.lamp;
-            return true;
+        if (name.size() <= kPrefix.size() + s.suffix.size() || !name.ends_with(s.suffix)) {
+            continue;
         }
+        const std::string_view number(name.data() + kPrefix.size(),
+                                      name.size() - kPrefix.size() - s.suffix.size());
+        if (!std::all_of(number.begin(), number.end(),
+                         [](char c) { return c >= '0' && c <= '9'; })) {
+            return false;
+        }
+        lamp = s.lamp;
+        return true;
     }
     return false;
 }
