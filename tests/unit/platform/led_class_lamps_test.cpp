@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "outputs/keyboard_leds.h"
+#include "support/led_class_tree.h"
 #include "support/other_user.h"
 #include "support/real_files.h"
 #include "support/temp_folder.h"
@@ -20,87 +21,13 @@
 namespace orbilux {
 namespace {
 
+using test_support::LedFiles;
+using test_support::LedTree;
 using test_support::RealFiles;
 using test_support::RunUnprivileged;
 using test_support::TempFolder;
 
 namespace fs = std::filesystem;
-
-struct LedFiles {
-    const char* name;
-    const char* brightness;
-    const char* max_brightness;
-    const char* trigger;
-};
-
-// Two keyboards (the second without a Num or Scroll Lock lamp, its LED reached through a link as
-// the kernel's class folder does), a keyboard lamp that is none of the three, and a disk LED.
-constexpr LedFiles kTree[] = {
-    {"input3::numlock", "0\n", "1\n", "none kbd-scrolllock [kbd-numlock] kbd-capslock\n"},
-    {"input3::capslock", "1\n", "1\n", "none kbd-scrolllock kbd-numlock [kbd-capslock]\n"},
-    {"input3::scrolllock", "0\n", "1\n", "[none] kbd-scrolllock kbd-numlock\n"},
-    {"input3::kana", "0\n", "1\n", "[none] kbd-kanalock\n"},
-    {"mmc0::", "0\n", "1\n", "none [mmc0]\n"},
-    {"devices/input7/input7::capslock", "0\n", "255\n", "none [kbd-capslock]\n"},
-};
-
-class LedTree {
-  public:
-    LedTree() {
-        fs::permissions(folder_.path(), fs::perms::owner_all | fs::perms::group_read |
-                                            fs::perms::group_exec | fs::perms::others_read |
-                                            fs::perms::others_exec);
-        for (const LedFiles& led : kTree) {
-            Add(led);
-        }
-        fs::create_directory_symlink("devices/input7/input7::capslock",
-                                     folder_.PathOf("input7::capslock"));
-    }
-    void Add(const LedFiles& led) {
-        const fs::path dir = folder_.path() / led.name;
-        fs::create_directories(dir);
-        test_support::WriteBytes(dir / "brightness", led.brightness);
-        test_support::WriteBytes(dir / "max_brightness", led.max_brightness);
-        test_support::WriteBytes(dir / "trigger", led.trigger);
-    }
-    std::string Root() const { return folder_.path().string(); }
-    std::string Read(const std::string& led, const char* attribute) const {
-        return test_support::ReadBytes(folder_.path() / led / attribute).value_or("(missing)");
-    }
-    std::string Brightness(const std::string& led) const { return Read(led, "brightness"); }
-    // The kernel lists every trigger with the chosen one in brackets; a file of this tree that the
-    // backend wrote holds just the name it wrote.
-    std::string Trigger(const std::string& led) const {
-        const std::string text = Read(led, "trigger");
-        return text.find(' ') == std::string::npos ? text : ChosenTrigger(text);
-    }
-    // Every file's bytes, by path.
-    std::map<std::string, std::string> Snapshot() const {
-        std::map<std::string, std::string> files;
-        for (const auto& e : fs::recursive_directory_iterator(folder_.path())) {
-            if (e.is_regular_file() && !e.is_symlink()) {
-                files[e.path().string()] = test_support::ReadBytes(e.path()).value_or("");
-            }
-        }
-        return files;
-    }
-    // Files may be read, not written, by anyone but root.
-    void MakeReadOnly() const {
-        for (const auto& e : fs::recursive_directory_iterator(folder_.path())) {
-            if (e.is_regular_file() && !e.is_symlink()) {
-                fs::permissions(e.path(), fs::perms::owner_read | fs::perms::group_read |
-                                              fs::perms::others_read);
-            } else if (e.is_directory() && !e.is_symlink()) {
-                fs::permissions(e.path(), fs::perms::owner_all | fs::perms::group_read |
-                                              fs::perms::group_exec | fs::perms::others_read |
-                                              fs::perms::others_exec);
-            }
-        }
-    }
-
-  private:
-    TempFolder folder_;
-};
 
 TEST(LedClassNames, KeyboardLampsAndChosenTriggers) {
     struct NameCase {
