@@ -31,8 +31,8 @@ class KeyboardLeds {
     // Any other lamps; `lamps` must outlive this.
     explicit KeyboardLeds(KeyboardLamps& lamps);
 
-    // letter 'n', 'c' or 's' (upper case too), state 0 or 1. Toggles only when the lock's toggle
-    // state differs, so a lock key held down does not flip the lamp every cycle.
+    // letter 'n', 'c' or 's' (upper case too), state 0 or 1. Over lock keys it toggles only when
+    // the lock's toggle state differs, so a lock key held down does not flip the lamp every cycle.
     void SetLockLamp(char letter, int state);
     // enabled is the KeyboardToggle: n, c, s from the three beat flags (0/1), in this order. A
     // lamp is read and set only when its flag differs from the one it was last driven to (since
