@@ -109,6 +109,8 @@ RUSSIAN = [
     ("ac95", "Orbilux в области уведомлений: щёлкните по его значку, чтобы открыть окно"),
     ("ac96", "больше 256 выходов"),
     ("ac97", "светодиодов всех выходов больше предела"),
+    ("ac98", "Лампы не управляются: нет права записи в файлы светодиодов клавиатуры "
+              "(правило udev из пакета даёт его группе plugdev)"),
 ]
 
 # Captions must fit their controls: mode entries 80 px, toggles 57 px, route entries 50 px.
@@ -199,6 +201,8 @@ ENGLISH = [
     ("ac95", "Orbilux is in the notification area: click its icon to open the window"),
     ("ac96", "more than 256 outputs"),
     ("ac97", "the LEDs of all outputs are over the limit"),
+    ("ac98", "The lamps cannot be driven: no right to write the keyboard's LED files "
+              "(the package's udev rule gives it to the group plugdev)"),
 ]
 
 

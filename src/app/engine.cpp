@@ -59,6 +59,15 @@ std::string Engine::LanguageText(std::string_view key) const {
     return state_.lang.Text(key);
 }
 
+void Engine::ShowKeyboardLampAccess() {
+    const LampStatus lamps = outputs_.keyboard.Status();
+    if (lamps.access != LampAccess::Denied) {
+        return;  // the language's own tooltip stays
+    }
+    board_.SetTooltip(ids::kKeyboardToggle, state_.lang.Text("ac39") + "\n" +
+                                                state_.lang.Text("ac98") + "\n" + lamps.reason);
+}
+
 void Engine::SetThresholds(int value) {
     for (int n = 1; n <= kChannelCount; ++n) {
         board_.SetValue(ids::ThresholdBarId(n), value);

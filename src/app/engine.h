@@ -161,6 +161,9 @@ class Engine final : public UiEvents, public CommandPoster {
     void SelectEffect(Lock& lock, bool on_worker);
     void ChooseEffectsFile();
     void ChangeLanguage(Lock& lock);
+    // The Keys toggle's tooltip says so when the lamps may not be written (after each language
+    // load, which sets the tooltip anew).
+    void ShowKeyboardLampAccess();
     void ShowEffectsError(Lock& lock, bool on_worker);
     std::string EffectFile() const;
 

@@ -17,6 +17,7 @@ void Engine::ChangeLanguage(Lock& lock) {
     (void)LoadEffectNames(seams_.files, EffectFile(), v.language_name, board_);
     board_.SetValue(ids::kEffectList, v.effect_selection);
     LoadLanguage(ui_pref_, v.language_name + ".lng", board_, state_.lang);
+    ShowKeyboardLampAccess();
     lock.unlock();
     seams_.windows.RebuildMenu();
     lock.lock();

@@ -21,6 +21,7 @@
 #include "outputs/usb_sink.h"
 #include "platform/linux/data_folder.h"
 #include "platform/linux/hidapi_bus.h"
+#include "platform/linux/led_class_lamps.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/ola_daemon.h"
 #include "platform/linux/posix_network.h"
@@ -87,7 +88,6 @@ int main(int argc, char** argv) {
 
     HidapiBus hid(log);
     PpdevPorts ports;
-    X11LockKeys lock_keys;
     X11KeyState keys;
     XdgAutostart autostart(files, folders.autostart);
     DefaultRandom random;
@@ -95,10 +95,25 @@ int main(int argc, char** argv) {
         log.Warn("hot keys: no X display, Shift+Alt+F6..F8 do nothing");
     }
 
-    // Every light, in the order the cycle shows them.
-    KeyboardLeds keyboard(lock_keys);
-    KeyboardSink keyboard_sink(keyboard, board,
-                               lock_keys.Available() ? "" : "no X display: lamps left alone");
+    // Every light, in the order the cycle shows them. In a Wayland session the keyboard lamps are
+    // the kernel's LEDs: a lock toggled through XWayland changes only XWayland's own state.
+    std::unique_ptr<X11LockKeys> lock_keys;
+    std::unique_ptr<LedClassLamps> led_lamps;
+    std::unique_ptr<KeyboardLeds> keyboard;
+    std::string keyboard_unavailable;
+    if (IsWaylandSession(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE"))) {
+        const char* led_class = std::getenv("ORBILUX_LED_CLASS");
+        led_lamps = std::make_unique<LedClassLamps>(
+            files, led_class != nullptr && led_class[0] != '\0' ? led_class : kLedClassFolder);
+        keyboard = std::make_unique<KeyboardLeds>(*led_lamps);
+    } else {
+        lock_keys = std::make_unique<X11LockKeys>();
+        keyboard = std::make_unique<KeyboardLeds>(*lock_keys);
+        if (!lock_keys->Available()) {
+            keyboard_unavailable = "no X display: lamps left alone";
+        }
+    }
+    KeyboardSink keyboard_sink(*keyboard, board, keyboard_unavailable);
     UsbSink usb(hid, board, log);
     LptSink lpt(ports, board,
                 ports.Available() ? ""
@@ -108,7 +123,7 @@ int main(int argc, char** argv) {
     NetworkLights network_lights(std::make_shared<PosixNetwork>(), std::make_shared<OlaDaemon>(),
                                  files, log);
     Outputs outputs{.usb = usb,
-                    .keyboard = keyboard,
+                    .keyboard = *keyboard,
                     .sinks = {&keyboard_sink, &usb, &lpt, &network_lights.Sink()},
                     .network_lights = &network_lights};
 
@@ -133,9 +148,7 @@ int main(int argc, char** argv) {
                         .sound_choice = &sound->Choice()},
                   std::move(outputs), board, canvas, folders.lists);
     ui.Connect(engine, [&] { return engine.CurrentMenuTexts(); });
-    const auto language_text = [&](std::string_view key) {
-        return engine.LanguageText(key);
-    };
+    const auto language_text = [&](std::string_view key) { return engine.LanguageText(key); };
     ui.SetNetworkLights(&network_lights, language_text);
     ui.SetSoundInput(&sound->Choice(), [&](const std::string& name) {
         engine.Post(commands::ChooseSoundSource{name});

@@ -69,6 +69,7 @@ void Engine::StartUp(bool start_worker) {
     lock.lock();
     ClearIndicators();
     LoadLanguage(ui_pref_, BareFileName(board_.Text(ids::kLanguageList)) + ".lng", board_, s.lang);
+    ShowKeyboardLampAccess();
     lock.unlock();
     seams_.windows.RebuildMenu();
 

@@ -2,7 +2,10 @@
 
 namespace orbilux {
 
-KeyboardLeds::KeyboardLeds(LockKeys& keys) : keys_(keys) {}
+KeyboardLeds::KeyboardLeds(LockKeys& keys)
+    : lock_lamps_(std::make_unique<LockKeyLamps>(keys)), lamps_(*lock_lamps_) {}
+
+KeyboardLeds::KeyboardLeds(KeyboardLamps& lamps) : lamps_(lamps) {}
 
 void KeyboardLeds::SetLockLamp(char letter, int state) {
     std::lock_guard lock(mutex_);
@@ -27,10 +30,7 @@ void KeyboardLeds::SetLockLampLocked(char letter, int state) {
         default:
             return;
     }
-    const int wanted = state != 0 ? 1 : 0;
-    if (keys_.State(key) != wanted) {
-        keys_.Toggle(key);
-    }
+    lamps_.Set(key, state != 0);
 }
 
 void KeyboardLeds::DriveKeyboardLamps(bool enabled, int low_flag, int mid_flag, int high_flag) {
@@ -61,7 +61,8 @@ void KeyboardLeds::DriveLocked(int low_flag, int mid_flag, int high_flag) {
                                       high_flag != 0 ? 1 : 0};
     constexpr std::array<char, 3> kLetters = {'n', 'c', 's'};
     for (size_t i = 0; i < flags.size(); ++i) {
-        // Each read and toggle is a round trip to the X server: only when the flag changed.
+        // Each read and toggle is a round trip to the X server, each LED write a system call:
+        // only when the flag changed.
         if (flags[i] != driven_[i]) {
             SetLockLampLocked(kLetters[i], flags[i]);
             driven_[i] = flags[i];
@@ -73,18 +74,14 @@ void KeyboardLeds::SaveLockStates() {
     std::lock_guard lock(mutex_);
     generation_.fetch_add(1);
     driven_ = {-1, -1, -1};
-    saved_caps_ = keys_.State(LockKey::Caps);
-    saved_num_ = keys_.State(LockKey::Num);
-    saved_scroll_ = keys_.State(LockKey::Scroll);
+    lamps_.Save();
 }
 
 void KeyboardLeds::RestoreLockStates() {
     std::lock_guard lock(mutex_);
     generation_.fetch_add(1);
     driven_ = {-1, -1, -1};
-    SetLockLampLocked('n', saved_num_);
-    SetLockLampLocked('c', saved_caps_);
-    SetLockLampLocked('s', saved_scroll_);
+    lamps_.Restore();
 }
 
 void KeyboardLeds::BeginFinalRestore() {
@@ -96,25 +93,28 @@ void KeyboardLeds::RestoreAtExit() {
     BeginFinalRestore();
     std::lock_guard lock(mutex_);
     if (ever_driven_) {
-        SetLockLampLocked('n', saved_num_);
-        SetLockLampLocked('c', saved_caps_);
-        SetLockLampLocked('s', saved_scroll_);
+        lamps_.Restore();
     }
 }
 
 int KeyboardLeds::SavedNum() const {
     std::lock_guard lock(mutex_);
-    return saved_num_;
+    return lock_lamps_ ? lock_lamps_->SavedNum() : 0;
 }
 
 int KeyboardLeds::SavedCaps() const {
     std::lock_guard lock(mutex_);
-    return saved_caps_;
+    return lock_lamps_ ? lock_lamps_->SavedCaps() : 0;
 }
 
 int KeyboardLeds::SavedScroll() const {
     std::lock_guard lock(mutex_);
-    return saved_scroll_;
+    return lock_lamps_ ? lock_lamps_->SavedScroll() : 0;
+}
+
+LampStatus KeyboardLeds::Status() const {
+    std::lock_guard lock(mutex_);
+    return lamps_.Status();
 }
 
 }  // namespace orbilux

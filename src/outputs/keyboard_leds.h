@@ -1,11 +1,12 @@
 // The keyboard's lock lamps following the tones: Num Lock the low, Caps Lock the mid and Scroll
-// Lock the high beat flag. The locks are saved when the output is switched on and at start-up, and
+// Lock the high beat flag. The lamps are saved when the output is switched on and at start-up, and
 // put back when it is switched off, and at exit if the output was on at some time during the run
-// (otherwise the program never touched them, and a lock the user changed stays as it is).
+// (otherwise the program never touched them, and a lock the user changed stays as it is). The
+// lamps are either the lock keys themselves (X11) or the kernel's LED class (a Wayland session).
 //
 // Threads: the drives run on the keyboard sink's thread; SaveLockStates, RestoreLockStates and
-// BeginFinalRestore on the user-interface thread. `mutex_` serialises every read and toggle of the
-// locks and guards the saved and driven states and the generation, so a drive under way finishes
+// BeginFinalRestore on the user-interface thread. `mutex_` serialises every call into the lamps
+// (and so guards what they saved) and guards the saved and driven states and the generation, so a drive under way finishes
 // before a restore starts. `final_restore_` is set by BeginFinalRestore and tested under `mutex_`
 // by each drive, so once the exit restore has begun no drive touches the lamps again. Every save
 // and restore raises the generation: a drive asked for before it (the worker read KeyboardToggle
@@ -16,18 +17,24 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
+#include "outputs/lock_key_lamps.h"
+#include "seams/keyboard_lamps.h"
 #include "seams/lock_keys.h"
 
 namespace orbilux {
 
 class KeyboardLeds {
   public:
+    // The lock keys' own lamps, toggled through the locks.
     explicit KeyboardLeds(LockKeys& keys);
+    // Any other lamps; `lamps` must outlive this.
+    explicit KeyboardLeds(KeyboardLamps& lamps);
 
-    // letter 'n', 'c' or 's' (upper case too), state 0 or 1. Toggles only when the lock's toggle
-    // state differs, so a lock key held down does not flip the lamp every cycle.
+    // letter 'n', 'c' or 's' (upper case too), state 0 or 1. Over lock keys it toggles only when
+    // the lock's toggle state differs, so a lock key held down does not flip the lamp every cycle.
     void SetLockLamp(char letter, int state);
     // enabled is the KeyboardToggle: n, c, s from the three beat flags (0/1), in this order. A
     // lamp is read and set only when its flag differs from the one it was last driven to (since
@@ -49,20 +56,21 @@ class KeyboardLeds {
     // The exit's restore: BeginFinalRestore, then RestoreLockStates only if a drive ever ran.
     void RestoreAtExit();
 
+    // Over lock keys: the saved toggle states; 0 for other lamps.
     int SavedNum() const;
     int SavedCaps() const;
     int SavedScroll() const;
+    // Whether the lamps can be driven, as the last save found them.
+    LampStatus Status() const;
 
   private:
     void SetLockLampLocked(char letter, int state);
     void DriveLocked(int low_flag, int mid_flag, int high_flag);
 
-    LockKeys& keys_;
+    std::unique_ptr<LockKeyLamps> lock_lamps_;  // set when made over lock keys
+    KeyboardLamps& lamps_;                      // *lock_lamps_, or the lamps given
     std::atomic<bool> final_restore_{false};
-    mutable std::mutex mutex_;  // guards the lock keys' use, the saved and the driven states
-    int saved_num_ = 0;
-    int saved_caps_ = 0;
-    int saved_scroll_ = 0;
+    mutable std::mutex mutex_;  // guards the lamps' use (their saved states) and the driven states
     bool ever_driven_ = false;  // guarded by mutex_: the lamps followed the tones at least once
     std::array<int, 3> driven_ = {-1, -1, -1};  // n, c, s as last driven; -1 not since a save
     std::atomic<uint64_t> generation_{0};       // saves and restores so far; written under mutex_

@@ -29,6 +29,15 @@ SinkStatus KeyboardSink::Status() const {
     if (!unavailable_.empty()) {
         return {SinkState::Off, unavailable_};
     }
+    const LampStatus lamps = leds_.Status();
+    switch (lamps.access) {
+        case LampAccess::Ok:
+            break;
+        case LampAccess::NoLamps:
+            return {SinkState::Off, lamps.reason};
+        case LampAccess::Denied:
+            return {SinkState::Off, "the lamps cannot be driven: " + lamps.reason};
+    }
     return {SinkState::Working, {}};
 }
 

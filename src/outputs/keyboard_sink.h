@@ -27,7 +27,8 @@ namespace orbilux {
 
 class KeyboardSink final : public LightSink {
   public:
-    // `unavailable`: why the lock keys cannot be used, empty when it can (the status only).
+    // `unavailable`: why the lock keys cannot be used, empty when they can (the status only);
+    // otherwise the lamps' own status at their last save tells.
     KeyboardSink(KeyboardLeds& leds, const ControlBoard& board, std::string unavailable);
 
     std::string Name() const override { return "keyboard"; }

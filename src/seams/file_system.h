@@ -2,8 +2,9 @@
 // replace of a rewritten file, the exclusive creation of a copied one, the folder listing and the
 // advisory lock of a preference file held from its Open to its Close; and for the start-up (the
 // data folder, the single-instance locks, the autostart entry) what is at a name, a new folder, a
-// removal, a lock held for the whole run, a resolved path and entering the working folder.
-// Qt-free seam; the Linux backend is LinuxFileSystem, tests use it in a temporary folder.
+// removal, a lock held for the whole run, a resolved path and entering the working folder; and
+// the in-place write of a kernel attribute file. Qt-free seam; the Linux backend is
+// LinuxFileSystem, tests use it in a temporary folder.
 //
 // Threads: every call may come from any thread; a backend keeps no state between calls that two
 // threads could share but atomic switches set at start (a FileLock belongs to the one caller that
@@ -141,6 +142,13 @@ class FileSystem {
     // Makes `folder` the process's working folder (for every thread: a start-up call); false with
     // errno telling why.
     [[nodiscard]] virtual bool EnterFolder(const std::string& folder) = 0;
+
+    // Writes the short text `bytes` to an existing regular file in one write, through the file
+    // itself: never created, never replaced, no temporary file. This is what a kernel attribute
+    // file (an LED's brightness or trigger) takes, where each write is a command. Empty `bytes`
+    // only opens the file for writing, so the answer tells whether it could be written. 0 when
+    // done, otherwise the errno value of the failed call.
+    [[nodiscard]] virtual int WriteInPlace(const std::string& path, std::string_view bytes) = 0;
 };
 
 }  // namespace orbilux

@@ -69,6 +69,8 @@ void LoadLanguage(PrefFile& file, const std::string& file_name, ControlBoard& bo
                                        "ac51", "ac52", "ac53", "ac54", "ac93", "ac94", "ac95"}) {
         Read(file, table, key);
     }
+    // The keyboard lamps' note when they cannot be driven.
+    Read(file, table, "ac98");
     // The network lights menu item, dialog and statuses.
     for (int n = 62; n <= 92; ++n) {
         Read(file, table, "ac" + std::to_string(n));

@@ -24,7 +24,8 @@ def expected_files():
              "share/doc/orbilux/README.md",
              "share/doc/orbilux/50-orbilux.rules.in",
              "share/doc/orbilux/copyright",
-             "share/doc/orbilux/changelog.gz"}
+             "share/doc/orbilux/changelog.gz",
+             "lib/udev/rules.d/60-orbilux-keyboard-lamps.rules"}
     files |= {f"share/icons/hicolor/{s}x{s}/apps/orbilux.png" for s in ICON_SIZES}
     files |= {f"share/orbilux/{f}" for f in SHIPPED}
     return files

@@ -383,6 +383,38 @@ std::optional<std::vector<FolderEntry>> LinuxFileSystem::List(const std::string&
     return entries;
 }
 
+int LinuxFileSystem::WriteInPlace(const std::string& path, std::string_view bytes) {
+    // No O_CREAT: only a file that is there. O_TRUNC only with something to write, so the probe
+    // of an empty write leaves an ordinary file as it was.
+    const int flags = O_WRONLY | kReadFlags | (bytes.empty() ? 0 : O_TRUNC);
+    const int fd = open(path.c_str(), flags);
+    if (fd < 0) {
+        return errno;
+    }
+    struct stat st {};
+    int error = 0;
+    if (fstat(fd, &st) != 0) {
+        error = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        error = EINVAL;  // a FIFO or device opened without blocking: never written to
+    } else if (!bytes.empty()) {
+        // One write: a kernel attribute takes each write as one whole value.
+        ssize_t n = 0;
+        do {
+            n = write(fd, bytes.data(), bytes.size());
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) {
+            error = errno;
+        } else if (static_cast<size_t>(n) != bytes.size()) {
+            error = EIO;
+        }
+    }
+    if (close(fd) != 0 && error == 0 && errno != EINTR) {
+        error = errno;
+    }
+    return error;
+}
+
 int LinuxFileSystem::RemoveStaleTemporaries(const std::string& folder) {
     const auto entries = List(folder);
     if (!entries || refuse_writes_) {

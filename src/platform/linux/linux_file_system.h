@@ -26,6 +26,7 @@ class LinuxFileSystem final : public FileSystem {
     WriteResult Replace(const std::string& path, std::string_view bytes) override;
     bool CreateNew(const std::string& path, std::string_view bytes) override;
     std::optional<std::vector<FolderEntry>> List(const std::string& folder) override;
+    int WriteInPlace(const std::string& path, std::string_view bytes) override;
     EntryInfo Inspect(const std::string& path, bool follow_links) override;
     FolderMade MakeFolder(const std::string& path, unsigned mode) override;
     bool Remove(const std::string& path) override;

@@ -13,24 +13,25 @@ bool Set(const char* value) {
 
 }  // namespace
 
+bool IsWaylandSession(const char* wayland_display, const char* session_type) {
+    return Set(wayland_display) || (Set(session_type) && std::strcmp(session_type, "wayland") == 0);
+}
+
 DisplayChoice ChooseDisplay(const char* wayland_display, const char* x_display,
                             const char* qt_platform, const char* session_type) {
     DisplayChoice choice;
-    const bool wayland =
-        Set(wayland_display) || (Set(session_type) && std::strcmp(session_type, "wayland") == 0);
-    if (!wayland) {
+    if (!IsWaylandSession(wayland_display, session_type)) {
         return choice;
     }
     if (!Set(x_display)) {
         choice.note =
-            "Wayland session without XWayland (no DISPLAY): the hot keys and the keyboard lamps "
-            "need X and are off";
+            "Wayland session without XWayland (no DISPLAY): the hot keys need X and are off";
         return choice;
     }
     choice.use_xcb = !Set(qt_platform);
     choice.note =
-        "Wayland session: running through XWayland; the hot keys and the keyboard lamps go "
-        "through X and may not work while a Wayland window has the focus";
+        "Wayland session: running through XWayland; the hot keys go through X and may not "
+        "work while a Wayland window has the focus";
     return choice;
 }
 

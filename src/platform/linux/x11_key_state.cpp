@@ -1,5 +1,6 @@
 #include "platform/linux/x11_key_state.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/keysym.h>
@@ -49,18 +50,39 @@ X11KeyState::X11KeyState(const char* display_name) {
     XISetMask(bits, XI_RawKeyRelease);
     XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
     XISelectEvents(d, DefaultRootWindow(d), &mask, 1);
-    // Keys already held when we start count as down until their release.
-    char keys[32] = {};
-    XQueryKeymap(d, keys);  // a round trip, so the selection is in place when this returns
-    for (int code = 0; code < 256; ++code) {
-        down_[static_cast<size_t>(code)] =
-            ((static_cast<unsigned char>(keys[code / 8]) >> (code % 8)) & 1u) != 0;
+    // A new keyboard or a changed map, from XKB; without XKB the core MappingNotify, which every
+    // client gets unasked, tells the same.
+    int xkb_opcode = 0, xkb_error = 0, xkb_major = XkbMajorVersion, xkb_minor = XkbMinorVersion;
+    if (XkbQueryExtension(d, &xkb_opcode, &xkb_event_, &xkb_error, &xkb_major, &xkb_minor)) {
+        constexpr unsigned long kKeymapEvents = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
+        XkbSelectEvents(d, XkbUseCoreKbd, kKeymapEvents, kKeymapEvents);
+    } else {
+        xkb_event_ = -1;
+    }
+    display_ = d;
+    ReadKeycodes();
+    // Keys already held when we start count as down until their release. A round trip, so the
+    // selections are in place when this returns.
+    held_.Take(QueryHeld());
+}
+
+X11KeyState::~X11KeyState() {
+    if (display_ != nullptr) {
+        XCloseDisplay(display_);
+    }
+}
+
+void X11KeyState::ReadKeycodes() {
+    ++keymap_reads_;
+    for (std::vector<unsigned char>& codes : keycodes_) {
+        codes.clear();
     }
     int min_code = 0, max_code = 0;
-    XDisplayKeycodes(d, &min_code, &max_code);
+    XDisplayKeycodes(display_, &min_code, &max_code);
     int per_code = 0;
-    KeySym* map =
-        XGetKeyboardMapping(d, static_cast<KeyCode>(min_code), max_code - min_code + 1, &per_code);
+    KeySym* map = XGetKeyboardMapping(display_, static_cast<KeyCode>(min_code),
+                                      max_code - min_code + 1, &per_code);
+    KeyCodeSet watched;
     if (map != nullptr) {
         for (HotKey key : kHotKeys) {
             const std::vector<KeySym> wanted = KeysymsOf(key);
@@ -71,18 +93,23 @@ X11KeyState::X11KeyState(const char* display_name) {
                 });
                 if (carries) {
                     keycodes_[static_cast<size_t>(key)].push_back(static_cast<unsigned char>(code));
+                    watched[static_cast<size_t>(code)] = true;
                 }
             }
         }
         XFree(map);
     }
-    display_ = d;
+    held_.Watch(watched);
 }
 
-X11KeyState::~X11KeyState() {
-    if (display_ != nullptr) {
-        XCloseDisplay(display_);
+KeyCodeSet X11KeyState::QueryHeld() {
+    char keys[32] = {};
+    XQueryKeymap(display_, keys);
+    KeyCodeSet held;
+    for (size_t code = 0; code < kKeyCodes; ++code) {
+        held[code] = ((static_cast<unsigned char>(keys[code / 8]) >> (code % 8)) & 1u) != 0;
     }
+    return held;
 }
 
 void X11KeyState::BeginCycle() {
@@ -90,10 +117,21 @@ void X11KeyState::BeginCycle() {
     if (display_ == nullptr) {
         return;
     }
+    bool keymap_changed = false;
     // QueuedAfterReading reads what the server has already sent, without a request.
     while (XEventsQueued(display_, QueuedAfterReading) > 0) {
         XEvent ev;
         XNextEvent(display_, &ev);
+        if (ev.type == MappingNotify) {
+            keymap_changed = keymap_changed || ev.xmapping.request != MappingPointer;
+            continue;
+        }
+        if (xkb_event_ >= 0 && ev.type == xkb_event_) {
+            const auto& xkb = reinterpret_cast<const XkbAnyEvent&>(ev);
+            keymap_changed = keymap_changed || xkb.xkb_type == XkbNewKeyboardNotify ||
+                             xkb.xkb_type == XkbMapNotify;
+            continue;
+        }
         XGenericEventCookie* cookie = &ev.xcookie;
         if (cookie->type != GenericEvent || cookie->extension != xi_opcode_ ||
             !XGetEventData(display_, cookie)) {
@@ -101,18 +139,21 @@ void X11KeyState::BeginCycle() {
         }
         const auto* raw = static_cast<const XIRawEvent*>(cookie->data);
         const auto code = static_cast<size_t>(raw->detail);
-        if (code < down_.size()) {
-            if (cookie->evtype == XI_RawKeyPress) {
-                down_[code] = true;
-                pressed_[code] = true;
-            } else if (cookie->evtype == XI_RawKeyRelease) {
-                down_[code] = false;
-            }
+        if (cookie->evtype == XI_RawKeyPress) {
+            held_.Press(code);
+        } else if (cookie->evtype == XI_RawKeyRelease) {
+            held_.Release(code);
         }
         XFreeEventData(display_, cookie);
     }
-    cycle_ = down_ | pressed_;
-    pressed_.reset();
+    if (keymap_changed) {
+        // Rare (a layout switch, a keyboard plugged in): two round trips are nothing then.
+        ReadKeycodes();
+        held_.Take(QueryHeld());
+    } else if (held_.RecheckDue()) {
+        held_.Take(QueryHeld());
+    }
+    cycle_ = held_.EndCycle();
 }
 
 void X11KeyState::SyncWithServer() {
@@ -120,6 +161,11 @@ void X11KeyState::SyncWithServer() {
     if (display_ != nullptr) {
         XSync(display_, False);
     }
+}
+
+int X11KeyState::KeymapReads() {
+    std::lock_guard lock(mutex_);
+    return keymap_reads_;
 }
 
 bool X11KeyState::IsDown(HotKey key) {

@@ -4,16 +4,20 @@
 // without a round trip to the server, so the hot keys cost no wake-up of their own, and a tap
 // shorter than a cycle is still seen (once).
 //
-// Threads: BeginCycle and IsDown are called by the worker; `mutex_` guards the connection and
-// the key states should another thread ask. The keycode table is built in the constructor from
-// the keymap of that moment.
+// The keycode table follows the keymap: a keymap change (XKB new-keyboard and map notifications,
+// the core MappingNotify: a layout switch, another keyboard, setxkbmap, xmodmap) is among the
+// queued events, and BeginCycle then reads the table and the held keys afresh. A release that is
+// never seen holds no key for good (HeldKeys: the server is asked after a second held).
+//
+// Threads: BeginCycle and IsDown are called by the worker; `mutex_` guards the connection, the
+// keycode table and the key states should another thread ask.
 #pragma once
 
 #include <array>
-#include <bitset>
 #include <mutex>
 #include <vector>
 
+#include "platform/linux/held_keys.h"
 #include "seams/key_state.h"
 
 struct _XDisplay;
@@ -36,15 +40,24 @@ class X11KeyState final : public KeyState {
     void SyncWithServer();
     bool IsDown(HotKey key) override;
 
+    // How often the keycode table was read, the constructor's read included (tests).
+    int KeymapReads();
+
   private:
+    // The caller holds mutex_.
+    void ReadKeycodes();
+    KeyCodeSet QueryHeld();
+
     std::mutex mutex_;
     _XDisplay* display_ = nullptr;  // guarded by mutex_ after construction
     int xi_opcode_ = 0;             // the XInput extension's major opcode
-    // Every keycode that carries one of the key's keysyms (Shift_L/Shift_R, Alt_L/Alt_R/Meta).
+    int xkb_event_ = -1;            // the XKB extension's event code; -1 without XKB
+    // Guarded by mutex_: every keycode that carries one of the key's keysyms (Shift_L/Shift_R,
+    // Alt_L/Alt_R/Meta), as the keymap last read tells.
     std::array<std::vector<unsigned char>, 5> keycodes_{};
-    std::bitset<256> down_;     // guarded by mutex_: keycodes held, as the events tell
-    std::bitset<256> pressed_;  // guarded by mutex_: pressed since the last BeginCycle
-    std::bitset<256> cycle_;    // guarded by mutex_: down in this cycle
+    int keymap_reads_ = 0;  // guarded by mutex_
+    HeldKeys held_;         // guarded by mutex_
+    KeyCodeSet cycle_;      // guarded by mutex_: down in this cycle
 };
 
 }  // namespace orbilux

@@ -124,6 +124,10 @@ struct Rig {
     KeyboardSink keyboard_sink{keyboard, board, ""};
     UsbSink usb{device, board, log};
     LptSink lpt{ports, board, ""};
+    // Other keyboard lamps than the in-memory lock keys (the LED class on a folder tree), set
+    // before Make; shown first, in the keyboard sink's place.
+    KeyboardLeds* other_keyboard = nullptr;
+    std::unique_ptr<KeyboardSink> other_keyboard_sink;
     std::vector<LightSink*> extra_sinks;  // shown after the three of every program, in this order
     NetworkLights* network_lights = nullptr;
     uint64_t now_ms = 1000;               // the frames' clock, moved by the test
@@ -136,7 +140,11 @@ struct Rig {
 
     void Make(const std::string& folder, AudioInput* input = nullptr,
               KeyState* key_state = nullptr) {
-        std::vector<LightSink*> sinks{&keyboard_sink, &usb, &lpt};
+        if (other_keyboard != nullptr) {
+            other_keyboard_sink = std::make_unique<KeyboardSink>(*other_keyboard, board, "");
+        }
+        std::vector<LightSink*> sinks{
+            other_keyboard_sink ? other_keyboard_sink.get() : &keyboard_sink, &usb, &lpt};
         sinks.insert(sinks.end(), extra_sinks.begin(), extra_sinks.end());
         engine = std::make_unique<Engine>(
             Seams{
@@ -159,7 +167,7 @@ struct Rig {
                 .sound_choice = &sound_choice,
                 .monotonic_ms = [this] { return now_ms; }},
             Outputs{.usb = usb,
-                    .keyboard = keyboard,
+                    .keyboard = other_keyboard != nullptr ? *other_keyboard : keyboard,
                     .sinks = std::move(sinks),
                     .network_lights = network_lights},
             board, canvas, folder);

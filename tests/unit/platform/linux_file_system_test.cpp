@@ -438,6 +438,46 @@ TEST(LinuxFileSystemReadOnlyRun, OnceRefusedNothingOnDiskChanges) {
     EXPECT_EQ(b.files.Lock(shipped.path().string()).state, LockState::Held);
     EXPECT_EQ(b.files.Lock(shipped.PathOf("setting.dat")).state, LockState::Held);
     EXPECT_TRUE(b.lines.empty());  // the start said so once; no warning per write
+
+// The write a kernel attribute file takes: over the file itself, never creating one; the empty
+// write only tells whether the file could be written.
+TEST(LinuxFileSystemWriteInPlace, WritesOverAnExistingRegularFileOnly) {
+    TempFolder folder;
+    Backend b;
+    const std::string file = folder.Write("brightness", "255\n");
+    ASSERT_EQ(mkfifo(folder.PathOf("fifo").c_str(), 0600), 0);
+    fs::create_directory(folder.PathOf("dir"));
+    struct Case {
+        const char* name;
+        const char* bytes;
+        int error;
+        const char* after;  // the file's bytes afterwards; nullptr: no such file
+    };
+    const Case cases[] = {
+        {"brightness", "", 0, "255\n"},  // the probe
+        {"brightness", "1", 0, "1"},       {"brightness", "none", 0, "none"},
+        {"missing", "1", ENOENT, nullptr}, {"missing", "", ENOENT, nullptr},
+        {"fifo", "1", ENXIO, nullptr},  // no reader: refused at once, never waited on
+        {"dir", "1", EISDIR, nullptr},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(b.files.WriteInPlace(folder.PathOf(c.name), c.bytes), c.error) << c.name;
+        if (c.after != nullptr) {
+            EXPECT_EQ(folder.Read(c.name), c.after) << c.name << " " << c.bytes;
+        } else if (c.error == ENOENT) {
+            EXPECT_FALSE(fs::exists(folder.PathOf(c.name))) << c.name;
+        }
+    }
+    // As a user who may read it and not write it: refused, also by the probe, and left whole.
+    OpenToEveryone(folder);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_TRUE(RunUnprivileged([&] {
+        Log log(LogLevel::Warn);
+        LinuxFileSystem files(log);
+        return files.WriteInPlace(file, "") == EACCES && files.WriteInPlace(file, "0") == EACCES;
+    }));
+    EXPECT_EQ(folder.Read("brightness"), "none");
+    EXPECT_TRUE(b.lines.empty());
 }
 
 }  // namespace

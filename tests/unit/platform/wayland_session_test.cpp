@@ -34,5 +34,24 @@ TEST(WaylandSessionTest, ForcesXOnlyOnWaylandWithXWaylandAndNoChoiceOfTheUser) {
     }
 }
 
+// The keyboard lamps take the LED class exactly when the display choice sees a Wayland session.
+TEST(WaylandSessionTest, TheSessionIsWaylandByItsDisplayNameOrItsType) {
+    struct Case {
+        const char* wayland;
+        const char* session;
+        bool wayland_session;
+    };
+    const Case cases[] = {
+        {"wayland-0", nullptr, true}, {nullptr, "wayland", true}, {"", "wayland", true},
+        {"", "x11", false},           {nullptr, nullptr, false},  {nullptr, "Wayland", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsWaylandSession(c.wayland, c.session), c.wayland_session)
+            << (c.wayland ? c.wayland : "(unset)") << " " << (c.session ? c.session : "(unset)");
+        EXPECT_EQ(!ChooseDisplay(c.wayland, ":0", nullptr, c.session).note.empty(),
+                  c.wayland_session);
+    }
+}
+
 }  // namespace
 }  // namespace orbilux

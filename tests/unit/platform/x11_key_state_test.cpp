@@ -86,6 +86,34 @@ TEST_F(X11KeyStateTest, KeysHeldAtStartCount) {
     EXPECT_FALSE(keys.IsDown(HotKey::F7));
 }
 
+// F7 moved to another key code, as a layout switch or a keyboard with another keymap does: the
+// cycle after the change reads the table afresh, so Shift+Alt+F7 is still seen and the old code
+// is no F7 any more.
+TEST_F(X11KeyStateTest, F7FollowsTheKeymapToAnotherKeyCode) {
+    X11KeyState keys;
+    Cycle(keys);
+    const int reads = keys.KeymapReads();
+    ASSERT_EQ(server_->Run("xmodmap -e 'keycode 73 =' -e 'keycode 200 = F7'"), 0);
+    struct PutBack {
+        XvfbServer& server;
+        ~PutBack() {
+            server.Run(
+                "xdotool keyup shift alt F7; xmodmap -e 'keycode 200 = XF86TouchpadOn' "
+                "-e 'keycode 73 = F7'");
+        }
+    } put_back{*server_};
+    Cycle(keys);
+    EXPECT_EQ(keys.KeymapReads(), reads + 1);  // once, however many notifications came
+    ASSERT_EQ(server_->Run("xdotool keydown shift alt F7"), 0);
+    Cycle(keys);
+    EXPECT_EQ(ReadHotKeys(keys), (HotKeyPresses{false, true, false}));
+    ASSERT_EQ(server_->Run("xdotool keyup F7 && xdotool keydown --delay 0 73"), 0);
+    Cycle(keys);
+    Cycle(keys);
+    EXPECT_EQ(ReadHotKeys(keys), HotKeyPresses{});
+    ASSERT_EQ(server_->Run("xdotool keyup --delay 0 73"), 0);
+}
+
 TEST(X11KeyStateWithoutDisplay, NoKeyIsDown) {
     X11KeyState keys(":4095");
     EXPECT_FALSE(keys.Available());

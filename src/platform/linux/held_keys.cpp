@@ -1,0 +1,44 @@
+#include "platform/linux/held_keys.h"
+
+namespace orbilux {
+
+void HeldKeys::Press(size_t code) {
+    if (code >= kKeyCodes) {
+        return;
+    }
+    down_[code] = true;
+    pressed_[code] = true;
+    if (watched_[code]) {
+        quiet_cycles_ = 0;
+    }
+}
+
+void HeldKeys::Release(size_t code) {
+    if (code >= kKeyCodes) {
+        return;
+    }
+    down_[code] = false;
+    if (watched_[code]) {
+        quiet_cycles_ = 0;
+    }
+}
+
+void HeldKeys::Take(const KeyCodeSet& down) {
+    down_ = down;
+    quiet_cycles_ = 0;
+}
+
+bool HeldKeys::RecheckDue() const {
+    return (down_ & watched_).any() && quiet_cycles_ >= kRecheckCycles;
+}
+
+KeyCodeSet HeldKeys::EndCycle() {
+    const KeyCodeSet cycle = down_ | pressed_;
+    pressed_.reset();
+    if (quiet_cycles_ < kRecheckCycles) {
+        ++quiet_cycles_;
+    }
+    return cycle;
+}
+
+}  // namespace orbilux

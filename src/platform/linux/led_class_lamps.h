@@ -1,0 +1,66 @@
+// The keyboard lamps through the kernel's LED class: every keyboard's `input*::numlock`,
+// `::capslock` and `::scrolllock` under the class folder (/sys/class/leds, or the folder tree a
+// test stands in for it), each driven through its `brightness` file. Only the lamp changes: the
+// lock state, and so the user's typing, stays as it is.
+//
+// Before an LED is first driven its brightness and trigger are saved and the trigger is set to
+// "none" (a trigger such as kbd-numlock would otherwise set the lamp again at the next lock
+// change); Restore writes the saved brightness and then the saved trigger back. Save finds the
+// LEDs afresh (a keyboard plugged in since is driven too), but an LED still being driven keeps
+// what was saved before its first drive, so a second Save never takes the program's own state for
+// the user's.
+//
+// Threads: none of its own; KeyboardLeds serialises every call. Every file goes through the
+// FileSystem seam.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "seams/file_system.h"
+#include "seams/keyboard_lamps.h"
+
+namespace orbilux {
+
+inline constexpr const char* kLedClassFolder = "/sys/class/leds";
+// A kernel attribute holds at most a page; bytes.
+inline constexpr size_t kMaxAttributeBytes = 65536;
+
+class LedClassLamps final : public KeyboardLamps {
+  public:
+    // `files` must outlive this; `root` is the LED class folder.
+    LedClassLamps(FileSystem& files, std::string root);
+
+    void Save() override;
+    void Set(LockKey lamp, bool lit) override;
+    void Restore() override;
+    LampStatus Status() const override { return status_; }
+
+    // The LEDs the last Save found writable, by folder name (tests).
+    std::vector<std::string> Names() const;
+
+  private:
+    struct Led {
+        std::string name;  // e.g. "input3::capslock"
+        LockKey lamp = LockKey::Num;
+        std::string lit;  // max_brightness, as the kernel wrote it
+        std::string saved_brightness;
+        std::string saved_trigger;  // "none" when no trigger is chosen
+        bool driven = false;        // changed since the save, so Restore puts it back
+    };
+
+    std::string PathOf(const Led& led, const char* attribute) const;
+
+    FileSystem& files_;
+    const std::string root_;
+    std::vector<Led> leds_;
+    LampStatus status_{LampAccess::NoLamps, {}};
+};
+
+// "input3::capslock" and the like: which lamp an LED class folder name is, if any.
+bool KeyboardLampOf(const std::string& name, LockKey& lamp);
+// The chosen trigger in a `trigger` file's text ("none [kbd-numlock] ..." gives "kbd-numlock").
+std::string ChosenTrigger(const std::string& text);
+
+}  // namespace orbilux
