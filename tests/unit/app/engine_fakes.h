@@ -178,7 +178,7 @@ struct Rig {
         for (int i = 0; i < n; ++i) {
             engine->RunCycle();
             usb.WaitIdle();
-            keyboard_sink.WaitIdle();
+            (other_keyboard_sink ? *other_keyboard_sink : keyboard_sink).WaitIdle();
         }
     }
     // Runs what was asked of the user-interface thread so far; the number run.

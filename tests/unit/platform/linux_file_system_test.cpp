@@ -438,6 +438,7 @@ TEST(LinuxFileSystemReadOnlyRun, OnceRefusedNothingOnDiskChanges) {
     EXPECT_EQ(b.files.Lock(shipped.path().string()).state, LockState::Held);
     EXPECT_EQ(b.files.Lock(shipped.PathOf("setting.dat")).state, LockState::Held);
     EXPECT_TRUE(b.lines.empty());  // the start said so once; no warning per write
+}
 
 // The write a kernel attribute file takes: over the file itself, never creating one; the empty
 // write only tells whether the file could be written.
