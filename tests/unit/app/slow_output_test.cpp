@@ -9,6 +9,7 @@
 #include "app/engine.h"
 #include "engine_fakes.h"
 #include "outputs/device_reports.h"
+#include "support/wait_for.h"
 
 namespace orbilux {
 namespace {
@@ -18,17 +19,7 @@ using testing::RecordingSink;
 using testing::Rig;
 using testing::TempFolder;
 
-template <typename Fn>
-bool WaitFor(Fn&& done, std::chrono::milliseconds limit = 5s) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) {
-            return false;
-        }
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
+using test_support::WaitFor;
 
 TEST(SlowOutputs, AControllerStalledForTwoSecondsDelaysNoCycle) {
     TempFolder dir;

@@ -11,6 +11,7 @@
 #include "model/control_ids.h"
 #include "model/main_window_layout.h"
 #include "support/fake_lock_keys.h"
+#include "support/wait_for.h"
 
 namespace orbilux {
 namespace {
@@ -23,17 +24,7 @@ LightFrame Beats(bool low, bool mid, bool high) {
     return f;
 }
 
-template <typename Fn>
-bool WaitFor(Fn&& done) {
-    const auto until = std::chrono::steady_clock::now() + 5s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) {
-            return false;
-        }
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
+using test_support::WaitFor;
 
 struct Keyboard {
     test::FakeLockKeys keys;

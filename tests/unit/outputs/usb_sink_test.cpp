@@ -14,6 +14,7 @@
 #include "support/fake_io_ports.h"
 #include "support/fake_lock_keys.h"
 #include "support/simulated_controller.h"
+#include "support/wait_for.h"
 
 namespace orbilux {
 namespace {
@@ -23,17 +24,7 @@ using namespace std::chrono_literals;
 constexpr uint16_t kVid = 0x1209;
 constexpr uint16_t kPid = 0x4C58;
 
-template <typename Fn>
-bool WaitFor(Fn&& done, std::chrono::milliseconds limit = 5s) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) {
-            return false;
-        }
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
+using test_support::WaitFor;
 
 // A sink on a simulated controller, pin n routed to channel n.
 struct Controller {

@@ -18,6 +18,7 @@
 #include "support/pipewire_server.h"
 #include "support/pulse_server.h"
 #include "support/signals.h"
+#include "support/wait_for.h"
 
 namespace orbilux {
 namespace {
@@ -25,16 +26,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto deadline = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
+using test_support::WaitFor;
 
 double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();

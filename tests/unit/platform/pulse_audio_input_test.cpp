@@ -13,22 +13,14 @@
 #include "analysis/spectrum.h"
 #include "support/pulse_server.h"
 #include "support/signals.h"
+#include "support/wait_for.h"
 
 namespace orbilux {
 namespace {
 
 using namespace std::chrono_literals;
 
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
+using test_support::WaitFor;
 
 // What one analysis read sees.
 struct Reading {
