@@ -107,6 +107,9 @@ RUSSIAN = [
     ("ac93", "Другой файл с этим именем уже есть в рабочей папке"),
     ("ac94", "Файл не скопирован в рабочую папку"),
     ("ac95", "Orbilux в области уведомлений: щёлкните по его значку, чтобы открыть окно"),
+    ("ac100", "Orbilux: следующая предустановка"),
+    ("ac101", "Orbilux: следующий режим"),
+    ("ac102", "Orbilux: следующий эффект"),
 ]
 
 # Captions must fit their controls: mode entries 80 px, toggles 57 px, route entries 50 px.
@@ -195,6 +198,9 @@ ENGLISH = [
     ("ac93", "Another file of this name is already in the working folder"),
     ("ac94", "The file could not be copied into the working folder"),
     ("ac95", "Orbilux is in the notification area: click its icon to open the window"),
+    ("ac100", "Orbilux: next preset"),
+    ("ac101", "Orbilux: next mode"),
+    ("ac102", "Orbilux: next effect"),
 ]
 
 

@@ -20,8 +20,10 @@
 #include "outputs/usb_sink.h"
 #include "platform/linux/data_folder.h"
 #include "platform/linux/hidapi_bus.h"
+#include "platform/linux/hot_key_path.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/ola_daemon.h"
+#include "platform/linux/portal_hot_keys.h"
 #include "platform/linux/posix_network.h"
 #include "platform/linux/ppdev_ports.h"
 #include "platform/linux/single_instance.h"
@@ -83,12 +85,22 @@ int main(int argc, char** argv) {
     HidapiBus hid(log);
     PpdevPorts ports;
     X11LockKeys lock_keys;
-    X11KeyState keys;
     XdgAutostart autostart(folders.autostart);
     DefaultRandom random;
-    if (!keys.Available()) {
-        log.Warn("hot keys: no X display, Shift+Alt+F6..F8 do nothing");
+    // On Wayland, X sees only the keys typed into X windows: the desktop portal's global
+    // shortcuts reach the program whatever has the focus, where the desktop offers them.
+    const bool wayland =
+        IsWaylandSession(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE"));
+    const std::unique_ptr<PortalHotKeys> portal_keys =
+        wayland ? PortalHotKeys::Connect(log) : nullptr;
+    std::unique_ptr<X11KeyState> x11_keys;
+    if (!portal_keys) {
+        x11_keys = std::make_unique<X11KeyState>();
     }
+    KeyState& keys = portal_keys ? static_cast<KeyState&>(*portal_keys) : *x11_keys;
+    const HotKeyPathNote hot_key_note = NoteFor(ChooseHotKeyPath(
+        wayland, portal_keys != nullptr, x11_keys != nullptr && x11_keys->Available()));
+    log.Write(hot_key_note.level, hot_key_note.text);
 
     // Every light, in the order the cycle shows them.
     KeyboardLeds keyboard(lock_keys);
@@ -129,9 +141,7 @@ int main(int argc, char** argv) {
                         .sound_choice = &sound->Choice()},
                   std::move(outputs), board, canvas, folders.lists);
     ui.Connect(engine, [&] { return engine.CurrentMenuTexts(); });
-    const auto language_text = [&](std::string_view key) {
-        return engine.LanguageText(key);
-    };
+    const auto language_text = [&](std::string_view key) { return engine.LanguageText(key); };
     ui.SetNetworkLights(&network_lights, language_text);
     ui.SetSoundInput(&sound->Choice(), [&](const std::string& name) {
         engine.Post(commands::ChooseSoundSource{name});
@@ -152,6 +162,12 @@ int main(int argc, char** argv) {
     }
 
     engine.StartUp();
+    if (portal_keys) {
+        // Named in the language the settings chose.
+        portal_keys->Bind({{{"next-preset", language_text("ac100"), "SHIFT+ALT+F6"},
+                            {"next-mode", language_text("ac101"), "SHIFT+ALT+F7"},
+                            {"next-effect", language_text("ac102"), "SHIFT+ALT+F8"}}});
+    }
     // The note is read after start-up, in the language the settings chose.
     ui.ShowAtStart(folders.first_start ? language_text("ac95") : std::string());
     if (!engine.LoopEnded()) {

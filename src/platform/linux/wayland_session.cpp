@@ -13,12 +13,14 @@ bool Set(const char* value) {
 
 }  // namespace
 
+bool IsWaylandSession(const char* wayland_display, const char* session_type) {
+    return Set(wayland_display) || (Set(session_type) && std::strcmp(session_type, "wayland") == 0);
+}
+
 DisplayChoice ChooseDisplay(const char* wayland_display, const char* x_display,
                             const char* qt_platform, const char* session_type) {
     DisplayChoice choice;
-    const bool wayland =
-        Set(wayland_display) || (Set(session_type) && std::strcmp(session_type, "wayland") == 0);
-    if (!wayland) {
+    if (!IsWaylandSession(wayland_display, session_type)) {
         return choice;
     }
     if (!Set(x_display)) {

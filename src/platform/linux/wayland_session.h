@@ -14,6 +14,9 @@ struct DisplayChoice {
     std::string note;      // the one log line; empty outside a Wayland session
 };
 
+// WAYLAND_DISPLAY set, or XDG_SESSION_TYPE "wayland" (null when unset).
+[[nodiscard]] bool IsWaylandSession(const char* wayland_display, const char* session_type);
+
 // From the environment's WAYLAND_DISPLAY, DISPLAY, QT_QPA_PLATFORM and XDG_SESSION_TYPE (null
 // when unset). A platform the user chose is kept; without an X display nothing is forced.
 DisplayChoice ChooseDisplay(const char* wayland_display, const char* x_display,
