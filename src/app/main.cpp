@@ -91,15 +91,12 @@ int main(int argc, char** argv) {
     // shortcuts reach the program whatever has the focus, where the desktop offers them.
     const bool wayland =
         IsWaylandSession(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE"));
+    X11KeyState x11_keys;
     const std::unique_ptr<PortalHotKeys> portal_keys =
-        wayland ? PortalHotKeys::Connect(log) : nullptr;
-    std::unique_ptr<X11KeyState> x11_keys;
-    if (!portal_keys) {
-        x11_keys = std::make_unique<X11KeyState>();
-    }
-    KeyState& keys = portal_keys ? static_cast<KeyState&>(*portal_keys) : *x11_keys;
-    const HotKeyPathNote hot_key_note = NoteFor(ChooseHotKeyPath(
-        wayland, portal_keys != nullptr, x11_keys != nullptr && x11_keys->Available()));
+        wayland ? PortalHotKeys::Connect(log, x11_keys.Available() ? &x11_keys : nullptr) : nullptr;
+    KeyState& keys = portal_keys ? static_cast<KeyState&>(*portal_keys) : x11_keys;
+    const HotKeyPathNote hot_key_note =
+        NoteFor(ChooseHotKeyPath(wayland, portal_keys != nullptr, x11_keys.Available()));
     log.Write(hot_key_note.level, hot_key_note.text);
 
     // Every light, in the order the cycle shows them.

@@ -69,6 +69,10 @@ void LoadLanguage(PrefFile& file, const std::string& file_name, ControlBoard& bo
                                        "ac51", "ac52", "ac53", "ac54", "ac93", "ac94", "ac95"}) {
         Read(file, table, key);
     }
+    // The desktop's names of the hot keys (the portal's shortcuts).
+    for (const std::string_view key : {"ac100", "ac101", "ac102"}) {
+        Read(file, table, key);
+    }
     // The network lights menu item, dialog and statuses.
     for (int n = 62; n <= 92; ++n) {
         Read(file, table, "ac" + std::to_string(n));

@@ -15,14 +15,42 @@ WATCHER = ("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher")
 PORTAL = ("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop")
 
 
-def start_session_bus(desk):
-    """A dbus-daemon of the desktop's own; what is started after it uses it."""
-    path = os.path.join(desk.folder, "session-bus")
-    desk._spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                 f"--address=unix:path={path}"])
-    if not wait_for(lambda: os.path.exists(path), 10):
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  {services}
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
+def start_session_bus(desk, system_services=False):
+    """A dbus-daemon of the desktop's own (on an abstract socket: a test's folder can be longer
+    than a socket path may be); what is started after it uses it. Without `system_services` it
+    starts nothing on demand, so no desktop service installed on this machine answers in place
+    of a stand-in."""
+    config = os.path.join(desk.folder, "session-bus.conf")
+    with open(config, "w", encoding="utf-8") as f:
+        f.write(BUS_CONFIG.format(services="<standard_session_servicedirs/>"
+                                  if system_services else ""))
+    desk._spawn(["dbus-daemon", f"--config-file={config}", "--nofork", "--nopidfile",
+                 "--print-address"])
+    log = os.path.join(desk.folder, "dbus-daemon.log")
+
+    def address():
+        with open(log, encoding="utf-8", errors="replace") as f:
+            return next((ln.strip() for ln in f if ln.startswith("unix:")), None)
+    found = wait_for(address, 10)
+    if not found:
         raise RuntimeError("dbus-daemon did not start")
-    desk.env["DBUS_SESSION_BUS_ADDRESS"] = f"unix:path={path}"
+    desk.env["DBUS_SESSION_BUS_ADDRESS"] = found
 
 
 def bus_call(desk, *args, check=True):

@@ -83,7 +83,7 @@ ShortcutList EntriesOf(
 
 }  // namespace
 
-std::unique_ptr<PortalHotKeys> PortalHotKeys::Connect(Log& log) {
+std::unique_ptr<PortalHotKeys> PortalHotKeys::Connect(Log& log, KeyState* fallback) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         log.Debug("hot keys: no session bus");
@@ -98,12 +98,16 @@ std::unique_ptr<PortalHotKeys> PortalHotKeys::Connect(Log& log) {
                   reply.errorMessage().toStdString());
         return nullptr;
     }
-    return std::unique_ptr<PortalHotKeys>(new PortalHotKeys(bus, log));
+    return std::unique_ptr<PortalHotKeys>(new PortalHotKeys(bus, log, fallback));
 }
 
-PortalHotKeys::PortalHotKeys(QDBusConnection bus, Log& log) : bus_(std::move(bus)), log_(log) {
+PortalHotKeys::PortalHotKeys(QDBusConnection bus, Log& log, KeyState* fallback)
+    : bus_(std::move(bus)), log_(log), fallback_(fallback) {
     qDBusRegisterMetaType<ShortcutEntry>();
     qDBusRegisterMetaType<ShortcutList>();
+    // The signals' slots are found by their parameters' type names, which only a registered
+    // type has.
+    qRegisterMetaType<QDBusObjectPath>();
     // ":1.42" is written "1_42" in the portal's request and session paths.
     sender_element_ = bus_.baseService().mid(1).replace(QLatin1Char('.'), QLatin1Char('_'));
     session_path_ = kPath + QStringLiteral("/session/") + sender_element_ + QLatin1Char('/') +
@@ -182,8 +186,14 @@ void PortalHotKeys::EndRequest() {
 
 void PortalHotKeys::Refuse(const QString& what) {
     stage_ = Stage::Refused;
+    {
+        std::lock_guard lock(mutex_);
+        refused_ = true;
+    }
     log_.Warn("hot keys: the desktop portal's global shortcuts are not available (" +
-              what.toStdString() + "); Shift+Alt+F6..F8 do nothing");
+              what.toStdString() + "); Shift+Alt+F6..F8 " +
+              (fallback_ != nullptr ? "go through X and work only while an X window has the focus"
+                                    : "do nothing"));
 }
 
 void PortalHotKeys::OnSessionCreated(uint response, const QVariantMap& results) {
@@ -294,12 +304,19 @@ void PortalHotKeys::OnDeactivated(const QDBusObjectPath& session, const QString&
 }
 
 void PortalHotKeys::BeginCycle() {
+    if (fallback_ != nullptr) {
+        fallback_->BeginCycle();
+    }
     std::lock_guard lock(mutex_);
     cycle_ = holds_.BeginCycle();
 }
 
 bool PortalHotKeys::IsDown(HotKey key) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    if (refused_) {
+        lock.unlock();
+        return fallback_ != nullptr && fallback_->IsDown(key);
+    }
     switch (key) {
         case HotKey::Shift:
         case HotKey::Alt:

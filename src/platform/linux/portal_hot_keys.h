@@ -5,17 +5,22 @@
 // them from there, and opens its settings on BindShortcuts); BindShortcuts is called only when
 // neither the session's reply nor ListShortcuts has them all.
 //
+// Should the portal or the user refuse the shortcuts, the keys come from `fallback` (the X hot
+// keys, which see only X windows), as without the portal; until then its events are taken in
+// every cycle and dropped, so that they neither pile up nor step a second time.
+//
 // A shortcut is seen as Shift+Alt with its function key (next preset F6, next mode F7, next
 // effect F8), so the cycle reads it as it reads the X hot keys; ShortcutHolds makes a press
 // count once and a hold count in every cycle.
 //
 // Threads: the object lives on the user-interface thread; the portal's replies and signals
 // arrive there through the event loop, and Bind is called there. The worker calls BeginCycle
-// and IsDown. `mutex_` guards `holds_` and `cycle_`; every other member belongs to the
-// user-interface thread.
+// and IsDown, and only it uses the fallback. `mutex_` guards `refused_`, `holds_` and `cycle_`;
+// every other member belongs to the user-interface thread.
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusObjectPath>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -27,8 +32,6 @@
 #include "log/log.h"
 #include "platform/linux/shortcut_holds.h"
 #include "seams/key_state.h"
-
-class QDBusObjectPath;
 
 namespace orbilux {
 
@@ -51,8 +54,8 @@ class PortalHotKeys final : public QObject, public KeyState {
     enum class Stage { Offered, CreatingSession, Listing, Binding, Bound, Refused };
 
     // Null when the session bus has no portal that offers global shortcuts. Needs the
-    // QCoreApplication.
-    [[nodiscard]] static std::unique_ptr<PortalHotKeys> Connect(Log& log);
+    // QCoreApplication. `fallback` (may be null) must outlive the object.
+    [[nodiscard]] static std::unique_ptr<PortalHotKeys> Connect(Log& log, KeyState* fallback);
     ~PortalHotKeys() override;
     PortalHotKeys(const PortalHotKeys&) = delete;
     PortalHotKeys& operator=(const PortalHotKeys&) = delete;
@@ -74,7 +77,7 @@ class PortalHotKeys final : public QObject, public KeyState {
                        const QVariantMap& options);
 
   private:
-    PortalHotKeys(QDBusConnection bus, Log& log);
+    PortalHotKeys(QDBusConnection bus, Log& log, KeyState* fallback);
     // Calls `method`; its Response goes to `slot`. `args` end with the options, which get the
     // request's handle token.
     void Ask(const QString& method, QVariantList args, const QString& token, const char* slot);
@@ -88,6 +91,7 @@ class PortalHotKeys final : public QObject, public KeyState {
 
     QDBusConnection bus_;
     Log& log_;
+    KeyState* fallback_;
     Stage stage_ = Stage::Offered;
     QString sender_element_;  // our unique bus name as the portal's object paths write it
     QString session_path_;
@@ -96,6 +100,7 @@ class PortalHotKeys final : public QObject, public KeyState {
     std::array<Shortcut, ShortcutHolds::kCount> shortcuts_{};
 
     std::mutex mutex_;
+    bool refused_ = false;           // guarded by mutex_: the keys come from the fallback
     ShortcutHolds holds_;            // guarded by mutex_
     ShortcutHolds::Counts cycle_{};  // guarded by mutex_: what counts in this cycle
 };

@@ -12,8 +12,9 @@
 
 namespace orbilux {
 
-// The longest hold that still counts, in cycles (20 a second: 10 s).
-inline constexpr int kMaxHeldCycles = 200;
+// The longest hold that still counts, in cycles (20 a second: 3 s, longer than any hold meant to
+// step; a release lost by the desktop then steps for no longer than that).
+inline constexpr int kMaxHeldCycles = 60;
 
 class ShortcutHolds {
   public:
