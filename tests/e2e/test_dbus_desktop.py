@@ -112,16 +112,17 @@ class PortalHotKeysTest(unittest.TestCase):
     """A Wayland session (told by XDG_SESSION_TYPE; the program still draws through X here) whose
     portal stand-in offers GlobalShortcuts."""
 
-    def make(self, *portal_args, session_type="wayland"):
+    def make(self, *portal_args, session_type="wayland", system_services=False, **env):
         self.desk = Desktop(self.id().split(".")[-1], pulse=False,
                             data_files=("effect.sdu", "English.lng"),
                             files={"setting.dat": settings(Language="English", Preset="t"),
                                    "t.patt": settings(**{"EFFECT CMU": 1})})
         self.addCleanup(self.desk.close)
-        start_session_bus(self.desk)
+        # Before the bus: the services it starts on demand inherit its environment.
+        self.desk.env.update({"XDG_SESSION_TYPE": session_type, "ORBILUX_LOG": "info", **env})
+        start_session_bus(self.desk, system_services=system_services)
         if portal_args:
             start_standin(self.desk, *portal_args)
-        self.desk.env.update({"XDG_SESSION_TYPE": session_type, "ORBILUX_LOG": "info"})
 
     def start(self):
         self.desk.start_program()
@@ -174,6 +175,31 @@ class PortalHotKeysTest(unittest.TestCase):
                 self.assertEqual(self.desk.exit_program(), 0)
                 self.assertEqual(saved_mode(self.desk), 3)
                 self.desk.close()
+
+    def test_the_desktops_own_portal_takes_shift_alt_f7_from_the_keyboard(self):
+        # Debian 12's Plasma parts, without a Plasma session: the portal (started by the bus on
+        # demand) with its KDE backend, which binds through kglobalaccel5 (an X key grab here).
+        needed = ["/usr/libexec/xdg-desktop-portal",
+                  "/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde",
+                  "/usr/bin/kglobalaccel5"]
+        missing = [p for p in needed if not os.path.exists(p)]
+        if missing:
+            self.skipTest("needs the Debian packages xdg-desktop-portal, xdg-desktop-portal-kde "
+                          "and libkf5globalaccel-bin; missing " + ", ".join(missing))
+        self.make(system_services=True, XDG_CURRENT_DESKTOP="KDE")
+        self.desk._spawn(["kglobalaccel5"])
+        if not wait_for(lambda: "org.kde.kglobalaccel" in bus_call(self.desk, "names"), 15):
+            self.fail("kglobalaccel5 did not start")
+        self.start()
+        log = program_log(self.desk)
+        # Plasma 5.27 took the shortcuts from CreateSession and gave them their keys.
+        self.assertIn("next-mode=Alt+Shift+F7", log)
+        time.sleep(0.5)
+        self.desk.run(["xdotool", "key", "shift+alt+F7"])
+        time.sleep(1.0)
+        self.assertEqual(self.desk.exit_program(), 0)
+        # Once: the portal's Activated, not the X key as well.
+        self.assertEqual(saved_mode(self.desk), 2)
 
     def test_without_the_portal_the_x_hot_keys_work_and_the_log_says_where(self):
         cases = [("wayland", "work only while an X window has the focus"),
