@@ -112,10 +112,15 @@ PortalHotKeys::PortalHotKeys(QDBusConnection bus, Log& log, KeyState* fallback)
     sender_element_ = bus_.baseService().mid(1).replace(QLatin1Char('.'), QLatin1Char('_'));
     session_path_ = kPath + QStringLiteral("/session/") + sender_element_ + QLatin1Char('/') +
                     QLatin1String(kPortalSessionToken);
-    bus_.connect(kService, kPath, kInterface, QStringLiteral("Activated"), this,
-                 SLOT(OnActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
-    bus_.connect(kService, kPath, kInterface, QStringLiteral("Deactivated"), this,
-                 SLOT(OnDeactivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+    const bool listening =
+        bus_.connect(kService, kPath, kInterface, QStringLiteral("Activated"), this,
+                     SLOT(OnActivated(QDBusObjectPath, QString, qulonglong, QVariantMap))) &&
+        bus_.connect(kService, kPath, kInterface, QStringLiteral("Deactivated"), this,
+                     SLOT(OnDeactivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+    if (!listening) {
+        log_.Warn("hot keys: cannot listen to the desktop portal's shortcuts: " +
+                  bus_.lastError().message().toStdString());
+    }
 }
 
 PortalHotKeys::~PortalHotKeys() {
