@@ -111,6 +111,9 @@ RUSSIAN = [
     ("ac97", "светодиодов всех выходов больше предела"),
     ("ac98", "Лампы не управляются: нет права записи в файлы светодиодов клавиатуры "
               "(правило udev из пакета даёт его группе plugdev)"),
+    ("ac99", "Orbilux: следующая предустановка"),
+    ("ac100", "Orbilux: следующий режим"),
+    ("ac101", "Orbilux: следующий эффект"),
 ]
 
 # Captions must fit their controls: mode entries 80 px, toggles 57 px, route entries 50 px.
@@ -203,6 +206,9 @@ ENGLISH = [
     ("ac97", "the LEDs of all outputs are over the limit"),
     ("ac98", "The lamps cannot be driven: no right to write the keyboard's LED files "
               "(the package's udev rule gives it to the group plugdev)"),
+    ("ac99", "Orbilux: next preset"),
+    ("ac100", "Orbilux: next mode"),
+    ("ac101", "Orbilux: next effect"),
 ]
 
 

@@ -14,7 +14,8 @@ packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plug
 if [ "${ORBILUX_TESTS:-0}" = 1 ]; then
   packages+=(xvfb trayer openbox wmctrl xdotool x11-utils x11-xserver-utils pulseaudio
     pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon imagemagick python3 lintian
-    desktop-file-utils appstream man-db ola iproute2 util-linux cava clang libclang-rt-14-dev strace)
+    desktop-file-utils appstream man-db ola iproute2 util-linux cava clang libclang-rt-14-dev strace
+    python3-dbus python3-gi xdg-desktop-portal xdg-desktop-portal-kde libkf5globalaccel-bin)
 fi
 
 missing=()

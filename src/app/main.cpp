@@ -22,8 +22,10 @@
 #include "platform/linux/data_folder.h"
 #include "platform/linux/hidapi_bus.h"
 #include "platform/linux/led_class_lamps.h"
+#include "platform/linux/hot_key_path.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/ola_daemon.h"
+#include "platform/linux/portal_hot_keys.h"
 #include "platform/linux/posix_network.h"
 #include "platform/linux/ppdev_ports.h"
 #include "platform/linux/single_instance.h"
@@ -88,12 +90,19 @@ int main(int argc, char** argv) {
 
     HidapiBus hid(log);
     PpdevPorts ports;
-    X11KeyState keys;
     XdgAutostart autostart(files, folders.autostart);
     DefaultRandom random;
-    if (!keys.Available()) {
-        log.Warn("hot keys: no X display, Shift+Alt+F6..F8 do nothing");
-    }
+    // On Wayland, X sees only the keys typed into X windows: the desktop portal's global
+    // shortcuts reach the program whatever has the focus, where the desktop offers them.
+    const bool wayland =
+        IsWaylandSession(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE"));
+    X11KeyState x11_keys;
+    const std::unique_ptr<PortalHotKeys> portal_keys =
+        wayland ? PortalHotKeys::Connect(log, x11_keys.Available() ? &x11_keys : nullptr) : nullptr;
+    KeyState& keys = portal_keys ? static_cast<KeyState&>(*portal_keys) : x11_keys;
+    const HotKeyPathNote hot_key_note =
+        NoteFor(ChooseHotKeyPath(wayland, portal_keys != nullptr, x11_keys.Available()));
+    log.Write(hot_key_note.level, hot_key_note.text);
 
     // Every light, in the order the cycle shows them. In a Wayland session the keyboard lamps are
     // the kernel's LEDs: a lock toggled through XWayland changes only XWayland's own state.
@@ -101,7 +110,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<LedClassLamps> led_lamps;
     std::unique_ptr<KeyboardLeds> keyboard;
     std::string keyboard_unavailable;
-    if (IsWaylandSession(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE"))) {
+    if (wayland) {
         const char* led_class = std::getenv("ORBILUX_LED_CLASS");
         led_lamps = std::make_unique<LedClassLamps>(
             files, led_class != nullptr && led_class[0] != '\0' ? led_class : kLedClassFolder);
@@ -169,6 +178,12 @@ int main(int argc, char** argv) {
     }
 
     engine.StartUp();
+    if (portal_keys) {
+        // Named in the language the settings chose.
+        portal_keys->Bind({{{"next-preset", language_text("ac99"), "SHIFT+ALT+F6"},
+                            {"next-mode", language_text("ac100"), "SHIFT+ALT+F7"},
+                            {"next-effect", language_text("ac101"), "SHIFT+ALT+F8"}}});
+    }
     // The note is read after start-up, in the language the settings chose.
     ui.ShowAtStart(folders.first_start ? language_text("ac95") : std::string());
     if (!engine.LoopEnded()) {

@@ -1,6 +1,9 @@
 #include "qt/tray_menu.h"
 
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -14,7 +17,7 @@
 namespace orbilux {
 
 TrayMenu::TrayMenu(const QIcon& icon, QWidget* window, QObject* parent)
-    : QObject(parent), window_(window) {
+    : QObject(parent), window_(window), kind_(KindQtChooses()) {
     tray_ = new QSystemTrayIcon(icon, this);
     tray_->setToolTip(FromCp1251(texts::kTrayTooltip));
     connect(tray_, &QSystemTrayIcon::activated, this,
@@ -24,7 +27,10 @@ TrayMenu::TrayMenu(const QIcon& icon, QWidget* window, QObject* parent)
                         events_->OnTrayPress(TrayPress::Left);
                         break;
                     case QSystemTrayIcon::Context:
-                        events_->OnTrayPress(TrayPress::Right);
+                        // A StatusNotifierItem host shows the exported menu itself.
+                        if (kind_ == TrayKind::XEmbed) {
+                            events_->OnTrayPress(TrayPress::Right);
+                        }
                         break;
                     case QSystemTrayIcon::DoubleClick:
                         events_->OnTrayPress(TrayPress::LeftDouble);
@@ -34,7 +40,8 @@ TrayMenu::TrayMenu(const QIcon& icon, QWidget* window, QObject* parent)
                 }
             });
 
-    // The menu is not the tray's context menu: the program opens it on a right press itself.
+    // In an XEmbed tray the menu is not the tray's context menu: the program opens it on a right
+    // press itself.
     menu_ = new QMenu(window_);
     menu_->setObjectName(QStringLiteral("tray-menu"));
     auto add_item = [this](QMenu* menu, int item_id) {
@@ -77,7 +84,29 @@ TrayMenu::TrayMenu(const QIcon& icon, QWidget* window, QObject* parent)
     }
     menu_->addSeparator();
     add_item(menu_, ids::kMenuExit);
+    if (kind_ == TrayKind::StatusNotifierItem) {
+        // After every submenu exists: Qt makes the exported submenus only at this call.
+        tray_->setContextMenu(menu_);
+    }
     tray_seen_ = Available();
+}
+
+TrayKind TrayMenu::KindQtChooses() {
+    const QString platform = QGuiApplication::platformName();
+    if (platform.startsWith(QLatin1String("wayland"))) {
+        return TrayKind::StatusNotifierItem;
+    }
+    if (platform != QLatin1String("xcb")) {
+        return TrayKind::XEmbed;
+    }
+    // Qt 6.4 asks the watcher this way (its properties through introspection) when it makes
+    // the icon.
+    const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+    QDBusInterface host(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher,
+                        QDBusConnection::sessionBus());
+    return host.isValid() && host.property("IsStatusNotifierHostRegistered").toBool()
+               ? TrayKind::StatusNotifierItem
+               : TrayKind::XEmbed;
 }
 
 void TrayMenu::SetNetworkLights(NetworkLightsControl* control,

@@ -1,6 +1,9 @@
-// The tray icon, its presses, and the program's menu (opened by the program on a right press,
-// not the tray's context menu) with the help and sound-input submenus and the "Network lights"
-// item, whose dialog this object opens itself.
+// The tray icon, its presses, and the program's menu with the help and sound-input submenus and
+// the "Network lights" item, whose dialog this object opens itself. In an XEmbed tray the
+// program opens the menu on a right press itself. A StatusNotifierItem tray (a watcher with a
+// host on the session bus, as Qt decides) gets the menu as the icon's context menu instead, which
+// Qt then exports over D-Bus (com.canonical.dbusmenu), so the desktop shows it where it puts menus,
+// with every change to its items as it happens.
 //
 // Threads: lives on the user-interface thread and every method is called there.
 #pragma once
@@ -31,6 +34,9 @@ class SoundMenu;
 // may keep it for a time of its own).
 inline constexpr int kTrayNoteMs = 15000;
 
+// How the desktop shows the icon: decided once, when the icon is made, as Qt decides it.
+enum class TrayKind { XEmbed, StatusNotifierItem };
+
 class TrayMenu final : public QObject {
     Q_OBJECT
   public:
@@ -57,12 +63,18 @@ class TrayMenu final : public QObject {
     void SetTexts(const MenuTexts& texts);
     void Popup();
 
+    TrayKind Kind() const { return kind_; }
     QSystemTrayIcon* Icon() const { return tray_; }
     QMenu* Menu() const { return menu_; }
 
   private:
+    // Qt's own choice: a D-Bus icon on a Wayland platform, and on X when a StatusNotifierWatcher
+    // on the session bus says that a host is registered; otherwise the XEmbed icon.
+    static TrayKind KindQtChooses();
+
     UiEvents* events_ = nullptr;
     QWidget* window_;
+    TrayKind kind_ = TrayKind::XEmbed;
     QSystemTrayIcon* tray_ = nullptr;
     QMenu* menu_ = nullptr;
     QMenu* help_menu_ = nullptr;

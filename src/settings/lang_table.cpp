@@ -71,6 +71,10 @@ void LoadLanguage(PrefFile& file, const std::string& file_name, ControlBoard& bo
     }
     // The keyboard lamps' note when they cannot be driven.
     Read(file, table, "ac98");
+    // The desktop's names of the hot keys (the portal's shortcuts).
+    for (const std::string_view key : {"ac99", "ac100", "ac101"}) {
+        Read(file, table, key);
+    }
     // The network lights menu item, dialog and statuses.
     for (int n = 62; n <= 92; ++n) {
         Read(file, table, "ac" + std::to_string(n));

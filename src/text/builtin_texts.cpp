@@ -15,7 +15,7 @@ struct KeyText {
     std::string_view text;
 };
 
-constexpr std::array<KeyText, 87> kTexts = {{
+constexpr std::array<KeyText, 90> kTexts = {{
     {"ac", "\xD0\xE0\xE7\xE2\xE5\xF0\xED\xF3\xF2\xFC"},  // Развернуть
     {"ac1", "\xD1\xE2\xE5\xF0\xED\xF3\xF2\xFC"},         // Свернуть
     {"ac2", "\xD1\xEF\xF0\xE0\xE2\xEA\xE0"},             // Справка
@@ -173,6 +173,15 @@ constexpr std::array<KeyText, 87> kTexts = {{
      "\xEA\xEB\xE0\xE2\xE8\xE0\xF2\xF3\xF0\xFB (\xEF\xF0\xE0\xE2\xE8\xEB\xEE udev "
      "\xE8\xE7 \xEF\xE0\xEA\xE5\xF2\xE0 \xE4\xE0\xB8\xF2 \xE5\xE3\xEE "
      "\xE3\xF0\xF3\xEF\xEF\xE5 plugdev)"},
+    // The desktop's names of the three hot keys (its shortcut settings list them).
+    // Orbilux: следующая предустановка
+    {"ac99",
+     "Orbilux: \xF1\xEB\xE5\xE4\xF3\xFE\xF9\xE0\xFF "
+     "\xEF\xF0\xE5\xE4\xF3\xF1\xF2\xE0\xED\xEE\xE2\xEA\xE0"},
+    // Orbilux: следующий режим
+    {"ac100", "Orbilux: \xF1\xEB\xE5\xE4\xF3\xFE\xF9\xE8\xE9 \xF0\xE5\xE6\xE8\xEC"},
+    // Orbilux: следующий эффект
+    {"ac101", "Orbilux: \xF1\xEB\xE5\xE4\xF3\xFE\xF9\xE8\xE9 \xFD\xF4\xF4\xE5\xEA\xF2"},
 }};
 
 }  // namespace

@@ -15,7 +15,7 @@ struct DisplayChoice {
 };
 
 // A Wayland session, told by WAYLAND_DISPLAY set or XDG_SESSION_TYPE=wayland (null when unset).
-bool IsWaylandSession(const char* wayland_display, const char* session_type);
+[[nodiscard]] bool IsWaylandSession(const char* wayland_display, const char* session_type);
 
 // From the environment's WAYLAND_DISPLAY, DISPLAY, QT_QPA_PLATFORM and XDG_SESSION_TYPE (null
 // when unset). A platform the user chose is kept; without an X display nothing is forced.
