@@ -39,5 +39,7 @@ const NetKey kEnabledKey{.name = "Enabled",
                          .column = "ac70",
                          .kind = KeyKind::Flag,
                          .flag = &NetworkOutputConfig::enabled};
+const NetKey kInterfaceKey{.name = "Interface", .column = "ac110", .kind = KeyKind::Text};
+const NetKey kTtlKey{.name = "TTL", .column = "ac111", .kind = KeyKind::Number};
 
 }  // namespace orbilux
