@@ -109,6 +109,9 @@ RUSSIAN = [
     ("ac95", "Orbilux в области уведомлений: щёлкните по его значку, чтобы открыть окно"),
     ("ac96", "больше 256 выходов"),
     ("ac97", "светодиодов всех выходов больше предела"),
+    ("ac110", "Интерфейс"),
+    ("ac111", "TTL"),
+    ("ac170", "группа"),
 ]
 
 # Captions must fit their controls: mode entries 80 px, toggles 57 px, route entries 50 px.
@@ -199,6 +202,9 @@ ENGLISH = [
     ("ac95", "Orbilux is in the notification area: click its icon to open the window"),
     ("ac96", "more than 256 outputs"),
     ("ac97", "the LEDs of all outputs are over the limit"),
+    ("ac110", "Interface"),
+    ("ac111", "TTL"),
+    ("ac170", "multicast"),
 ]
 
 

@@ -58,6 +58,9 @@ struct NetKeyUse {
     bool required = false;  // Text: an empty value makes the entry inactive (`missing`)
     // False: read and written as before, but the protocol ignores it (the dialog greys it).
     bool applies = true;
+    // Text: where an empty value sends to, shown after the word "multicast" in the dialog's
+    // status (empty: nothing shown).
+    std::string_view empty_means{};
 };
 
 struct NetProtocolSpec {

@@ -6,7 +6,7 @@ namespace orbilux {
 namespace {
 
 constexpr NetKeyUse kKeys[] = {
-    {.key = &kHostKey},
+    {.key = &kHostKey, .empty_means = "239.0.0.1"},
     {.key = &kPortKey, .number = 11988, .min = 1, .max = 65535},
     {.key = &kInterfaceKey},
     {.key = &kTtlKey, .number = 1, .min = 1, .max = 255},

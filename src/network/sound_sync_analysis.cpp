@@ -6,7 +6,7 @@
 namespace orbilux {
 namespace {
 
-constexpr float kBinHz = 22050.0f / 4096.0f;  // this spectrum
+constexpr float kBinHz = 22050.0f / 4096.0f;     // this spectrum
 constexpr float kWledBinHz = 22050.0f / 512.0f;  // WLED's 512-point transform at 22050 Hz
 // WLED's chain after the range's average: window correction of its flat-top transform, and its
 // default gain (sample gain 60 / 40 at input level 128, plus 1/16).
@@ -52,8 +52,8 @@ std::array<int, kGeqChannelCount> GeqChannels(std::span<const float> spectrum) {
 
 SoundSyncFields SoundOfCycle(const AnalysisView& a) {
     SoundSyncFields f;
-    f.sample_raw = a.input_level > 0 ? static_cast<float>(a.input_level) * (255.0f / 32768.0f)
-                                     : 0.0f;
+    f.sample_raw =
+        a.input_level > 0 ? static_cast<float>(a.input_level) * (255.0f / 32768.0f) : 0.0f;
     f.sample_peak = a.beats[0] ? 1 : 0;
     f.geq = GeqChannels(a.spectrum);
     if (a.spectrum.size() >= static_cast<size_t>(kSpectrumBinCount)) {

@@ -46,8 +46,8 @@ TEST(SoundSyncPacket, EveryFieldAtItsOffsetLittleEndian) {
     EXPECT_EQ(Slice(p, 12, 4), (Bytes{0x00, 0x00, 0xCC, 0x42}));  // 102.0
     EXPECT_EQ(p[16], 1);
     EXPECT_EQ(p[17], 200);
-    EXPECT_EQ(Slice(p, 18, 16), (Bytes{3, 13, 23, 33, 43, 53, 63, 73, 83, 93, 103, 113, 123, 133,
-                                       254, 254}));
+    EXPECT_EQ(Slice(p, 18, 16),
+              (Bytes{3, 13, 23, 33, 43, 53, 63, 73, 83, 93, 103, 113, 123, 133, 254, 254}));
     EXPECT_EQ(Slice(p, 34, 2), (Bytes{0xEF, 0xBE}));
     EXPECT_EQ(Slice(p, 36, 4), (Bytes{0x00, 0x00, 0x80, 0x3F}));  // 1.0
     EXPECT_EQ(Slice(p, 40, 4), (Bytes{0x00, 0x00, 0x80, 0x3F}));  // 1.0
