@@ -13,7 +13,8 @@ constexpr float kWledBinHz = 22050.0f / 512.0f;  // WLED's 512-point transform a
 constexpr float kWledDownscale = 0.46f;
 constexpr float kWledGain = 60.0f / 40.0f + 1.0f / 16.0f;
 constexpr float kWledMaxBeforeMapping = 1023.0f;
-// Its square-root mapping: value * 0.38 - 6, square root, channel boost, 0..16 onto 0..255.
+// Its square-root mapping: value * 0.38 - 6, square root, channel boost, 0..16 onto 0..255. The
+// floor of 6 is its noise gate as well: hiss stays 0.
 constexpr float kSqrtScale = 0.38f, kSqrtFloor = 6.0f;
 // A tone of amplitude A (full scale 1) sums to A / 2 over this spectrum's bins; over WLED's
 // (magnitudes / 16, flat-top window) to 16 A in its sample units.

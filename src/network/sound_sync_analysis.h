@@ -6,9 +6,10 @@
 // its per-channel pink-noise weights and damping, its window correction, its default gain,
 // its square-root mapping) from one calibration: kWledUnitsPerFullScale, the microphone sample
 // value that a full-scale sound here stands for. It was chosen so that pink noise at -20 dBFS
-// RMS (the level docs/performance.md calls music at an ordinary level) puts the channels near
-// the middle of 0..254, as a WLED microphone does with music at a normal level, and -6 dBFS
-// pink noise stays below the top in most channels.
+// RMS (ordinary music by analysis/spectrum.h's measurements) puts the channels near the middle
+// of 0..254, as a WLED microphone does with music at a normal level, -14 dBFS stays below the
+// top in all but the three highest channels, and -40 dBFS (a quiet room) is dark
+// (docs/performance.md has the table).
 //
 // Threads: SoundSyncStream is the engine thread's that shows the frames; the rest is pure.
 #pragma once
