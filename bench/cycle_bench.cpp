@@ -20,6 +20,7 @@
 #include "model/control_ids.h"
 #include "model/main_window_layout.h"
 #include "network/network_outputs.h"
+#include "network/sound_sync_analysis.h"
 #include "platform/linux/ola_daemon.h"
 #include "platform/linux/posix_network.h"
 #include "support/fake_audio_input.h"
@@ -292,6 +293,56 @@ void BM_DdpFramesAtTheBound(benchmark::State& state) {
     state.counters["leds"] = static_cast<double>(list.size() * kChannelCount * 1000);
 }
 BENCHMARK(BM_DdpFramesAtTheBound)->Unit(benchmark::kMillisecond);
+
+// One sound-sync packet from a music cycle's analysis: 0 the packet alone (channels, strongest
+// bin, stream state, bytes), 1 as the output makes and sends it to a receiver on loopback.
+void BM_SoundSyncPacket(benchmark::State& state) {
+    test::FakeAudioInput input(MusicLike(), test::kSamplesPerCycle);
+    input.end = 4096;
+    Spectrum spectrum;
+    std::vector<float> mags(kSpectrumBinCount);
+    LightFrame frame;
+    frame.analysis.input_level = spectrum.Read(input, mags.data());
+    frame.analysis.spectrum = mags;
+    if (state.range(0) == 0) {
+        SoundSyncStream stream;
+        for (auto _ : state) {
+            frame.analysis.beats[0] = !frame.analysis.beats[0];
+            benchmark::DoNotOptimize(EncodeSoundSync(stream.Next(SoundOfCycle(frame.analysis))));
+        }
+        return;
+    }
+    Log log(LogLevel::Warn, [](std::string_view) {});
+    NetworkOutputs outputs(std::make_shared<PosixNetwork>(), std::make_shared<OlaDaemon>(), Cid{},
+                           log);
+    LoopbackPeers peers;
+    const NetProtocol sync = ProtocolFromText("Sound sync");
+    outputs.Apply({Loopback(sync, peers.Port())});
+    WaitSending(outputs);
+    uint64_t cycle = 0;
+    for (auto _ : state) {
+        frame.cycle = ++cycle;
+        outputs.Show(frame);
+    }
+}
+BENCHMARK(BM_SoundSyncPacket)->Arg(0)->Arg(1)->ArgName("sent");
+
+// The whole cycle of BM_RunCycle with one sound-sync output on the engine, a packet a cycle.
+void BM_RunCycleSoundSync(benchmark::State& state) {
+    testing::TempFolder dir;
+    testing::Rig rig;
+    test::FakeAudioInput input(MusicLike(), test::kSamplesPerCycle);
+    input.end = 4096;
+    Log log(LogLevel::Warn, [](std::string_view) {});
+    NetworkOutputs outputs(std::make_shared<PosixNetwork>(), std::make_shared<OlaDaemon>(), Cid{},
+                           log);
+    LoopbackPeers peers;
+    outputs.Apply({Loopback(ProtocolFromText("Sound sync"), peers.Port())});
+    WaitSending(outputs);
+    rig.extra_sinks.push_back(&outputs);
+    RunCycles(state, rig, dir, input);
+}
+BENCHMARK(BM_RunCycleSoundSync);
 
 }  // namespace
 }  // namespace orbilux

@@ -114,6 +114,9 @@ RUSSIAN = [
     ("ac99", "Orbilux: следующая предустановка"),
     ("ac100", "Orbilux: следующий режим"),
     ("ac101", "Orbilux: следующий эффект"),
+    ("ac102", "Интерфейс"),
+    ("ac103", "TTL"),
+    ("ac104", "группа"),
 ]
 
 # Captions must fit their controls: mode entries 80 px, toggles 57 px, route entries 50 px.
@@ -209,6 +212,9 @@ ENGLISH = [
     ("ac99", "Orbilux: next preset"),
     ("ac100", "Orbilux: next mode"),
     ("ac101", "Orbilux: next effect"),
+    ("ac102", "Interface"),
+    ("ac103", "TTL"),
+    ("ac104", "multicast"),
 ]
 
 
@@ -416,6 +422,13 @@ EN_HELP = ("Orbilux: how it works", [
     ("li", "*Shift+Alt+F6*: next preset"),
     ("li", "*Shift+Alt+F7*: next mode"),
     ("li", "*Shift+Alt+F8*: next effect"),
+    ("h", "Sound for WLED strips"),
+    ("p", "An output with the protocol Sound sync (Network lights in the menu) sends the sound "
+          "itself, 20 times a second, to every WLED on the network (or to the one in Host): "
+          "each strip then runs its own sound-reactive effects, such as GEQ, Freqwave, "
+          "Gravimeter or Ripple Peak, with the computer's music. On the WLED: Config, Usermods, "
+          "AudioReactive: tick Enabled, set the Sync mode to Receive and the port to the "
+          "output's Port (11988). The channels and modes do not change what it sends."),
     ("h", "Files"),
     ("p", "Plain text in the program's folder (for an installed program: ~/.config/orbilux); "
           "lines beginning with \";\" are comments."),
@@ -469,6 +482,13 @@ RU_HELP = ("Orbilux: как это работает", [
     ("li", "*Shift+Alt+F6*: следующая предустановка"),
     ("li", "*Shift+Alt+F7*: следующий режим"),
     ("li", "*Shift+Alt+F8*: следующий эффект"),
+    ("h", "Звук для лент WLED"),
+    ("p", "Выход с протоколом Sound sync (Сетевые светильники в меню) передаёт сам звук, 20 раз "
+          "в секунду, всем WLED в сети (или одному, указанному в поле Адрес): каждая лента сама "
+          "играет свои звуковые эффекты, например GEQ, Freqwave, Gravimeter или Ripple Peak, под "
+          "музыку компьютера. В WLED: Config, Usermods, AudioReactive: отметьте Enabled, "
+          "поставьте режим Sync на Receive и порт, равный полю Порт выхода (11988). Каналы и "
+          "режимы на то, что он передаёт, не влияют."),
     ("h", "Файлы"),
     ("p", "Обычный текст в папке программы (у установленной программы: ~/.config/orbilux); "
           "строки с \";\" в начале это комментарии."),

@@ -39,5 +39,7 @@ const NetKey kEnabledKey{.name = "Enabled",
                          .column = "ac70",
                          .kind = KeyKind::Flag,
                          .flag = &NetworkOutputConfig::enabled};
+const NetKey kInterfaceKey{.name = "Interface", .column = "ac102", .kind = KeyKind::Text};
+const NetKey kTtlKey{.name = "TTL", .column = "ac103", .kind = KeyKind::Number};
 
 }  // namespace orbilux

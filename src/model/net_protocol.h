@@ -44,6 +44,9 @@ struct NetKey {
 // The keys the built-in protocols share.
 extern const NetKey kHostKey, kPortKey, kUniverseKey, kStartKey, kLayoutKey, kPixelsKey,
     kEnabledKey;
+// Multicast: the interface the datagrams leave by (a name such as "eth0"; empty: the route's) and
+// their hop limit (1..255; 1 keeps them on the local network).
+extern const NetKey kInterfaceKey, kTtlKey;
 
 // One key as a protocol uses it.
 struct NetKeyUse {
@@ -55,6 +58,9 @@ struct NetKeyUse {
     bool required = false;  // Text: an empty value makes the entry inactive (`missing`)
     // False: read and written as before, but the protocol ignores it (the dialog greys it).
     bool applies = true;
+    // Text: where an empty value sends to, shown after the word "multicast" in the dialog's
+    // status (empty: nothing shown).
+    std::string_view empty_means{};
 };
 
 struct NetProtocolSpec {

@@ -10,10 +10,11 @@
 namespace orbilux {
 
 // One line per protocol, in the order the dialog offers them.
-extern const NetProtocolSpec kSacnProtocol, kArtNetProtocol, kDdpProtocol, kOlaProtocol;
+extern const NetProtocolSpec kSacnProtocol, kArtNetProtocol, kDdpProtocol, kOlaProtocol,
+    kSoundSyncProtocol;
 namespace {
 const NetProtocolSpec* const kProtocols[] = {&kSacnProtocol, &kArtNetProtocol, &kDdpProtocol,
-                                             &kOlaProtocol};
+                                             &kOlaProtocol, &kSoundSyncProtocol};
 
 // An unknown protocol keeps every shared key as written, so a newer program's entry survives.
 constexpr NetKeyUse kUnknownKeys[] = {

@@ -3,7 +3,7 @@
 namespace orbilux {
 
 // Each protocol's maker, defined in its own file, and its entry in the table.
-SinkMakerFn MakeSacnSink, MakeArtNetSink, MakeDdpSink, MakeOlaSink;
+SinkMakerFn MakeSacnSink, MakeArtNetSink, MakeDdpSink, MakeOlaSink, MakeSoundSyncSink;
 
 namespace {
 
@@ -12,6 +12,7 @@ constexpr NetSinkKind kSinkKinds[] = {
     {NetProtocol::ArtNet, MakeArtNetSink},
     {NetProtocol::Ddp, MakeDdpSink},
     {NetProtocol::Ola, MakeOlaSink},
+    {NetProtocol{"Sound sync"}, MakeSoundSyncSink},
 };
 
 }  // namespace

@@ -23,7 +23,15 @@ std::string NetworkLightSink::Name() const {
     const NetKeyUse* host = FindKey(spec, kHostKey);
     if (host != nullptr && host->applies) {
         name += ' ';
-        name += config_.host.empty() ? std::string("multicast") : config_.host;
+        if (!config_.host.empty()) {
+            name += config_.host;
+        } else {
+            name += "multicast";
+            if (!host->empty_means.empty()) {
+                name += ' ';
+                name += host->empty_means;
+            }
+        }
         name += ':' + std::to_string(config_.port);
     }
     const NetKeyUse* universe = FindKey(spec, kUniverseKey);

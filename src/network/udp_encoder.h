@@ -20,6 +20,9 @@ class UdpEncoder {
   public:
     virtual ~UdpEncoder() = default;
     virtual Destination Where() const = 0;
+    // True: a datagram every cycle whatever it holds (a stream the receiver renders packet by
+    // packet); false: only on a change, with a keep-alive between.
+    virtual bool EveryCycle() const { return false; }
     // The bytes `frame` shows (a dark frame: every light off).
     virtual void Payload(const LightFrame& frame, std::vector<uint8_t>& payload) const = 0;
     // The datagrams of one frame; advances the sequence.

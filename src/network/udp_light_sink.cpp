@@ -62,7 +62,7 @@ bool UdpLightSink::SendEncoded(bool each) {
 
 void UdpLightSink::Show(const LightFrame& frame) {
     encoder_->Payload(frame, payload_);
-    if (!Due(payload_ != last_payload_, frame.cycle)) {
+    if (!Due(encoder_->EveryCycle() || payload_ != last_payload_, frame.cycle)) {
         return;
     }
     last_payload_ = payload_;

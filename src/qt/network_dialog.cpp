@@ -227,7 +227,12 @@ void NetworkDialog::AddRow(const NetworkOutputConfig& c) {
         for (size_t k = 0; k < keys_.size(); ++k) {
             const NetKeyUse* use = FindKey(spec, *keys_[k]);
             QTableWidgetItem* item = table_->item(r, static_cast<int>(k) + 1);
-            if (use != nullptr && keys_[k]->follows_protocol && item != nullptr) {
+            auto* choice = qobject_cast<QComboBox*>(table_->cellWidget(r, static_cast<int>(k) + 1));
+            if (use != nullptr && choice != nullptr && choice->currentIndex() < 0) {
+                choice->setCurrentIndex(use->number);
+            }
+            if (use != nullptr && item != nullptr &&
+                (keys_[k]->follows_protocol || item->text().isEmpty())) {
                 item->setText(keys_[k]->kind == KeyKind::Number
                                   ? QString::number(use->number)
                                   : FromCp1251(std::string(use->text)));
@@ -246,7 +251,14 @@ void NetworkDialog::ShowWhichApply(int row) {
         const int column = static_cast<int>(k) + 1;
         if (QWidget* w = table_->cellWidget(row, column)) {
             w->setEnabled(applies);
+            auto* choice = qobject_cast<QComboBox*>(w);
+            if (use == nullptr && choice != nullptr) {
+                choice->setCurrentIndex(-1);  // a key the protocol lacks: a blank cell
+            }
         } else if (QTableWidgetItem* item = table_->item(row, column)) {
+            if (use == nullptr) {
+                item->setText(QString());
+            }
             item->setFlags(applies ? item->flags() | Qt::ItemIsEnabled | Qt::ItemIsEditable
                                    : item->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsEditable));
         }
@@ -303,6 +315,11 @@ QString NetworkDialog::StatusText(const NetworkOutputReport& r) const {
     QString s = Text(StateKey(r.state));
     if (const char* problem = ProblemKey(r.problem)) {
         s += QStringLiteral(": ") + Text(problem);
+    }
+    const NetKeyUse* host = FindKey(SpecOf(r.config.protocol), kHostKey);
+    if (host != nullptr && !host->empty_means.empty() && r.config.host.empty()) {
+        s += QStringLiteral(" (") + Text("ac104") + QStringLiteral(" ") +
+             FromCp1251(std::string(host->empty_means)) + QStringLiteral(")");
     }
     return s;
 }

@@ -82,6 +82,10 @@ void LoadLanguage(PrefFile& file, const std::string& file_name, ControlBoard& bo
     for (const std::string_view key : {"ac96", "ac97"}) {  // past the network outputs' bounds
         Read(file, table, key);
     }
+    // Multicast columns, and what an empty Host of a sound-sync output sends to.
+    for (const std::string_view key : {"ac102", "ac103", "ac104"}) {
+        Read(file, table, key);
+    }
 
     board.SetTooltip(ids::kEffectSpeedBar, Read(file, table, "ac55"));
     board.SetTooltip(ids::kModeList, Read(file, table, "ac14"));

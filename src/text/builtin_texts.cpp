@@ -15,7 +15,7 @@ struct KeyText {
     std::string_view text;
 };
 
-constexpr std::array<KeyText, 90> kTexts = {{
+constexpr std::array<KeyText, 93> kTexts = {{
     {"ac", "\xD0\xE0\xE7\xE2\xE5\xF0\xED\xF3\xF2\xFC"},  // Развернуть
     {"ac1", "\xD1\xE2\xE5\xF0\xED\xF3\xF2\xFC"},         // Свернуть
     {"ac2", "\xD1\xEF\xF0\xE0\xE2\xEA\xE0"},             // Справка
@@ -182,6 +182,9 @@ constexpr std::array<KeyText, 90> kTexts = {{
     {"ac100", "Orbilux: \xF1\xEB\xE5\xE4\xF3\xFE\xF9\xE8\xE9 \xF0\xE5\xE6\xE8\xEC"},
     // Orbilux: следующий эффект
     {"ac101", "Orbilux: \xF1\xEB\xE5\xE4\xF3\xFE\xF9\xE8\xE9 \xFD\xF4\xF4\xE5\xEA\xF2"},
+    {"ac102", "\xC8\xED\xF2\xE5\xF0\xF4\xE5\xE9\xF1"},  // Интерфейс
+    {"ac103", "TTL"},
+    {"ac104", "\xE3\xF0\xF3\xEF\xEF\xE0"},  // группа
 }};
 
 }  // namespace

@@ -1,6 +1,7 @@
 """Network lights end to end: a tone lights its channel's slot on a universe that a real olad
 receives over sACN, a bad entry is reported once, the dialog opens from the tray menu, and the
-exit darkens every slot and ends the sACN stream. Runs inside in_private_network.sh."""
+exit darkens every slot and ends the sACN stream; a sound-sync receiver decodes the packets of a
+played tone. Runs inside in_private_network.sh."""
 
 import os
 import select
@@ -195,6 +196,84 @@ class OutOfDescriptorsTest(unittest.TestCase):
         os.kill(p.pid, signal.SIGTERM)
         self.assertEqual(p.wait(10), 0)
         self.assertNotEqual(desk.read("setting.dat"), before, "the exit saved nothing")
+
+
+SOUND_SYNC_PORT = 11988
+TONE_GEQ_CHANNEL = 7  # 818..1120 Hz
+
+
+def decode_sound_sync(packet):
+    """The fields of a WLED audio-sync v2 packet, as a receiver reads them."""
+    if len(packet) != 44:
+        raise ValueError(f"{len(packet)} bytes")
+    header, pressure, raw, smooth, peak, counter = struct.unpack_from("<6sHffBB", packet, 0)
+    geq = list(packet[18:34])
+    crossings, magnitude, major_peak = struct.unpack_from("<Hff", packet, 34)
+    return dict(header=header, raw=raw, smooth=smooth, peak=peak, counter=counter, geq=geq,
+                magnitude=magnitude, major_peak=major_peak)
+
+
+class SoundSyncTest(unittest.TestCase):
+    """A receiver decodes every packet while the sound server plays a tone; nothing after exit."""
+
+    def setUp(self):
+        if os.environ.get("ORBILUX_IN_PRIVATE_NETWORK") != "1":
+            self.skipTest("runs only inside in_private_network.sh")
+        self.wled = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.wled.bind((PEER, SOUND_SYNC_PORT))
+        self.addCleanup(self.wled.close)
+
+    def receive(self, seconds):
+        got = []
+        end = time.monotonic() + seconds
+        while (left := end - time.monotonic()) > 0:
+            if select.select([self.wled], [], [], left)[0]:
+                got.append(self.wled.recv(2048))
+        return got
+
+    def test_tone_reaches_a_receiver_twenty_times_a_second_in_its_channel(self):
+        network = (f"[Output1]\r\nProtocol = Sound sync\r\nHost = {PEER}\r\n"
+                   f"Port = {SOUND_SYNC_PORT}\r\n")
+        keys = dict(Preset="t", Language="English", AudioSource="null.monitor",
+                    **{f"fr{n}": 15 for n in range(1, 19)})
+        files = {"setting.dat": settings(**keys), "LedColor.dat": LED_COLORS,
+                 "effect.sdu": EFFECTS, "network.dat": network,
+                 "t.patt": settings(Level=35, ARU=35, **{"EFFECT CMU": 1, "EFFECT SDU": 0,
+                                                          "EFFECT DELAY": 0})}
+        desk = Desktop("soundsync", data_files=("effect.sdu", "English.lng"), files=files)
+        self.addCleanup(desk.close)
+        desk.start_program()
+        # Before the tone: packets in silence too, every level 0.
+        self.assertTrue(wait_for(lambda: self.receive(0.3), 10), "no packets in silence")
+        quiet = [decode_sound_sync(p) for p in self.receive(1.0)]
+        self.assertGreaterEqual(len(quiet), 15, "packets stop in silence")
+        for f in quiet:
+            self.assertEqual((f["raw"], f["geq"], f["peak"]), (0.0, [0] * 16, 0), f)
+        tone = desk.play(20.0, TONE_HZ, dbfs=-12)
+        self.addCleanup(tone.kill)
+        self.assertTrue(wait_for(lambda: any(decode_sound_sync(p)["raw"] > 0
+                                             for p in self.receive(0.3)), 6),
+                        "the tone never reached the packets")
+        self.receive(0.5)  # past the transform's rise
+
+        packets = self.receive(3.0)
+        rate = len(packets) / 3.0
+        print(f"sound sync while a tone plays: {rate:.1f} packets a second")
+        self.assertTrue(19 <= rate <= 21, rate)
+        fields = [decode_sound_sync(p) for p in packets]  # raises unless exactly 44 bytes
+        for f in fields:
+            self.assertEqual(f["header"], b"00002\x00")
+            self.assertGreater(f["raw"], 0)
+            largest = max(range(16), key=lambda i: f["geq"][i])
+            self.assertEqual(largest, TONE_GEQ_CHANNEL, f["geq"])
+            self.assertLess(abs(f["major_peak"] - TONE_HZ), 10, f["major_peak"])
+        counters = [f["counter"] for f in fields]
+        gaps = {(b - a) % 256 for a, b in zip(counters, counters[1:])}
+        self.assertEqual(gaps, {1}, "the counter goes on by one a packet")
+
+        self.assertEqual(desk.exit_program(), 0)
+        self.receive(0.2)  # the last packets on their way
+        self.assertEqual(self.receive(1.5), [], "packets after exit")
 
 
 if __name__ == "__main__":

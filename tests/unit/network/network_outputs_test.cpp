@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "model/net_protocol.h"
@@ -72,6 +73,44 @@ TEST(NetworkOutputs, SendsOnChangeAndAKeepAliveEveryTenCycles) {
         }
     }
     EXPECT_EQ(sent_at, (std::vector<uint64_t>{100, 110, 113, 123, 133}));
+}
+
+// Unlike the light outputs, sound sync sends every cycle, also in silence, to WLED's group when
+// no host is given; a multicast Host is sent as multicast too.
+TEST(NetworkOutputs, SoundSyncGoesOutEveryCycleAndSaysWhere) {
+    Rig rig;
+    const NetworkOutputConfig group = DefaultConfig(SpecOf(ProtocolFromText("Sound sync")));
+    NetworkOutputConfig other_group = group;
+    other_group.host = "239.1.2.3";
+    NetworkOutputConfig unicast = group;
+    unicast.host = "192.0.2.7";
+    rig.Apply({group, other_group, unicast});
+    constexpr uint64_t kCycles = 25;
+    for (uint64_t c = 1; c <= kCycles; ++c) {
+        rig.outputs.Show(Frame(c, {}));
+    }
+    rig.outputs.AllOff();
+    std::map<std::string, std::vector<RecordingNetwork::Datagram>> by_host;
+    for (const auto& d : rig.net.Sent()) {
+        by_host[d.host].push_back(d);
+    }
+    const std::pair<const char*, bool> hosts[] = {
+        {"239.0.0.1", true}, {"239.1.2.3", true}, {"192.0.2.7", false}};
+    for (const auto& [host, multicast] : hosts) {
+        const auto& got = by_host[host];
+        ASSERT_EQ(got.size(), kCycles + 1) << host << ": one a cycle and one at exit";
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].bytes.size(), 44u) << host;
+            EXPECT_EQ(got[i].port, 11988) << host;
+            EXPECT_EQ(got[i].multicast, multicast) << host;
+            EXPECT_EQ(got[i].bytes[17], i) << host << ": the counter";
+        }
+    }
+    bool named = false;
+    for (const std::string& line : rig.Lines()) {
+        named = named || line.find("Sound sync multicast 239.0.0.1:11988") != std::string::npos;
+    }
+    EXPECT_TRUE(named) << "the log names the group";
 }
 
 TEST(NetworkOutputs, SlotLayoutsAtTheStartAndTheEndOfAUniverse) {

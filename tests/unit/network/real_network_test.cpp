@@ -23,10 +23,13 @@
 #include <mutex>
 #include <thread>
 
+#include "model/net_protocol.h"
 #include "network/artdmx_packet.h"
 #include "network/ddp_packet.h"
 #include "network/network_outputs.h"
 #include "platform/linux/descriptor_reserve.h"
+
+#include "network/sound_sync_packet.h"
 #include "platform/linux/ola_daemon.h"
 #include "platform/linux/posix_network.h"
 #include "support/olad_server.h"
@@ -240,6 +243,53 @@ TEST(RealNetwork, DdpReceiverAssemblesALongStrip) {
                 << "channel " << ch << " pixel " << px;
         }
     }
+}
+
+// Without a multicast route, WLED's group is reached only by the interface the entry names; the
+// packets come one a cycle, 44 bytes each, counted, and end with a silent one at exit.
+TEST(RealNetwork, SoundSyncMulticastLeavesByItsInterfaceWithoutARouteAndStopsAtExit) {
+    REQUIRE_PRIVATE_NETWORK();
+    ASSERT_EQ(test::RunCommand({"ip", "route", "del", "224.0.0.0/4"}), 0);
+    struct PutRouteBack {
+        ~PutRouteBack() {
+            (void)test::RunCommand({"ip", "route", "add", "224.0.0.0/4", "dev", "orbx1"});
+        }
+    } put_back;
+    Receiver wled(test::kPeerAddress, 11988, "239.0.0.1");
+    ASSERT_TRUE(wled.Bound());
+    const NetworkOutputConfig routed = DefaultConfig(SpecOf(ProtocolFromText("Sound sync")));
+    NetworkOutputConfig chosen = routed;
+    SetKeyText(chosen, kInterfaceKey, "orbx1");
+    Rig rig;
+    rig.outputs.Apply({chosen, routed});
+    ASSERT_TRUE(rig.WaitFor(0, NetState::Sending));
+    EXPECT_TRUE(rig.WaitFor(1, NetState::NoRoute)) << "no interface named and no route";
+
+    std::vector<float> spectrum(2048, 0.0f);
+    spectrum[186] = 0.1f;  // 1001 Hz
+    constexpr uint64_t kCycles = 30;
+    for (uint64_t c = 1; c <= kCycles; ++c) {
+        LightFrame f = Frame(c, {});  // no channel lit: the packets carry the sound alone
+        f.analysis.input_level = 16384;
+        f.analysis.spectrum = spectrum;
+        rig.outputs.Show(f);
+    }
+    rig.outputs.AllOff();
+    const auto got = wled.Drain();
+    ASSERT_EQ(got.size(), kCycles + 1);
+    for (size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i].size(), kSoundSyncPacketSize) << i;
+        SoundSyncPacket p{};
+        std::copy(got[i].begin(), got[i].end(), p.begin());
+        EXPECT_EQ(Bytes(p.begin(), p.begin() + 6), (Bytes{'0', '0', '0', '0', '2', 0})) << i;
+        const SoundSyncFields f = DecodeSoundSync(p);
+        EXPECT_EQ(f.frame_counter, i) << i;
+        const bool last = i == kCycles;
+        EXPECT_EQ(f.sample_raw, last ? 0.0f : 127.5f) << i;
+        EXPECT_EQ(f.geq[7], last ? 0 : 127) << i;
+        EXPECT_NEAR(f.fft_major_peak, last ? 1.0f : 1001.3f, 0.1f) << i;
+    }
+    EXPECT_TRUE(wled.Drain(500).empty()) << "nothing goes out after the end";
 }
 
 TEST(RealNetwork, StatusesOfUnreachableTargets) {

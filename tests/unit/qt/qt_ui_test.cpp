@@ -35,6 +35,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <thread>
 #include <vector>
@@ -1319,9 +1320,10 @@ TEST_F(QtUiTest, NetworkDialogFromTheMenuEditsSavesAndShowsStatuses) {
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Сетевые светильники"));
     QTableWidget* table = dialog->Table();
     ASSERT_EQ(table->rowCount(), 2);
-    EXPECT_EQ(table->item(0, 8)->text(),
+    const int status = table->columnCount() - 1;
+    EXPECT_EQ(table->item(0, status)->text(),
               QStringLiteral("неактивен: 18 каналов не помещаются после начала"));
-    EXPECT_EQ(table->item(1, 8)->text(), QStringLiteral("неактивен: неизвестный протокол"));
+    EXPECT_EQ(table->item(1, status)->text(), QStringLiteral("неактивен: неизвестный протокол"));
     const auto shown = dialog->Entries();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0], art) << "every field of an entry comes back from the table";
@@ -1345,9 +1347,58 @@ TEST_F(QtUiTest, NetworkDialogFromTheMenuEditsSavesAndShowsStatuses) {
     ASSERT_EQ(lights.saved[0].size(), 2u);
     EXPECT_EQ(lights.saved[0][0].start, 1);
     EXPECT_EQ(lights.saved[0][1].protocol, NetProtocol::Ddp);
-    EXPECT_EQ(table->item(0, 8)->text(), QStringLiteral("передаёт"));
+    EXPECT_EQ(table->item(0, status)->text(), QStringLiteral("передаёт"));
     dialog->findChild<QPushButton*>(QStringLiteral("network-test"))->click();
     EXPECT_EQ(lights.tests, 1);
+    dialog->close();
+}
+
+// A sound-sync row: its own columns, the others blank, and where an empty Host sends to.
+TEST_F(QtUiTest, NetworkDialogShowsASoundSyncRowWithItsMulticastGroup) {
+    ScriptedNetworkLights lights;
+    const NetworkOutputConfig sync = DefaultConfig(*NetProtocols().back());
+    ASSERT_EQ(sync.protocol.Name(), "Sound sync");
+    lights.reports = {{sync, NetState::Sending, ConfigProblem::None}};
+    ui_->SetNetworkLights(&lights,
+                          [](std::string_view key) { return std::string(BuiltinText(key)); });
+    for (QAction* a : ui_->Menu()->actions()) {
+        if (a->data().toInt() == ids::kMenuNetworkLights) {
+            a->trigger();
+        }
+    }
+    auto* dialog = static_cast<NetworkDialog*>(ui_->NetworkDialogWidget());
+    ASSERT_NE(dialog, nullptr);
+    QTableWidget* table = dialog->Table();
+    ASSERT_EQ(table->rowCount(), 1);
+    std::map<QString, int> column;
+    for (int c = 0; c < table->columnCount(); ++c) {
+        column[table->horizontalHeaderItem(c)->text()] = c;
+    }
+    EXPECT_EQ(table->item(0, table->columnCount() - 1)->text(),
+              QStringLiteral("передаёт (группа 239.0.0.1)"));
+    EXPECT_EQ(table->item(0, column.at(QStringLiteral("Порт")))->text(), QStringLiteral("11988"));
+    EXPECT_EQ(table->item(0, column.at(QStringLiteral("TTL")))->text(), QStringLiteral("1"));
+    const int interface_column = column.at(QStringLiteral("Интерфейс"));
+    EXPECT_TRUE(table->item(0, interface_column)->flags() & Qt::ItemIsEditable);
+    for (const QString& none :
+         {QStringLiteral("Вселенная"), QStringLiteral("Начало"), QStringLiteral("Светодиодов")}) {
+        EXPECT_EQ(table->item(0, column.at(none))->text(), QString()) << none.toStdString();
+    }
+    const auto* layout =
+        static_cast<QComboBox*>(table->cellWidget(0, column.at(QStringLiteral("Раскладка"))));
+    EXPECT_EQ(layout->currentText(), QString());
+    table->item(0, interface_column)->setText(QStringLiteral("orbx1"));
+    const auto shown = dialog->Entries();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].more.at("Interface"), "orbx1");
+    EXPECT_EQ(shown[0].port, 11988);
+
+    // Back to sACN: the keys it has come back with its defaults.
+    static_cast<QComboBox*>(table->cellWidget(0, 0))->setCurrentIndex(0);
+    EXPECT_EQ(table->item(0, column.at(QStringLiteral("Вселенная")))->text(), QStringLiteral("1"));
+    EXPECT_EQ(table->item(0, column.at(QStringLiteral("Светодиодов")))->text(),
+              QStringLiteral("1"));
+    EXPECT_EQ(layout->currentText(), QStringLiteral("dimmer"));
     dialog->close();
 }
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "model/net_protocol.h"
+
 #include "support/real_files.h"
 #include "support/temp_folder.h"
 
@@ -86,6 +88,9 @@ TEST(NetworkFile, BadEntriesAndTheirReasons) {
         {"Protocol = DDP\r\nHost = h\r\nStart = -1", ConfigProblem::StartOutOfRange},
         {"Protocol = OLA\r\nUniverse = -1", ConfigProblem::UniverseOutOfRange},
         {"Protocol = sACN\r\nUniverse = 99999999999", ConfigProblem::UniverseOutOfRange},
+        {"Protocol = Sound sync", ConfigProblem::None},
+        {"Protocol = Sound sync\r\nPort = 0", ConfigProblem::PortOutOfRange},
+        {"Protocol = Sound sync\r\nUniverse = 0\r\nStart = 999", ConfigProblem::None},
     };
     for (const Case& c : cases) {
         const auto outs = Read(std::string("[Output]\r\n") + c.lines + "\r\n");
@@ -126,6 +131,36 @@ TEST(NetworkFile, WriteReplacesTheOutputsAndKeepsTheRest) {
     EXPECT_EQ(back[0], a);
     EXPECT_EQ(back[1], b);
     EXPECT_EQ(ReadCidText(f), "abc");
+}
+
+// A sound-sync entry: its own keys with their defaults, the slot keys neither read nor written.
+TEST(NetworkFile, SoundSyncKeepsItsMulticastKeysAndNoSlotKeys) {
+    const auto outs = Read(
+        "[Output1]\r\nProtocol = sound SYNC\r\nInterface = eth1\r\n"
+        "Universe = 7\r\n[Output2]\r\nProtocol = Sound sync\r\n"
+        "Host = 192.0.2.8\r\nPort = 21324\r\nTTL = 4\r\n");
+    ASSERT_EQ(outs.size(), 2u);
+    EXPECT_EQ(outs[0].protocol.Name(), "Sound sync");
+    EXPECT_EQ(outs[0].host, "");
+    EXPECT_EQ(outs[0].port, 11988);
+    EXPECT_EQ(KeyText(outs[0], kInterfaceKey), "eth1");
+    EXPECT_EQ(KeyNumber(outs[0], kTtlKey), 1);
+    EXPECT_EQ(outs[1].port, 21324);
+    EXPECT_EQ(KeyText(outs[1], kInterfaceKey), "");
+    EXPECT_EQ(KeyNumber(outs[1], kTtlKey), 4);
+
+    TempFolder dir{TempFolder::Cwd::Enter};
+    WriteBytes("network.dat", "");
+    {
+        PrefFile f{RealFiles()};
+        ASSERT_TRUE(f.Open("network.dat"));
+        WriteNetworkOutputs(f, outs);
+    }
+    EXPECT_EQ(ReadBytes("network.dat"),
+              "[Output1]\r\nProtocol = Sound sync\r\nHost = \r\nPort = 11988\r\n"
+              "Interface = eth1\r\nTTL = 1\r\nEnabled = 1\r\n"
+              "[Output2]\r\nProtocol = Sound sync\r\nHost = 192.0.2.8\r\nPort = 21324\r\n"
+              "Interface = \r\nTTL = 4\r\nEnabled = 1\r\n");
 }
 
 }  // namespace

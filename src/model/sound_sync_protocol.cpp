@@ -1,0 +1,21 @@
+// Sound sync: this cycle's analysis as WLED's audio-sync packets, to a host or, without one, to
+// WLED's multicast group. It carries the sound, not the channels, so it has no slot keys.
+#include "model/net_protocol.h"
+
+namespace orbilux {
+namespace {
+
+constexpr NetKeyUse kKeys[] = {
+    {.key = &kHostKey, .empty_means = "239.0.0.1"},
+    {.key = &kPortKey, .number = 11988, .min = 1, .max = 65535},
+    {.key = &kInterfaceKey},
+    {.key = &kTtlKey, .number = 1, .min = 1, .max = 255},
+    {.key = &kEnabledKey, .number = 1},
+};
+
+}  // namespace
+
+extern const NetProtocolSpec kSoundSyncProtocol{.protocol = NetProtocol{"Sound sync"},
+                                                .keys = kKeys};
+
+}  // namespace orbilux
