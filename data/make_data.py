@@ -401,6 +401,25 @@ EN_HELP = ("Orbilux: how it works", [
     ("hk", "Invert", "Swaps on and off on every output."),
     ("hk", "Floppy / red cross", "Start Orbilux when you log in / no longer."),
     ("hk", "USBON / USBOFF", "Whether the USB controller is connected."),
+    ("h", "Network lights"),
+    ("p", "The 18 channels also light lamps on the network: LED strips on WLED controllers "
+          "(DDP), DMX fixtures behind an Art-Net or sACN node, and the DMX interfaces of OLA's "
+          "daemon olad. Choose *Network lights…* in the icon's menu."),
+    ("hk", "Table", "One row an output. The protocol comes first; a field the protocol does not "
+           "use stays blank. Hold the mouse over a header or a field to read what it means and "
+           "its range. A wrong value is refused as you type; the status says what is wrong."),
+    ("hk", "WLED strip", "DDP, the strip's address, and the strip length under the table: "
+           "Pixels (LEDs a channel) becomes the length divided by 18, the rest stays dark."),
+    ("hk", "Art-Net, sACN node", "The node's address (sACN may have none: multicast), its "
+           "universe, the first slot and the layout: one slot a channel, or three (RGB)."),
+    ("hk", "OLA", "The universe patched to your DMX interface in olad."),
+    ("hk", "Picture", "Under the table: which LEDs or slots each channel lights, in its lamp's "
+           "colour, and what stays dark."),
+    ("hk", "Test", "Lights each channel in turn on the outputs as the table shows them, saved "
+           "or not; the dialog says which channel is lit. Press it again, or close the dialog, "
+           "to stop."),
+    ("hk", "Save", "Writes network.dat and runs the outputs at once. Closing with changes not "
+           "saved asks whether to save them."),
     ("h", "Hot keys"),
     ("p", "They work in any program:"),
     ("li", "*Shift+Alt+F6*: next preset"),
@@ -412,6 +431,7 @@ EN_HELP = ("Orbilux: how it works", [
     ("li", "*setting.dat*: window place, device VID and PID, thresholds, pin routes, switches, "
            "preset and language"),
     ("li", "*LedColor.dat*: lamp colours"),
+    ("li", "*network.dat*: the network lights"),
     ("li", "*.patt*: presets"),
     ("li", "*.lng*: languages"),
     ("li", "*.sdu*: light effects"),
@@ -454,6 +474,26 @@ RU_HELP = ("Orbilux: как это работает", [
     ("hk", "Инверсия", "Меняет местами включено и выключено на всех выходах."),
     ("hk", "Дискета / красный крест", "Запускать Orbilux при входе в систему / не запускать."),
     ("hk", "USBON / USBOFF", "Подключён ли USB-контроллер."),
+    ("h", "Сетевые светильники"),
+    ("p", "18 каналов зажигают и светильники в сети: светодиодные ленты на контроллерах WLED "
+          "(DDP), DMX-приборы за узлами Art-Net и sACN и DMX-интерфейсы службы OLA (olad). "
+          "Выберите *Сетевые светильники…* в меню значка."),
+    ("hk", "Таблица", "Строка на каждый выход. Сначала протокол; поле, которым протокол не "
+           "пользуется, пустое. Наведите мышь на заголовок или поле, чтобы прочесть, что оно "
+           "значит и какие значения допустимы. Неверное значение не вводится; состояние "
+           "говорит, что не так."),
+    ("hk", "Лента WLED", "DDP, адрес ленты и длина ленты под таблицей: светодиодов на канал "
+           "станет длина, делённая на 18, остаток не горит."),
+    ("hk", "Узел Art-Net, sACN", "Адрес узла (у sACN можно без адреса: групповая рассылка), "
+           "его вселенная, первый канал DMX и раскладка: один канал DMX на канал или три (RGB)."),
+    ("hk", "OLA", "Вселенная, назначенная вашему DMX-интерфейсу в olad."),
+    ("hk", "Картинка", "Под таблицей: какие светодиоды или каналы DMX зажигает каждый канал, "
+           "цветом его лампы, и что остаётся тёмным."),
+    ("hk", "Проверка", "Зажигает каналы по очереди на выходах, как они в таблице, сохранены "
+           "или нет; окно показывает, какой канал горит. Нажмите ещё раз или закройте окно, "
+           "чтобы остановить."),
+    ("hk", "Сохранить", "Записывает network.dat и сразу запускает выходы. При закрытии с "
+           "несохранёнными изменениями окно спросит, сохранить ли их."),
     ("h", "Горячие клавиши"),
     ("p", "Работают в любой программе:"),
     ("li", "*Shift+Alt+F6*: следующая предустановка"),
@@ -465,6 +505,7 @@ RU_HELP = ("Orbilux: как это работает", [
     ("li", "*setting.dat*: место окна, VID и PID контроллера, пороги, выходы, переключатели, "
            "предустановка и язык"),
     ("li", "*LedColor.dat*: цвета ламп"),
+    ("li", "*network.dat*: сетевые светильники"),
     ("li", "*.patt*: предустановки"),
     ("li", "*.lng*: языки"),
     ("li", "*.sdu*: световые эффекты"),
