@@ -1292,6 +1292,13 @@ TEST_F(QtUiTest, NetworkDialogFromTheMenuEditsSavesAndShowsStatuses) {
     item->trigger();
     auto* dialog = static_cast<NetworkDialog*>(ui_->NetworkDialogWidget());
     ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(WaitFor([&] {
+        return ui_->TrayIcon()->toolTip() ==
+               QStringLiteral(
+                   "Orbilux\nсетевой выход 1: неактивен: 18 каналов не помещаются "
+                   "после начала (от 1 до 495)");
+    })) << "the tray's line: "
+        << ui_->TrayIcon()->toolTip().toStdString();
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Сетевые светильники"));
     QTableWidget* table = dialog->Table();
     ASSERT_EQ(table->rowCount(), 2);
@@ -1323,6 +1330,10 @@ TEST_F(QtUiTest, NetworkDialogFromTheMenuEditsSavesAndShowsStatuses) {
     EXPECT_EQ(lights.saved[0][0].start, 1);
     EXPECT_EQ(lights.saved[0][1].protocol, NetProtocol::Ddp);
     EXPECT_EQ(table->item(0, 8)->text(), QStringLiteral("передаёт"));
+    EXPECT_TRUE(WaitFor([&] {
+        return ui_->TrayIcon()->toolTip() == QStringLiteral("Orbilux\nсетевые выходы передают: 2");
+    })) << "the tray's line: "
+        << ui_->TrayIcon()->toolTip().toStdString();
     dialog->findChild<QPushButton*>(QStringLiteral("network-test"))->click();
     EXPECT_EQ(lights.tests, 1);
     dialog->close();
