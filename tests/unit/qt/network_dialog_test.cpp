@@ -549,6 +549,11 @@ TEST(NetworkDialogTest, PictureShowsWhatEachChannelLights) {
     for (int led = 36; led < 40; ++led) {
         EXPECT_EQ(colour_at(led, led), LayoutPicture::DarkColor()) << "LED " << led;
     }
+    if (const char* shots = getenv("ORBILUX_SCREENSHOT_DIR")) {
+        std::filesystem::create_directories(shots);
+        EXPECT_TRUE(dialog.grab().toImage().save(
+            QString::fromStdString(std::string(shots) + "/network-layout-strip.png")));
+    }
 
     table->setCurrentCell(1, 1);
     Settle();
