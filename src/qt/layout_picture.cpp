@@ -33,11 +33,14 @@ std::vector<int> LitChannels(const NetworkOutputConfig& config, int strip_leds) 
     if (spec == nullptr || FindKey(*spec, kLayoutKey) == nullptr) {
         return cells;
     }
-    cells.assign(kDmxSlots, 0);
     const int width = config.layout == SlotLayout::Rgb ? kRgbSlots : 1;
+    // Up to a channel's worth of slots past the last lit one: all 512 would leave the lit ones
+    // too narrow to read.
+    const int64_t last = int64_t{config.start} - 1 + int64_t{kChannelCount} * width;
+    cells.assign(static_cast<size_t>(std::clamp<int64_t>(last + kChannelCount, 1, kDmxSlots)), 0);
     for (int n = 0; n < kChannelCount * width; ++n) {
         const int64_t slot = int64_t{config.start} - 1 + n;  // cell 0 is slot 1
-        if (slot >= 0 && slot < static_cast<int64_t>(kDmxSlots)) {
+        if (slot >= 0 && slot < static_cast<int64_t>(cells.size())) {
             cells[static_cast<size_t>(slot)] = n / width + 1;
         }
     }
@@ -85,16 +88,26 @@ void LayoutPicture::paintEvent(QPaintEvent* /*event*/) {
         for (int i = 0; i < n; ++i) {
             p.fillRect(CellRect(i).adjusted(0, 0, -1, 0), color(channels_[static_cast<size_t>(i)]));
         }
-        return;
     }
-    // Narrow cells: one rectangle for each run of a channel (a long strip has a million LEDs).
+    // Runs of one channel: narrow cells are drawn as one rectangle (a long strip has a million
+    // LEDs), and each channel's number goes over its run where it fits, so that neighbouring
+    // lamps of one colour can be told apart.
+    const QFontMetrics fm = p.fontMetrics();
     for (int i = 0; i < n;) {
         const int ch = channels_[static_cast<size_t>(i)];
         int end = i + 1;
         while (end < n && channels_[static_cast<size_t>(end)] == ch) {
             ++end;
         }
-        p.fillRect(CellRect(i).united(CellRect(end - 1)), color(ch));
+        const QRect run = CellRect(i).united(CellRect(end - 1));
+        if (!gaps) {
+            p.fillRect(run, color(ch));
+        }
+        const QString number = QString::number(ch);
+        if (ch > 0 && fm.horizontalAdvance(number) + 2 <= run.width()) {
+            p.setPen(color(ch).lightness() > 128 ? Qt::black : Qt::white);
+            p.drawText(run, Qt::AlignCenter, number);
+        }
         i = end;
     }
 }

@@ -17,7 +17,8 @@ namespace orbilux {
 
 // Which channel (1..18) lights each LED or slot of `config`, 0 for dark ones. DDP: LEDs 0 ..
 // the strip's end (`strip_leds`, or just past the last lit LED when that is 0); the slot
-// protocols: slots 1..512. Empty for a protocol without a layout.
+// protocols: slot 1 to 18 slots past the last lit one (at most 512). Empty for a protocol without
+// a layout.
 std::vector<int> LitChannels(const NetworkOutputConfig& config, int strip_leds);
 
 class LayoutPicture final : public QWidget {

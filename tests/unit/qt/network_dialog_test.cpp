@@ -527,10 +527,20 @@ TEST(NetworkDialogTest, PictureShowsWhatEachChannelLights) {
     LayoutPicture* picture = dialog.Picture();
     auto* length = dialog.findChild<QSpinBox*>(QStringLiteral("network-strip-length"));
     auto* caption = dialog.findChild<QLabel*>(QStringLiteral("network-layout-caption"));
+    // The colour of cells `first` to `last`, looked at in the middle of each (clear of the gap
+    // between cells and above a channel's number); an invalid colour when they differ.
     auto colour_at = [&](int first, int last) {
         const QImage image = picture->grab().toImage();
-        const QRect r = picture->CellRect(first).united(picture->CellRect(last));
-        return image.pixelColor(r.center().x(), r.center().y());
+        QColor seen;
+        for (int i = first; i <= last; ++i) {
+            const QRect r = picture->CellRect(i);
+            const QColor c = image.pixelColor(r.left() + (r.width() - 1) / 2, r.top() + 1);
+            if (i > first && c != seen) {
+                return QColor();
+            }
+            seen = c;
+        }
+        return seen;
     };
     auto lamp = [&](int ch) { return FromRgb(lights.colors[static_cast<size_t>(ch - 1)]); };
 
@@ -565,7 +575,10 @@ TEST(NetworkDialogTest, PictureShowsWhatEachChannelLights) {
         const int first = 9 + 3 * (ch - 1);  // cell 0 is slot 1
         EXPECT_EQ(colour_at(first, first + 2), lamp(ch)) << "slots of channel " << ch;
     }
-    EXPECT_EQ(colour_at(63, 511), LayoutPicture::DarkColor()) << "slots 64..512";
+    EXPECT_EQ(colour_at(63, 63 + kChannelCount - 1), LayoutPicture::DarkColor())
+        << "slots 64 to 81, and no more";
+    EXPECT_GE(picture->CellRect(80).right(), picture->width() - 4) << "slot 81 is the last";
+    EXPECT_EQ(LitChannels(node, 0).size(), 81u);
 
     table->setCurrentCell(0, 1);
     Settle();
