@@ -584,6 +584,9 @@ bool NetworkDialog::Changed() const {
 }
 
 void NetworkDialog::Save() {
+    if (testing_) {
+        StopTesting();  // the saved list runs instead
+    }
     control_.Save(Entries());
     Reload();
 }
@@ -700,10 +703,12 @@ void NetworkDialog::UpdatePicture() {
     }
     const NetworkOutputConfig& c = shown[static_cast<size_t>(row)];
     const int leds = table_->item(row, status_column_)->data(kStripRole).toInt();
-    {
+    if (row != picture_row_ || !strip_length_->hasFocus()) {
+        // Not while the user types in it: the refresh would undo a half-typed number.
         const QSignalBlocker block(strip_length_);
         strip_length_->setValue(strip ? leds : 0);
     }
+    picture_row_ = row;
     const std::vector<int> cells = LitChannels(c, strip ? leds : 0);
     const int dark = static_cast<int>(std::count(cells.begin(), cells.end(), 0));
     picture_->Show(cells, colors);

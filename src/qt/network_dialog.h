@@ -98,6 +98,7 @@ class NetworkDialog final : public QDialog {
     LayoutPicture* picture_ = nullptr;
     QLabel* picture_caption_ = nullptr;
     std::vector<NetworkOutputConfig> saved_;  // the table as last loaded or saved
+    int picture_row_ = -1;                    // the row the picture and strip length show
     bool filling_ = false;                    // the table is being written, not edited
     bool testing_ = false;                    // a test was started and not stopped
     bool test_lit_seen_ = false;              // the running test has lit a channel

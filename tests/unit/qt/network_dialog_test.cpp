@@ -425,6 +425,18 @@ TEST(NetworkDialogTest, ValuesAreCheckedAsTypedAndRangesAreGiven) {
     EXPECT_EQ(table->item(0, StatusColumn(table))->text(), QStringLiteral("not saved"));
     EXPECT_NE(table->item(0, port)->foreground().color(), QColor(Qt::red));
 
+    // Save during a test ends it: the saved list runs instead.
+    auto* test = dialog.findChild<QPushButton*>(QStringLiteral("network-test"));
+    test->click();
+    ASSERT_EQ(lights.tested.size(), 1u);
+    EXPECT_EQ(lights.tested[0][0].port, 4049) << "the row as shown";
+    EXPECT_EQ(test->text(), Said(en, "ac143"));
+    dialog.findChild<QPushButton*>(QStringLiteral("network-save"))->click();
+    EXPECT_EQ(lights.stops, 1);
+    EXPECT_EQ(test->text(), Said(en, "ac74"));
+    ASSERT_EQ(lights.saved.size(), 1u);
+    EXPECT_EQ(lights.saved[0][0].port, 4049);
+
     NetworkOutputConfig rgb = Entry(NetProtocol::Sacn);
     rgb.layout = SlotLayout::Rgb;
     const struct {
