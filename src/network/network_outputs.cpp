@@ -233,15 +233,20 @@ void NetworkOutputs::Show(const LightFrame& frame) {
 void NetworkOutputs::AllOff() {
     std::lock_guard lock(mutex_);
     const auto deadline = NetworkLightSink::Clock::now() + kFinalFrameWait;
-    for (const Output& o : outputs_) {
-        if (o.sink) {
-            o.sink->BeginAllOff();
+    // A test's own outputs too: an exit in the middle of a test leaves nothing lit.
+    std::vector<NetworkLightSink*> sinks;
+    for (const std::vector<Output>* list : {&outputs_, &test_outputs_}) {
+        for (const Output& o : *list) {
+            if (o.sink && std::find(sinks.begin(), sinks.end(), o.sink.get()) == sinks.end()) {
+                sinks.push_back(o.sink.get());
+            }
         }
     }
-    for (const Output& o : outputs_) {
-        if (o.sink) {
-            o.sink->FinishAllOff(deadline);
-        }
+    for (NetworkLightSink* s : sinks) {
+        s->BeginAllOff();
+    }
+    for (NetworkLightSink* s : sinks) {
+        s->FinishAllOff(deadline);
     }
 }
 

@@ -391,6 +391,18 @@ TEST(NetworkOutputs, TestOfRowsNotSavedLightsThemAloneAndEndsDark) {
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.back().bytes[17 + 101], 0) << "switched dark at once";
     EXPECT_EQ(rig.outputs.TestChannel(), 0);
+    // An exit in the middle of a test darkens the test's own outputs too.
+    ASSERT_EQ(rig.outputs.StartTest({changed}), 1);
+    EXPECT_EQ(first(700), "b1");
+    rig.net.Clear();
+    rig.outputs.AllOff();
+    for (const auto& d : rig.net.Sent()) {
+        EXPECT_EQ(d.bytes[17 + 101], 0);
+        EXPECT_EQ(d.bytes[17 + 1], 0);
+    }
+    EXPECT_EQ(rig.net.Sent().size(), 2u) << "the running output and the test's, once each";
+    rig.outputs.StopTest();
+
     EXPECT_EQ(rig.outputs.StartTest({disabled, bad}), 0) << "nothing to test";
     EXPECT_FALSE(rig.outputs.Testing());
 }
