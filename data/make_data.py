@@ -117,6 +117,34 @@ RUSSIAN = [
     ("ac102", "Интерфейс"),
     ("ac103", "TTL"),
     ("ac104", "группа"),
+    ("ac105", "сетевые выходы передают: %1"),
+    ("ac106", "сетевой выход %1: %2"),
+    ("ac107", "(от %1 до %2)"),
+    ("ac108", "Остановить"),
+    ("ac109", "Проверка: горит канал %1 из 18"),
+    ("ac110", "Изменения сетевых выходов не сохранены. Сохранить их?"),
+    ("ac111", "Не сохранять"),
+    ("ac112", "Вернуться"),
+    ("ac113", "Протокол: sACN (E1.31) или Art-Net к узлу DMX, DDP к ленте WLED, OLA к olad на этом компьютере"),
+    ("ac114", "Адрес IPv4 или IPv6 или имя устройства; sACN без адреса шлёт в групповой адрес вселенной"),
+    ("ac115", "Порт UDP, который слушает устройство; для OLA порт RPC службы olad на этом компьютере"),
+    ("ac116", "Вселенная sACN; адрес порта Art-Net (256 · сеть + 16 · подсеть + вселенная); вселенная OLA"),
+    ("ac117", "Первый канал DMX для канала 1; у DDP первый светодиод (с 0)"),
+    ("ac118", "диммер: один канал DMX на канал, 255 горит; RGB: три канала DMX на канал, цветом его лампы"),
+    ("ac119", "Светодиодов на канал: канал 1 зажигает первые, канал 2 следующие и так далее"),
+    ("ac120", "Снят: выход хранится, но ничего не передаёт"),
+    ("ac121", "Что выход делает сейчас; у изменённой строки проверка её значений"),
+    ("ac122", "Сетевой интерфейс для групповой рассылки; пусто: выбирает система"),
+    ("ac123", "Сколько маршрутизаторов может пройти групповой пакет"),
+    ("ac124", "Не используется протоколом %1"),
+    ("ac125", "Допустимо: от %1 до %2"),
+    ("ac126", "диммер"),
+    ("ac127", "RGB"),
+    ("ac128", "Длина ленты (светодиодов):"),
+    ("ac129", "Каналы 1–18 на светодиодах с %1 по %2, по %3 на канал; не горят: %4"),
+    ("ac130", "Каналы 1–18 на каналах DMX с %1 по %2, по %3 на канал; остальные не горят"),
+    ("ac131", "не сохранено"),
+    ("ac132", "Нечего проверять: нет включённого выхода без ошибок"),
 ]
 
 # Captions must fit their controls: mode entries 80 px, toggles 57 px, route entries 50 px.
@@ -215,6 +243,34 @@ ENGLISH = [
     ("ac102", "Interface"),
     ("ac103", "TTL"),
     ("ac104", "multicast"),
+    ("ac105", "%1 network outputs sending"),
+    ("ac106", "network output %1: %2"),
+    ("ac107", "(%1 to %2)"),
+    ("ac108", "Stop test"),
+    ("ac109", "Test: channel %1 of 18 is lit"),
+    ("ac110", "The network outputs have changes that are not saved. Save them?"),
+    ("ac111", "Discard"),
+    ("ac112", "Go back"),
+    ("ac113", "Protocol: sACN (E1.31) or Art-Net to a DMX node, DDP to a WLED strip, OLA to the olad on this computer"),
+    ("ac114", "The device's IPv4 or IPv6 address or host name; sACN without one sends to the universe's multicast group"),
+    ("ac115", "The UDP port the device listens on; for OLA the RPC port of olad on this computer"),
+    ("ac116", "The sACN universe; the Art-Net port-address (256 · net + 16 · sub-net + universe); the OLA universe"),
+    ("ac117", "The first DMX slot, of channel 1; for DDP the first LED (from 0)"),
+    ("ac118", "dimmer: one slot a channel, 255 lit; rgb: three slots a channel, in its lamp's colour"),
+    ("ac119", "LEDs a channel: channel 1 lights the first ones, channel 2 the next ones, and so on"),
+    ("ac120", "Off: the output is kept but sends nothing"),
+    ("ac121", "What the output is doing now; for a changed row, the check of its values"),
+    ("ac122", "The network interface that multicast goes out on; empty: the system's choice"),
+    ("ac123", "How many routers a multicast packet may cross"),
+    ("ac124", "Not used by %1"),
+    ("ac125", "Range: %1 to %2"),
+    ("ac126", "dimmer"),
+    ("ac127", "rgb"),
+    ("ac128", "Strip length (LEDs):"),
+    ("ac129", "Channels 1 to 18 on LEDs %1 to %2, %3 a channel; %4 stay dark"),
+    ("ac130", "Channels 1 to 18 on slots %1 to %2, %3 a channel; the other slots stay dark"),
+    ("ac131", "not saved"),
+    ("ac132", "Nothing to test: no enabled output without a problem"),
 ]
 
 
@@ -417,6 +473,25 @@ EN_HELP = ("Orbilux: how it works", [
     ("hk", "Invert", "Swaps on and off on every output."),
     ("hk", "Floppy / red cross", "Start Orbilux when you log in / no longer."),
     ("hk", "USBON / USBOFF", "Whether the USB controller is connected."),
+    ("h", "Network lights"),
+    ("p", "The 18 channels also light lamps on the network: LED strips on WLED controllers "
+          "(DDP), DMX fixtures behind an Art-Net or sACN node, and the DMX interfaces of OLA's "
+          "daemon olad. Choose *Network lights…* in the icon's menu."),
+    ("hk", "Table", "One row an output. The protocol comes first; a field the protocol does not "
+           "use stays blank. Hold the mouse over a header or a field to read what it means and "
+           "its range. A wrong value is refused as you type; the status says what is wrong."),
+    ("hk", "WLED strip", "DDP, the strip's address, and the strip length under the table: "
+           "Pixels (LEDs a channel) becomes the length divided by 18, the rest stays dark."),
+    ("hk", "Art-Net, sACN node", "The node's address (sACN may have none: multicast), its "
+           "universe, the first slot and the layout: one slot a channel, or three (RGB)."),
+    ("hk", "OLA", "The universe patched to your DMX interface in olad."),
+    ("hk", "Picture", "Under the table: which LEDs or slots each channel lights, in its lamp's "
+           "colour, and what stays dark."),
+    ("hk", "Test", "Lights each channel in turn on the outputs as the table shows them, saved "
+           "or not; the dialog says which channel is lit. Press it again, or close the dialog, "
+           "to stop."),
+    ("hk", "Save", "Writes network.dat and runs the outputs at once. Closing with changes not "
+           "saved asks whether to save them."),
     ("h", "Hot keys"),
     ("p", "They work in any program:"),
     ("li", "*Shift+Alt+F6*: next preset"),
@@ -435,6 +510,7 @@ EN_HELP = ("Orbilux: how it works", [
     ("li", "*setting.dat*: window place, device VID and PID, thresholds, pin routes, switches, "
            "preset and language"),
     ("li", "*LedColor.dat*: lamp colours"),
+    ("li", "*network.dat*: the network lights"),
     ("li", "*.patt*: presets"),
     ("li", "*.lng*: languages"),
     ("li", "*.sdu*: light effects"),
@@ -477,6 +553,26 @@ RU_HELP = ("Orbilux: как это работает", [
     ("hk", "Инверсия", "Меняет местами включено и выключено на всех выходах."),
     ("hk", "Дискета / красный крест", "Запускать Orbilux при входе в систему / не запускать."),
     ("hk", "USBON / USBOFF", "Подключён ли USB-контроллер."),
+    ("h", "Сетевые светильники"),
+    ("p", "18 каналов зажигают и светильники в сети: светодиодные ленты на контроллерах WLED "
+          "(DDP), DMX-приборы за узлами Art-Net и sACN и DMX-интерфейсы службы OLA (olad). "
+          "Выберите *Сетевые светильники…* в меню значка."),
+    ("hk", "Таблица", "Строка на каждый выход. Сначала протокол; поле, которым протокол не "
+           "пользуется, пустое. Наведите мышь на заголовок или поле, чтобы прочесть, что оно "
+           "значит и какие значения допустимы. Неверное значение не вводится; состояние "
+           "говорит, что не так."),
+    ("hk", "Лента WLED", "DDP, адрес ленты и длина ленты под таблицей: светодиодов на канал "
+           "станет длина, делённая на 18, остаток не горит."),
+    ("hk", "Узел Art-Net, sACN", "Адрес узла (у sACN можно без адреса: групповая рассылка), "
+           "его вселенная, первый канал DMX и раскладка: один канал DMX на канал или три (RGB)."),
+    ("hk", "OLA", "Вселенная, назначенная вашему DMX-интерфейсу в olad."),
+    ("hk", "Картинка", "Под таблицей: какие светодиоды или каналы DMX зажигает каждый канал, "
+           "цветом его лампы, и что остаётся тёмным."),
+    ("hk", "Проверка", "Зажигает каналы по очереди на выходах, как они в таблице, сохранены "
+           "или нет; окно показывает, какой канал горит. Нажмите ещё раз или закройте окно, "
+           "чтобы остановить."),
+    ("hk", "Сохранить", "Записывает network.dat и сразу запускает выходы. При закрытии с "
+           "несохранёнными изменениями окно спросит, сохранить ли их."),
     ("h", "Горячие клавиши"),
     ("p", "Работают в любой программе:"),
     ("li", "*Shift+Alt+F6*: следующая предустановка"),
@@ -495,6 +591,7 @@ RU_HELP = ("Orbilux: как это работает", [
     ("li", "*setting.dat*: место окна, VID и PID контроллера, пороги, выходы, переключатели, "
            "предустановка и язык"),
     ("li", "*LedColor.dat*: цвета ламп"),
+    ("li", "*network.dat*: сетевые светильники"),
     ("li", "*.patt*: предустановки"),
     ("li", "*.lng*: языки"),
     ("li", "*.sdu*: световые эффекты"),

@@ -97,6 +97,10 @@ std::string UsageText(const std::string& program) {
            "  --help           print this help and exit\n"
            "  --version        print the version and exit\n"
            "\n"
+           "Besides the USB controller, the parallel port and the keyboard lamps, the channels\n"
+           "drive network lights: WLED strips (DDP), Art-Net and sACN nodes and OLA universes,\n"
+           "listed in network.dat and set up in the tray menu's Network lights dialog.\n"
+           "\n"
            "Exit codes: 0 done, 1 no sound server for --list-sources, 2 a wrong command line or\n"
            "a sound file that cannot be read.\n";
 }

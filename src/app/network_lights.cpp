@@ -117,8 +117,20 @@ void NetworkLights::Reload() {
     outputs_->Apply(configs);
 }
 
-void NetworkLights::Test() {
-    outputs_->StartTest();
+int NetworkLights::Test(const std::vector<NetworkOutputConfig>& outputs) {
+    return outputs_->StartTest(outputs);
+}
+
+void NetworkLights::StopTest() {
+    outputs_->StopTest();
+}
+
+int NetworkLights::TestChannel() const {
+    return outputs_->TestChannel();
+}
+
+std::array<uint32_t, kChannelCount> NetworkLights::LitColors() const {
+    return outputs_->LitColors();
 }
 
 }  // namespace orbilux

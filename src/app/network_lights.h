@@ -32,7 +32,10 @@ class NetworkLights final : public NetworkLightsControl {
 
     std::vector<NetworkOutputReport> Reports() const override;
     void Save(const std::vector<NetworkOutputConfig>& outputs) override;
-    void Test() override;
+    int Test(const std::vector<NetworkOutputConfig>& outputs) override;
+    void StopTest() override;
+    int TestChannel() const override;
+    std::array<uint32_t, kChannelCount> LitColors() const override;
     // Reads network.dat again and runs its outputs; no file: none.
     void Reload();
 

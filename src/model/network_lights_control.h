@@ -2,8 +2,11 @@
 // Threads: every call comes from the user-interface thread.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <vector>
 
+#include "model/channels.h"
 #include "model/network_output.h"
 
 namespace orbilux {
@@ -15,8 +18,16 @@ class NetworkLightsControl {
     virtual std::vector<NetworkOutputReport> Reports() const = 0;
     // Writes network.dat and runs the new list at once.
     virtual void Save(const std::vector<NetworkOutputConfig>& outputs) = 0;
-    // Lights each channel in turn for half a second on every output.
-    virtual void Test() = 0;
+    // Lights each channel in turn for half a second on `outputs` (the dialog's rows, saved or
+    // not; the bad and disabled ones left out) instead of the running outputs; returns how many
+    // it lights.
+    [[nodiscard]] virtual int Test(const std::vector<NetworkOutputConfig>& outputs) = 0;
+    // Ends the test, running or over, and switches its outputs dark.
+    virtual void StopTest() = 0;
+    // The channel the test lights now, 1..18; 0 when none.
+    virtual int TestChannel() const = 0;
+    // The lamps' lit colours, channel 1 first: red + 256 * green + 65536 * blue.
+    virtual std::array<uint32_t, kChannelCount> LitColors() const = 0;
 };
 
 }  // namespace orbilux

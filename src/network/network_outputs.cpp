@@ -21,14 +21,17 @@ NetworkOutputs::~NetworkOutputs() {
     wake_->cv.notify_all();
     helper_.join();
     std::lock_guard lock(mutex_);
-    for (const Output& o : outputs_) {
-        if (o.sink) {
-            o.sink->Abandon();
+    for (const std::vector<Output>* list : {&outputs_, &test_outputs_}) {
+        for (const Output& o : *list) {
+            if (o.sink) {
+                o.sink->Abandon();
+            }
         }
     }
 }
 
 void NetworkOutputs::Apply(const std::vector<NetworkOutputConfig>& configs) {
+    StopTest();  // its outputs may be sinks of the old list
     std::vector<Output> next;
     std::vector<std::shared_ptr<NetworkLightSink>> gone;
     {
@@ -104,13 +107,88 @@ std::vector<NetworkOutputReport> NetworkOutputs::Reports() const {
 }
 
 void NetworkOutputs::StartTest() {
+    StopTest();
     std::lock_guard lock(mutex_);
     test_pending_ = true;
+}
+
+int NetworkOutputs::StartTest(const std::vector<NetworkOutputConfig>& configs) {
+    StopTest();
+    const std::vector<ConfigProblem> problems = CheckConfigs(configs);
+    std::vector<Output> tested;
+    {
+        std::lock_guard lock(mutex_);
+        for (size_t i = 0; i < configs.size(); ++i) {
+            if (problems[i] != ConfigProblem::None || !configs[i].enabled) {
+                continue;
+            }
+            Output o{configs[i], ConfigProblem::None, nullptr};
+            for (const Output& running : outputs_) {
+                if (running.sink && running.config == configs[i]) {
+                    o.sink = running.sink;
+                    break;
+                }
+            }
+            tested.push_back(std::move(o));
+        }
+    }
+    const SinkParts parts{network_, daemon_, cid_, sockets_, ola_links_, wake_, log_};
+    for (Output& o : tested) {
+        if (!o.sink) {
+            o.sink = MakeNetworkSink(o.config, parts);
+        }
+    }
+    std::erase_if(tested, [](const Output& o) { return !o.sink; });
+    const int count = static_cast<int>(tested.size());
+    if (count > 0) {
+        std::lock_guard lock(mutex_);
+        test_outputs_ = std::move(tested);
+        test_pending_ = true;
+    }
+    wake_->Notify();  // the new sinks' connect steps
+    return count;
+}
+
+void NetworkOutputs::StopTest() {
+    std::vector<std::shared_ptr<NetworkLightSink>> own;
+    {
+        std::lock_guard lock(mutex_);
+        test_pending_ = false;
+        testing_ = false;
+        test_channel_ = 0;
+        for (Output& o : test_outputs_) {
+            const bool running = std::any_of(outputs_.begin(), outputs_.end(),
+                                             [&](const Output& r) { return r.sink == o.sink; });
+            if (!running) {
+                own.push_back(std::move(o.sink));
+            }
+        }
+        test_outputs_.clear();
+    }
+    // Outside mutex_, as in Apply: the engine may be in Show.
+    const auto deadline = NetworkLightSink::Clock::now() + kFinalFrameWait;
+    for (auto& s : own) {
+        s->BeginAllOff();
+    }
+    for (auto& s : own) {
+        s->FinishAllOff(deadline);
+        s->Abandon();
+    }
 }
 
 bool NetworkOutputs::Testing() const {
     std::lock_guard lock(mutex_);
     return test_pending_ || testing_;
+}
+
+int NetworkOutputs::TestChannel() const {
+    std::lock_guard lock(mutex_);
+    return test_channel_;
+}
+
+std::array<uint32_t, kChannelCount> NetworkOutputs::LitColors() const {
+    std::lock_guard lock(mutex_);
+    return lit_colors_;
 }
 
 void NetworkOutputs::Show(const LightFrame& frame) {
@@ -120,16 +198,30 @@ void NetworkOutputs::Show(const LightFrame& frame) {
         testing_ = true;
         test_start_ = frame.cycle;
     }
+    lit_colors_ = frame.lit_colors;
     const LightFrame* shown = &frame;
     LightFrame test;
     if (testing_) {
         const uint64_t step = (frame.cycle - test_start_) / kTestCyclesPerChannel;
         if (step >= static_cast<uint64_t>(kChannelCount)) {
             testing_ = false;
+            test_channel_ = 0;
+            // The test's own outputs go dark, and are dropped at StopTest.
+            const LightFrame dark = OnlyChannel(frame, 0);
+            for (const Output& o : test_outputs_) {
+                o.sink->Show(dark);
+            }
         } else {
-            test = OnlyChannel(frame, static_cast<int>(step) + 1);
+            test_channel_ = static_cast<int>(step) + 1;
+            test = OnlyChannel(frame, test_channel_);
             shown = &test;
         }
+    }
+    if (testing_ && !test_outputs_.empty()) {
+        for (const Output& o : test_outputs_) {
+            o.sink->Show(*shown);
+        }
+        return;
     }
     for (const Output& o : outputs_) {
         if (o.sink) {
@@ -141,15 +233,20 @@ void NetworkOutputs::Show(const LightFrame& frame) {
 void NetworkOutputs::AllOff() {
     std::lock_guard lock(mutex_);
     const auto deadline = NetworkLightSink::Clock::now() + kFinalFrameWait;
-    for (const Output& o : outputs_) {
-        if (o.sink) {
-            o.sink->BeginAllOff();
+    // A test's own outputs too: an exit in the middle of a test leaves nothing lit.
+    std::vector<NetworkLightSink*> sinks;
+    for (const std::vector<Output>* list : {&outputs_, &test_outputs_}) {
+        for (const Output& o : *list) {
+            if (o.sink && std::find(sinks.begin(), sinks.end(), o.sink.get()) == sinks.end()) {
+                sinks.push_back(o.sink.get());
+            }
         }
     }
-    for (const Output& o : outputs_) {
-        if (o.sink) {
-            o.sink->FinishAllOff(deadline);
-        }
+    for (NetworkLightSink* s : sinks) {
+        s->BeginAllOff();
+    }
+    for (NetworkLightSink* s : sinks) {
+        s->FinishAllOff(deadline);
     }
 }
 
@@ -178,9 +275,11 @@ void NetworkOutputs::HelperLoop() {
         std::vector<std::shared_ptr<NetworkLightSink>> sinks;
         {
             std::lock_guard lock(mutex_);
-            for (const Output& o : outputs_) {
-                if (o.sink) {
-                    sinks.push_back(o.sink);
+            for (const std::vector<Output>* list : {&outputs_, &test_outputs_}) {
+                for (const Output& o : *list) {
+                    if (o.sink && std::find(sinks.begin(), sinks.end(), o.sink) == sinks.end()) {
+                        sinks.push_back(o.sink);
+                    }
                 }
             }
         }

@@ -3,15 +3,18 @@
 // state, so the dialog shows them. A helper thread of its own ("orbilux-net") starts the connect
 // steps (each on a thread of its own, so that one slow name or daemon delays no other output and
 // no exit) and sleeps until a step ends, a list comes or a retry is due. Outputs to one
-// destination share one socket. A test lights each channel in turn for half a second on every
-// output.
+// destination share one socket. A test lights each channel in turn for half a second on a list
+// of its own (the dialog's rows, saved or not); while it runs, the running outputs that are not
+// on it send nothing, so that a changed row and its saved self do not fight over one device.
 //
-// Threads: Show and AllOff from the engine (engine mutex held); Apply, StartTest and Reports from
-// the user-interface thread; Status from any thread. `mutex_` guards `outputs_` and the test
-// members; the helper thread takes it only to copy the list. Each sink guards its own
-// connection; `wake_` has its own mutex, never held with `mutex_`.
+// Threads: Show and AllOff from the engine (engine mutex held); Apply, StartTest, StopTest and
+// Reports from the user-interface thread; Status, TestChannel and LitColors from any thread.
+// `mutex_` guards `outputs_`, `test_outputs_`, the test members and `lit_colors_`; the helper
+// thread takes it only to copy the lists. Each sink guards its own connection; `wake_` has its
+// own mutex, never held with `mutex_`.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -43,8 +46,18 @@ class NetworkOutputs final : public LightSink {
     // entries past the bound on outputs).
     void Apply(const std::vector<NetworkOutputConfig>& configs);
     std::vector<NetworkOutputReport> Reports() const;
+    // Tests the running list.
     void StartTest();
+    // Tests `configs` instead of the running list (their bad and disabled entries left out) and
+    // returns how many it lights. An entry equal to a running one tests through its sink.
+    [[nodiscard]] int StartTest(const std::vector<NetworkOutputConfig>& configs);
+    // Ends a test, running or over: its own outputs are switched dark and dropped.
+    void StopTest();
     bool Testing() const;
+    // The channel the test lights now, 1..18; 0 when none is lit.
+    int TestChannel() const;
+    // The lit colours of the last frame shown (LightFrame::lit_colors).
+    std::array<uint32_t, kChannelCount> LitColors() const;
 
     const Cid& SenderCid() const { return cid_; }
 
@@ -70,11 +83,14 @@ class NetworkOutputs final : public LightSink {
     const std::shared_ptr<NetWake> wake_ = std::make_shared<NetWake>();
 
     mutable std::mutex mutex_;
-    std::vector<Output> outputs_;  // guarded by mutex_
-    bool test_pending_ = false;    // guarded by mutex_
-    bool testing_ = false;         // guarded by mutex_
-    uint64_t test_start_ = 0;      // guarded by mutex_
-    std::thread helper_;           // last: started when everything else exists
+    std::vector<Output> outputs_;       // guarded by mutex_
+    std::vector<Output> test_outputs_;  // guarded by mutex_; empty: the test lights outputs_
+    bool test_pending_ = false;         // guarded by mutex_
+    bool testing_ = false;              // guarded by mutex_
+    uint64_t test_start_ = 0;           // guarded by mutex_
+    int test_channel_ = 0;              // guarded by mutex_; 1..18 while testing
+    std::array<uint32_t, kChannelCount> lit_colors_{};  // guarded by mutex_
+    std::thread helper_;                                // last: started when everything else exists
 };
 
 }  // namespace orbilux

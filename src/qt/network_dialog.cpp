@@ -4,24 +4,60 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHideEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QSpinBox>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "model/net_protocol.h"
+#include "qt/layout_picture.h"
 #include "qt/qt_text.h"
 
 namespace orbilux {
 namespace {
 
 constexpr int kProtocolColumn = 0;
-constexpr int kNumberColumnWidth = 70;  // pixels
+constexpr int kNumberColumnWidth = 70;  // pixels, at least
 constexpr int kTextColumnWidth = 160;
+constexpr int kWidgetArrowWidth = 40;  // a combo box's arrow and frame beside its text
+constexpr int kHeaderSlack = 12;       // beside a header's text and margins
+constexpr int kStatusColumnWidth = 260;
+constexpr int kRgbSlots = 3;
 constexpr const char* kProtocolHeaderKey = "ac63";
 constexpr const char* kStatusHeaderKey = "ac71";
+constexpr const char* kProtocolTipKey = "ac113";
+constexpr const char* kStatusTipKey = "ac121";
+constexpr const char* kNotSavedKey = "ac131";
+constexpr int kValueRole = Qt::UserRole + 1;  // a key's value, whether it applies or not
+constexpr int kStripRole = Qt::UserRole + 2;  // on the status cell: the strip length typed
+
+// What each key means, by its name in network.dat.
+constexpr std::pair<std::string_view, const char*> kMeaningKeys[] = {
+    {"Host", "ac114"},    {"Port", "ac115"},      {"Universe", "ac116"},
+    {"Start", "ac117"},   {"Layout", "ac118"},    {"Pixels", "ac119"},
+    {"Enabled", "ac120"}, {"Interface", "ac122"}, {"TTL", "ac123"},
+};
+
+const char* MeaningKey(const NetKey& key) {
+    for (const auto& [name, text] : kMeaningKeys) {
+        if (name == key.name) {
+            return text;
+        }
+    }
+    return nullptr;
+}
 
 // The keys of every protocol in the table, each once, in the order they first come.
 std::vector<const NetKey*> KeyColumns() {
@@ -86,11 +122,108 @@ const char* ProblemKey(ConfigProblem p) {
     return nullptr;
 }
 
-QTableWidgetItem* Cell(const QString& text) {
-    return new QTableWidgetItem(text);
+QString Tr(const NetworkTexts& texts, std::string_view key) {
+    return texts ? FromCp1251(texts(key)) : QString::fromLatin1(key.data(), key.size());
 }
 
+QString Latin(std::string_view s) {
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// The range within which the value that `problem` is about can run, for `config`'s protocol.
+std::optional<std::pair<int, int>> RangeOf(ConfigProblem problem,
+                                           const NetworkOutputConfig& config) {
+    const NetProtocolSpec& spec = SpecOf(config.protocol);
+    if (problem == ConfigProblem::ChannelsDoNotFit) {
+        const int width = config.layout == SlotLayout::Rgb ? kRgbSlots : 1;
+        return std::pair{1, static_cast<int>(kDmxSlots) - kChannelCount * width + 1};
+    }
+    for (const NetKeyUse& use : spec.keys) {
+        if (use.key->kind == KeyKind::Number && use.key->out_of_range == problem) {
+            return std::pair{use.min, use.max};
+        }
+    }
+    return std::nullopt;
+}
+
+QString ProblemText(ConfigProblem problem, const NetworkOutputConfig& config,
+                    const NetworkTexts& texts) {
+    const char* key = ProblemKey(problem);
+    if (key == nullptr) {
+        return QString();
+    }
+    QString s = Tr(texts, key);
+    if (const auto range = RangeOf(problem, config)) {
+        s += QLatin1Char(' ') + Tr(texts, "ac107").arg(range->first).arg(range->second);
+    }
+    return s;
+}
+
+bool IsInt(const QString& text) {
+    bool ok = false;
+    (void)text.trimmed().toInt(&ok);
+    return ok;
+}
+
+// Number fields take digits only, so that a letter is refused as it is typed; a field left
+// empty keeps its value.
+class NumberDelegate final : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        auto* edit =
+            qobject_cast<QLineEdit*>(QStyledItemDelegate::createEditor(parent, option, index));
+        if (edit != nullptr) {
+            edit->setValidator(new QRegularExpressionValidator(
+                QRegularExpression(QStringLiteral("[0-9]{0,9}")), edit));
+        }
+        return edit;
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override {
+        const auto* edit = qobject_cast<QLineEdit*>(editor);
+        if (edit != nullptr && !IsInt(edit->text())) {
+            return;
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+};
+
 }  // namespace
+
+QString NetworkStatusText(const NetworkOutputReport& r, const NetworkTexts& texts) {
+    QString s = Tr(texts, StateKey(r.state));
+    const QString problem = ProblemText(r.problem, r.config, texts);
+    if (!problem.isEmpty()) {
+        s += QStringLiteral(": ") + problem;
+    }
+    const NetKeyUse* host = FindKey(SpecOf(r.config.protocol), kHostKey);
+    if (host != nullptr && !host->empty_means.empty() && r.config.host.empty()) {
+        s += QStringLiteral(" (") + Tr(texts, "ac104") + QStringLiteral(" ") +
+             FromCp1251(std::string(host->empty_means)) + QStringLiteral(")");
+    }
+    return s;
+}
+
+QString NetworkTrayLine(const std::vector<NetworkOutputReport>& reports,
+                        const NetworkTexts& texts) {
+    int sending = 0;
+    int enabled = 0;
+    for (size_t i = 0; i < reports.size(); ++i) {
+        const NetworkOutputReport& r = reports[i];
+        if (r.state == NetState::Disabled) {
+            continue;
+        }
+        ++enabled;
+        if (r.state == NetState::Sending) {
+            ++sending;
+        } else if (r.state != NetState::Connecting) {
+            return Tr(texts, "ac106").arg(i + 1).arg(NetworkStatusText(r, texts));
+        }
+    }
+    return enabled == 0 ? QString() : Tr(texts, "ac105").arg(sending);
+}
 
 NetworkDialog::NetworkDialog(NetworkLightsControl& control, Texts texts, QWidget* parent)
     : QDialog(parent), control_(control), texts_(std::move(texts)) {
@@ -103,80 +236,189 @@ NetworkDialog::NetworkDialog(NetworkLightsControl& control, Texts texts, QWidget
     table_ = new QTableWidget(0, status_column_ + 1, this);
     table_->setObjectName(QStringLiteral("network-outputs"));
     QStringList headers{Text(kProtocolHeaderKey)};
-    for (size_t k = 0; k < keys_.size(); ++k) {
-        headers << Text(keys_[k]->column);
-        table_->setColumnWidth(static_cast<int>(k) + 1, keys_[k]->kind == KeyKind::Text
-                                                            ? kTextColumnWidth
-                                                            : kNumberColumnWidth);
+    for (const NetKey* key : keys_) {
+        headers << Text(key->column);
     }
     headers << Text(kStatusHeaderKey);
     table_->setHorizontalHeaderLabels(headers);
     table_->horizontalHeader()->setStretchLastSection(true);
+    // Bold headers over the current row would be wider than the columns sized for them.
+    table_->horizontalHeader()->setHighlightSections(false);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->horizontalHeaderItem(kProtocolColumn)->setToolTip(Text(kProtocolTipKey));
+    table_->horizontalHeaderItem(status_column_)->setToolTip(Text(kStatusTipKey));
+    for (size_t k = 0; k < keys_.size(); ++k) {
+        const NetKey& key = *keys_[k];
+        const int column = static_cast<int>(k) + 1;
+        QString tip = MeaningKey(key) != nullptr ? Text(MeaningKey(key)) : QString();
+        for (const NetProtocolSpec* spec : NetProtocols()) {
+            const NetKeyUse* use = FindKey(*spec, key);
+            if (use != nullptr && use->applies && key.kind == KeyKind::Number) {
+                tip += QLatin1Char('\n') + Latin(spec->protocol.Name()) + QLatin1Char(' ') +
+                       Text("ac107").arg(use->min).arg(use->max);
+            }
+        }
+        table_->horizontalHeaderItem(column)->setToolTip(tip);
+        if (key.kind == KeyKind::Number) {
+            table_->setItemDelegateForColumn(column, new NumberDelegate(table_));
+        }
+    }
+    SizeColumns();
+    connect(table_, &QTableWidget::cellChanged, this, &NetworkDialog::OnItemChanged);
+    // Queued: the current cell also moves while a row is being inserted or removed.
+    connect(
+        table_, &QTableWidget::currentCellChanged, this, [this] { UpdatePicture(); },
+        Qt::QueuedConnection);
 
     auto* add = new QPushButton(Text("ac72"), this);
     auto* remove = new QPushButton(Text("ac73"), this);
-    auto* test = new QPushButton(Text("ac74"), this);
+    test_ = new QPushButton(Text("ac74"), this);
     auto* save = new QPushButton(Text("ac75"), this);
     auto* close = new QPushButton(Text("ac76"), this);
     add->setObjectName(QStringLiteral("network-add"));
     remove->setObjectName(QStringLiteral("network-remove"));
-    test->setObjectName(QStringLiteral("network-test"));
+    test_->setObjectName(QStringLiteral("network-test"));
     save->setObjectName(QStringLiteral("network-save"));
-    connect(add, &QPushButton::clicked, this,
-            [this] { AddRow(DefaultConfig(*NetProtocols().front())); });
+    close->setObjectName(QStringLiteral("network-close"));
+    save->setAutoDefault(false);
+    close->setAutoDefault(false);
+    connect(add, &QPushButton::clicked, this, [this] {
+        AddRow(DefaultConfig(*NetProtocols().front()));
+        table_->setCurrentCell(table_->rowCount() - 1, 1);
+        RefreshStatus();
+    });
     connect(remove, &QPushButton::clicked, this, [this] {
         const int row = table_->currentRow();
         if (row >= 0) {
             table_->removeRow(row);
+            RefreshStatus();
         }
     });
-    connect(test, &QPushButton::clicked, this, [this] { control_.Test(); });
-    connect(save, &QPushButton::clicked, this, [this] {
-        control_.Save(Entries());
-        Reload();
-    });
+    connect(test_, &QPushButton::clicked, this, &NetworkDialog::OnTest);
+    connect(save, &QPushButton::clicked, this, &NetworkDialog::Save);
     connect(close, &QPushButton::clicked, this, &QDialog::close);
 
+    test_state_ = new QLabel(this);
+    test_state_->setObjectName(QStringLiteral("network-test-state"));
+    auto* strip_label = new QLabel(Text("ac128"), this);
+    strip_length_ = new QSpinBox(this);
+    strip_length_->setObjectName(QStringLiteral("network-strip-length"));
+    strip_length_->setRange(0, kMaxDdpStartPixel + kChannelCount * kMaxPixelsPerChannel);
+    strip_length_->setSpecialValueText(QStringLiteral("-"));
+    strip_length_->setToolTip(Text("ac119"));
+    strip_label->setBuddy(strip_length_);
+    connect(strip_length_, &QSpinBox::valueChanged, this, &NetworkDialog::OnStripLength);
+    picture_ = new LayoutPicture(this);
+    picture_caption_ = new QLabel(this);
+    picture_caption_->setObjectName(QStringLiteral("network-layout-caption"));
+
+    auto* strip = new QHBoxLayout;
+    strip->addWidget(picture_caption_, 1);
+    strip->addWidget(strip_label);
+    strip->addWidget(strip_length_);
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {add, remove, test}) {
+    for (QPushButton* b : {add, remove, test_}) {
         buttons->addWidget(b);
     }
-    buttons->addStretch();
+    buttons->addWidget(test_state_, 1);
     buttons->addWidget(save);
     buttons->addWidget(close);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(table_);
+    layout->addWidget(table_, 1);
+    layout->addWidget(picture_);
+    layout->addLayout(strip);
     layout->addLayout(buttons);
-    resize(1000, 320);
+    int width = 0;
+    for (int c = 0; c < status_column_; ++c) {
+        width += table_->columnWidth(c);
+    }
+    resize(width + kStatusColumnWidth + 2 * layout->contentsMargins().left(), 380);
 
     timer_ = new QTimer(this);
     connect(timer_, &QTimer::timeout, this, &NetworkDialog::RefreshStatus);
     timer_->start(kNetworkStatusRefreshMs);
+    test_timer_ = new QTimer(this);
+    test_timer_->setInterval(kNetworkTestPollMs);
+    connect(test_timer_, &QTimer::timeout, this, &NetworkDialog::PollTest);
     Reload();
 }
 
-QString NetworkDialog::Text(std::string_view key) const {
-    return texts_ ? FromCp1251(texts_(key)) : QString::fromLatin1(key.data(), key.size());
+NetworkDialog::~NetworkDialog() {
+    if (testing_) {
+        control_.StopTest();
+    }
 }
 
-int NetworkDialog::RowOf(const QWidget* protocol) const {
+QString NetworkDialog::Text(std::string_view key) const {
+    return Tr(texts_, key);
+}
+
+void NetworkDialog::SizeColumns() {
+    // Each column as wide as its header in the language shown, and as its widest value.
+    const QHeaderView* header = table_->horizontalHeader();
+    const QFontMetrics fm = header->fontMetrics();
+    const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    auto fit = [&](int column, int least) {
+        const QString text = table_->horizontalHeaderItem(column)->text();
+        table_->setColumnWidth(
+            column, std::max(least, fm.horizontalAdvance(text) + margins + kHeaderSlack));
+    };
+    int protocols = 0;
+    for (const NetProtocolSpec* spec : NetProtocols()) {
+        protocols = std::max(protocols, fm.horizontalAdvance(Latin(spec->protocol.Name())));
+    }
+    fit(kProtocolColumn, protocols + kWidgetArrowWidth);
+    for (size_t k = 0; k < keys_.size(); ++k) {
+        const NetKey& key = *keys_[k];
+        int least = key.kind == KeyKind::Text ? kTextColumnWidth : kNumberColumnWidth;
+        if (key.kind == KeyKind::Layout) {
+            least =
+                std::max(fm.horizontalAdvance(Text("ac126")), fm.horizontalAdvance(Text("ac127"))) +
+                kWidgetArrowWidth;
+        }
+        fit(static_cast<int>(k) + 1, least);
+    }
+}
+
+int NetworkDialog::ColumnOf(const NetKey& key) const {
+    const auto it = std::find(keys_.begin(), keys_.end(), &key);
+    return it == keys_.end() ? -1 : static_cast<int>(it - keys_.begin()) + 1;
+}
+
+int NetworkDialog::RowOf(int column, const QWidget* widget) const {
     for (int r = 0; r < table_->rowCount(); ++r) {
-        if (table_->cellWidget(r, kProtocolColumn) == protocol) {
+        if (table_->cellWidget(r, column) == widget) {
             return r;
         }
     }
     return -1;
 }
 
+const NetProtocolSpec& NetworkDialog::RowSpec(int row) const {
+    const auto* protocol = static_cast<QComboBox*>(table_->cellWidget(row, kProtocolColumn));
+    return SpecOf(ProtocolFromText(ToCp1251(protocol->currentText())));
+}
+
+QString NetworkDialog::Value(int row, int column) const {
+    const QTableWidgetItem* item = table_->item(row, column);
+    return item != nullptr ? item->data(kValueRole).toString() : QString();
+}
+
+void NetworkDialog::SetValue(int row, int column, const QString& value) {
+    const bool was = std::exchange(filling_, true);
+    table_->item(row, column)->setData(kValueRole, value);
+    filling_ = was;
+    ShowWhichApply(row);
+}
+
 void NetworkDialog::AddRow(const NetworkOutputConfig& c) {
+    const bool was = std::exchange(filling_, true);
     const int row = table_->rowCount();
     table_->insertRow(row);
     auto* protocol = new QComboBox(table_);
     const auto protocols = NetProtocols();
     for (const NetProtocolSpec* spec : protocols) {
-        const std::string_view t = spec->protocol.Name();
-        protocol->addItem(QString::fromLatin1(t.data(), static_cast<qsizetype>(t.size())));
+        protocol->addItem(Latin(spec->protocol.Name()));
     }
     const auto known = std::find_if(protocols.begin(), protocols.end(),
                                     [&](const auto* spec) { return spec->protocol == c.protocol; });
@@ -186,83 +428,137 @@ void NetworkDialog::AddRow(const NetworkOutputConfig& c) {
     } else {
         protocol->setCurrentIndex(static_cast<int>(known - protocols.begin()));
     }
+    protocol->setToolTip(Text(kProtocolTipKey));
     table_->setCellWidget(row, kProtocolColumn, protocol);
     for (size_t k = 0; k < keys_.size(); ++k) {
         const NetKey& key = *keys_[k];
-        const int column = static_cast<int>(k) + 1;
-        switch (key.kind) {
-            case KeyKind::Text:
-                table_->setItem(row, column, Cell(FromCp1251(KeyText(c, key))));
-                break;
-            case KeyKind::Number:
-                table_->setItem(row, column, Cell(QString::number(KeyNumber(c, key))));
-                break;
-            case KeyKind::Layout: {
-                auto* layout = new QComboBox(table_);
-                layout->addItems({QStringLiteral("dimmer"), QStringLiteral("rgb")});
-                layout->setCurrentIndex(KeyNumber(c, key));
-                table_->setCellWidget(row, column, layout);
-                break;
-            }
-            case KeyKind::Flag: {
-                auto* flag = new QCheckBox(table_);
-                flag->setChecked(KeyNumber(c, key) != 0);
-                table_->setCellWidget(row, column, flag);
-                break;
-            }
-        }
+        auto* item = new QTableWidgetItem;
+        item->setData(kValueRole, key.kind == KeyKind::Text ? FromCp1251(KeyText(c, key))
+                                                            : QString::number(KeyNumber(c, key)));
+        table_->setItem(row, static_cast<int>(k) + 1, item);
     }
-    auto* status = Cell(QString());
+    auto* status = new QTableWidgetItem;
     status->setFlags(Qt::ItemIsEnabled);
+    status->setToolTip(Text(kStatusTipKey));
     table_->setItem(row, status_column_, status);
+    filling_ = was;
     ShowWhichApply(row);
     // A new protocol brings its own defaults of the keys that follow it.
     connect(protocol, &QComboBox::currentIndexChanged, this, [this, protocol](int index) {
         const auto specs = NetProtocols();
-        const int r = RowOf(protocol);
+        const int r = RowOf(kProtocolColumn, protocol);
         if (index < 0 || index >= static_cast<int>(specs.size()) || r < 0) {
             return;
         }
         const NetProtocolSpec& spec = *specs[static_cast<size_t>(index)];
         for (size_t k = 0; k < keys_.size(); ++k) {
             const NetKeyUse* use = FindKey(spec, *keys_[k]);
-            QTableWidgetItem* item = table_->item(r, static_cast<int>(k) + 1);
-            auto* choice = qobject_cast<QComboBox*>(table_->cellWidget(r, static_cast<int>(k) + 1));
-            if (use != nullptr && choice != nullptr && choice->currentIndex() < 0) {
-                choice->setCurrentIndex(use->number);
-            }
-            if (use != nullptr && item != nullptr &&
-                (keys_[k]->follows_protocol || item->text().isEmpty())) {
-                item->setText(keys_[k]->kind == KeyKind::Number
-                                  ? QString::number(use->number)
-                                  : FromCp1251(std::string(use->text)));
+            // A key the old protocol lacked starts from the new one's default.
+            if (use != nullptr &&
+                (keys_[k]->follows_protocol || Value(r, static_cast<int>(k) + 1).isEmpty())) {
+                SetValue(r, static_cast<int>(k) + 1,
+                         keys_[k]->kind == KeyKind::Number ? QString::number(use->number)
+                                                           : FromCp1251(std::string(use->text)));
             }
         }
         ShowWhichApply(r);
+        RefreshStatus();
     });
 }
 
 void NetworkDialog::ShowWhichApply(int row) {
-    const auto* protocol = static_cast<QComboBox*>(table_->cellWidget(row, kProtocolColumn));
-    const NetProtocolSpec& spec = SpecOf(ProtocolFromText(ToCp1251(protocol->currentText())));
+    const bool was = std::exchange(filling_, true);
+    const NetProtocolSpec& spec = RowSpec(row);
+    const QString protocol =
+        static_cast<QComboBox*>(table_->cellWidget(row, kProtocolColumn))->currentText();
     for (size_t k = 0; k < keys_.size(); ++k) {
-        const NetKeyUse* use = FindKey(spec, *keys_[k]);
+        const NetKey& key = *keys_[k];
+        const NetKeyUse* use = FindKey(spec, key);
         const bool applies = use != nullptr && use->applies;
         const int column = static_cast<int>(k) + 1;
-        if (QWidget* w = table_->cellWidget(row, column)) {
-            w->setEnabled(applies);
-            auto* choice = qobject_cast<QComboBox*>(w);
-            if (use == nullptr && choice != nullptr) {
-                choice->setCurrentIndex(-1);  // a key the protocol lacks: a blank cell
+        QTableWidgetItem* item = table_->item(row, column);
+        const QString value = item->data(kValueRole).toString();
+        QString tip = Text("ac124").arg(protocol);
+        if (applies) {
+            tip = MeaningKey(key) != nullptr ? Text(MeaningKey(key)) : QString();
+            if (key.kind == KeyKind::Number) {
+                tip += QLatin1Char('\n') + Text("ac125").arg(use->min).arg(use->max);
             }
-        } else if (QTableWidgetItem* item = table_->item(row, column)) {
-            if (use == nullptr) {
-                item->setText(QString());
+        }
+        item->setToolTip(tip);
+        const bool widget = key.kind == KeyKind::Layout || key.kind == KeyKind::Flag;
+        if (!applies) {
+            // Blank and locked; the value stays, since network.dat keeps it.
+            table_->removeCellWidget(row, column);
+            item->setText(QString());
+            item->setFlags(Qt::NoItemFlags);
+            item->setBackground(palette().window());
+            continue;
+        }
+        item->setBackground(QBrush());
+        if (!widget) {
+            item->setText(value);
+            item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable);
+            continue;
+        }
+        item->setText(QString());
+        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        QWidget* w = table_->cellWidget(row, column);
+        if (key.kind == KeyKind::Layout) {
+            auto* layout = qobject_cast<QComboBox*>(w);
+            if (layout == nullptr) {
+                layout = new QComboBox(table_);
+                layout->addItems({Text("ac126"), Text("ac127")});
+                table_->setCellWidget(row, column, layout);
+                connect(layout, &QComboBox::currentIndexChanged, this,
+                        [this, layout, column](int i) {
+                            const int r = RowOf(column, layout);
+                            if (!filling_ && r >= 0) {
+                                SetValue(r, column, QString::number(i));
+                                RefreshStatus();
+                            }
+                        });
             }
-            item->setFlags(applies ? item->flags() | Qt::ItemIsEnabled | Qt::ItemIsEditable
-                                   : item->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsEditable));
+            layout->setCurrentIndex(std::clamp(value.toInt(), 0, 1));
+            layout->setToolTip(tip);
+        } else {
+            auto* flag = qobject_cast<QCheckBox*>(w);
+            if (flag == nullptr) {
+                flag = new QCheckBox(table_);
+                table_->setCellWidget(row, column, flag);
+                connect(flag, &QCheckBox::toggled, this, [this, flag, column](bool on) {
+                    const int r = RowOf(column, flag);
+                    if (!filling_ && r >= 0) {
+                        SetValue(r, column, on ? QStringLiteral("1") : QStringLiteral("0"));
+                        RefreshStatus();
+                    }
+                });
+            }
+            flag->setChecked(value.toInt() != 0);
+            flag->setToolTip(tip);
         }
     }
+    filling_ = was;
+}
+
+void NetworkDialog::OnItemChanged(int row, int column) {
+    if (filling_ || column <= kProtocolColumn || column >= status_column_) {
+        return;
+    }
+    const NetKey& key = *keys_[static_cast<size_t>(column - 1)];
+    QTableWidgetItem* item = table_->item(row, column);
+    const QString text = item->text().trimmed();
+    if (key.kind == KeyKind::Number && !IsInt(text)) {
+        // Not a number: the field shows its value again.
+        const bool was = std::exchange(filling_, true);
+        item->setText(item->data(kValueRole).toString());
+        filling_ = was;
+        return;
+    }
+    const bool was = std::exchange(filling_, true);
+    item->setData(kValueRole, key.kind == KeyKind::Number ? QString::number(text.toInt()) : text);
+    filling_ = was;
+    RefreshStatus();
 }
 
 std::vector<NetworkOutputConfig> NetworkDialog::Entries() const {
@@ -275,27 +571,14 @@ std::vector<NetworkOutputConfig> NetworkDialog::Entries() const {
         const NetProtocolSpec& spec = SpecOf(c.protocol);
         for (size_t k = 0; k < keys_.size(); ++k) {
             const NetKey& key = *keys_[k];
-            const int column = static_cast<int>(k) + 1;
             if (FindKey(spec, key) == nullptr) {
                 continue;  // not this protocol's: the entry keeps no value of it
             }
-            switch (key.kind) {
-                case KeyKind::Text:
-                    SetKeyText(c, key, ToCp1251(table_->item(r, column)->text().trimmed()));
-                    break;
-                case KeyKind::Number:
-                    SetKeyNumber(c, key, table_->item(r, column)->text().trimmed().toInt());
-                    break;
-                case KeyKind::Layout:
-                    SetKeyNumber(
-                        c, key,
-                        static_cast<QComboBox*>(table_->cellWidget(r, column))->currentIndex());
-                    break;
-                case KeyKind::Flag:
-                    SetKeyNumber(
-                        c, key,
-                        static_cast<QCheckBox*>(table_->cellWidget(r, column))->isChecked());
-                    break;
+            const QString value = Value(r, static_cast<int>(k) + 1);
+            if (key.kind == KeyKind::Text) {
+                SetKeyText(c, key, ToCp1251(value.trimmed()));
+            } else {
+                SetKeyNumber(c, key, value.toInt());
             }
         }
         out.push_back(std::move(c));
@@ -303,42 +586,204 @@ std::vector<NetworkOutputConfig> NetworkDialog::Entries() const {
     return out;
 }
 
+bool NetworkDialog::Changed() const {
+    return Entries() != saved_;
+}
+
+void NetworkDialog::Save() {
+    if (testing_) {
+        StopTesting();  // the saved list runs instead
+    }
+    control_.Save(Entries());
+    Reload();
+}
+
 void NetworkDialog::Reload() {
+    const int current = table_->currentRow();
     table_->setRowCount(0);
     for (const NetworkOutputReport& r : control_.Reports()) {
         AddRow(r.config);
     }
+    saved_ = Entries();
+    if (table_->rowCount() > 0) {
+        table_->setCurrentCell(std::clamp(current, 0, table_->rowCount() - 1), 1);
+    }
     RefreshStatus();
 }
 
-QString NetworkDialog::StatusText(const NetworkOutputReport& r) const {
-    QString s = Text(StateKey(r.state));
-    if (const char* problem = ProblemKey(r.problem)) {
-        s += QStringLiteral(": ") + Text(problem);
+void NetworkDialog::reject() {
+    if (Changed()) {
+        QMessageBox box(QMessageBox::Question, windowTitle(), Text("ac110"), QMessageBox::NoButton,
+                        this);
+        box.setObjectName(QStringLiteral("network-unsaved"));
+        QPushButton* save = box.addButton(Text("ac75"), QMessageBox::AcceptRole);
+        QPushButton* discard = box.addButton(Text("ac111"), QMessageBox::DestructiveRole);
+        QPushButton* back = box.addButton(Text("ac112"), QMessageBox::RejectRole);
+        save->setObjectName(QStringLiteral("network-unsaved-save"));
+        discard->setObjectName(QStringLiteral("network-unsaved-discard"));
+        back->setObjectName(QStringLiteral("network-unsaved-back"));
+        box.setDefaultButton(save);
+        box.setEscapeButton(back);
+        box.exec();
+        if (box.clickedButton() == save) {
+            Save();
+        } else if (box.clickedButton() == discard) {
+            Reload();
+        } else {
+            return;  // back to the table, nothing lost
+        }
     }
-    const NetKeyUse* host = FindKey(SpecOf(r.config.protocol), kHostKey);
-    if (host != nullptr && !host->empty_means.empty() && r.config.host.empty()) {
-        s += QStringLiteral(" (") + Text("ac104") + QStringLiteral(" ") +
-             FromCp1251(std::string(host->empty_means)) + QStringLiteral(")");
+    QDialog::reject();
+}
+
+void NetworkDialog::hideEvent(QHideEvent* event) {
+    if (testing_) {
+        StopTesting();
     }
-    return s;
+    QDialog::hideEvent(event);
 }
 
 void NetworkDialog::RefreshStatus() {
     const std::vector<NetworkOutputReport> reports = control_.Reports();
     const std::vector<NetworkOutputConfig> shown = Entries();
+    const std::vector<ConfigProblem> problems = CheckConfigs(shown);
+    const bool was = std::exchange(filling_, true);
     for (int r = 0; r < table_->rowCount(); ++r) {
         QTableWidgetItem* item = table_->item(r, status_column_);
         const size_t i = static_cast<size_t>(r);
-        // A row edited since the last save has no status of its own yet.
+        const NetProtocolSpec& spec = SpecOf(shown[i].protocol);
+        // A row edited since the last save shows the check of what it holds.
         bool same = i < reports.size() && reports[i].config.protocol == shown[i].protocol;
         if (same) {
-            for (const NetKeyUse& use : SpecOf(shown[i].protocol).keys) {
+            for (const NetKeyUse& use : spec.keys) {
                 same = same && KeyText(reports[i].config, *use.key) == KeyText(shown[i], *use.key);
             }
         }
-        item->setText(same ? StatusText(reports[i]) : QString());
+        QString text;
+        if (same) {
+            text = NetworkStatusText(reports[i], texts_);
+        } else {
+            text = Text(kNotSavedKey);
+            const QString problem = ProblemText(problems[i], shown[i], texts_);
+            if (!problem.isEmpty()) {
+                text += QStringLiteral(": ") + problem;
+            }
+        }
+        item->setText(text);
+        // The field a problem is about is shown in red.
+        for (const NetKeyUse& use : spec.keys) {
+            const int column = ColumnOf(*use.key);
+            if (column < 0) {
+                continue;
+            }
+            const bool bad =
+                use.applies &&
+                (use.key->out_of_range == problems[i] || use.key->missing == problems[i]) &&
+                problems[i] != ConfigProblem::None;
+            table_->item(r, column)->setForeground(bad ? QBrush(Qt::red) : QBrush());
+        }
     }
+    filling_ = was;
+    UpdatePicture();
+}
+
+void NetworkDialog::UpdatePicture() {
+    const int row = table_->currentRow();
+    const std::vector<NetworkOutputConfig> shown = Entries();
+    std::array<uint32_t, kChannelCount> colors = control_.LitColors();
+    if (std::all_of(colors.begin(), colors.end(), [](uint32_t c) { return c == 0; })) {
+        // No frame shown yet: a rainbow, so that the channels can still be told apart.
+        for (int n = 0; n < kChannelCount; ++n) {
+            const QColor c = QColor::fromHsv(n * 340 / kChannelCount, 220, 255);
+            colors[static_cast<size_t>(n)] = static_cast<uint32_t>(c.red()) |
+                                             static_cast<uint32_t>(c.green()) << 8 |
+                                             static_cast<uint32_t>(c.blue()) << 16;
+        }
+    }
+    const bool strip = row >= 0 && static_cast<size_t>(row) < shown.size() &&
+                       shown[static_cast<size_t>(row)].protocol == NetProtocol::Ddp;
+    strip_length_->setEnabled(strip);
+    if (row < 0 || static_cast<size_t>(row) >= shown.size()) {
+        picture_->Show({}, colors);
+        picture_caption_->clear();
+        return;
+    }
+    const NetworkOutputConfig& c = shown[static_cast<size_t>(row)];
+    const int leds = table_->item(row, status_column_)->data(kStripRole).toInt();
+    if (row != picture_row_ || !strip_length_->hasFocus()) {
+        // Not while the user types in it: the refresh would undo a half-typed number.
+        const QSignalBlocker block(strip_length_);
+        strip_length_->setValue(strip ? leds : 0);
+    }
+    picture_row_ = row;
+    const std::vector<int> cells = LitChannels(c, strip ? leds : 0);
+    const int dark = static_cast<int>(std::count(cells.begin(), cells.end(), 0));
+    picture_->Show(cells, colors);
+    if (cells.empty()) {
+        picture_caption_->clear();
+    } else if (strip) {
+        picture_caption_->setText(Text("ac129")
+                                      .arg(c.start)
+                                      .arg(c.start + kChannelCount * c.pixels - 1)
+                                      .arg(c.pixels)
+                                      .arg(dark));
+    } else {
+        const int width = c.layout == SlotLayout::Rgb ? kRgbSlots : 1;
+        picture_caption_->setText(
+            Text("ac130").arg(c.start).arg(c.start + kChannelCount * width - 1).arg(width));
+    }
+}
+
+void NetworkDialog::OnStripLength(int leds) {
+    const int row = table_->currentRow();
+    const int pixels_column = ColumnOf(kPixelsKey);
+    const int start_column = ColumnOf(kStartKey);
+    if (row < 0 || pixels_column < 0 || start_column < 0 ||
+        RowSpec(row).protocol != NetProtocol::Ddp) {
+        return;
+    }
+    table_->item(row, status_column_)->setData(kStripRole, leds);
+    if (leds > 0) {
+        const int start = Value(row, start_column).toInt();
+        const int pixels = std::clamp((leds - start) / kChannelCount, 1, kMaxPixelsPerChannel);
+        SetValue(row, pixels_column, QString::number(pixels));
+    }
+    RefreshStatus();
+}
+
+void NetworkDialog::OnTest() {
+    if (testing_) {
+        StopTesting();
+        return;
+    }
+    if (control_.Test(Entries()) == 0) {
+        test_state_->setText(Text("ac132"));
+        return;
+    }
+    testing_ = true;
+    test_lit_seen_ = false;
+    test_->setText(Text("ac108"));
+    test_state_->clear();
+    test_timer_->start();
+}
+
+void NetworkDialog::PollTest() {
+    const int channel = control_.TestChannel();
+    if (channel > 0) {
+        test_lit_seen_ = true;
+        test_state_->setText(Text("ac109").arg(channel));
+    } else if (test_lit_seen_) {
+        StopTesting();  // the test has gone through the 18 channels
+    }
+}
+
+void NetworkDialog::StopTesting() {
+    control_.StopTest();
+    testing_ = false;
+    test_lit_seen_ = false;
+    test_timer_->stop();
+    test_->setText(Text("ac74"));
+    test_state_->clear();
 }
 
 }  // namespace orbilux

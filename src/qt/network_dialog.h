@@ -1,7 +1,10 @@
 // The "Network lights" dialog: the outputs of network.dat as a table to add to, remove from and
-// edit in place (a column for each key of the protocols' descriptors, greyed where the row's
-// protocol does not use it), each with its live status, a test that lights each channel in turn,
-// and Save, which writes the file and runs the new list at once.
+// edit in place (a column for each key of the protocols' descriptors, blank and locked where the
+// row's protocol does not use it, every header and field explained in its tooltip, numbers
+// checked as they are typed), each with its live status; under it a picture of the selected
+// output's layout and, for a strip, its length. Test lights each channel in turn on the rows as
+// shown, saved or not; Save writes the file and runs the new list at once; closing with changes
+// not saved asks first.
 //
 // Threads: user-interface thread only.
 #pragma once
@@ -10,37 +13,77 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/net_protocol.h"
 #include "model/network_lights_control.h"
 
+class QLabel;
+class QPushButton;
+class QSpinBox;
 class QTableWidget;
 class QTimer;
 
 namespace orbilux {
 
+class LayoutPicture;
+
 // Status refresh period in milliseconds.
 inline constexpr int kNetworkStatusRefreshMs = 500;
+// How often a running test is asked which channel it lights, in milliseconds (a channel stays
+// lit for half a second).
+inline constexpr int kNetworkTestPollMs = 100;
+
+using NetworkTexts = std::function<std::string(std::string_view key)>;  // CP1251 by language key
+
+// An output's status as the dialog shows it; a value out of range comes with its range.
+QString NetworkStatusText(const NetworkOutputReport& report, const NetworkTexts& texts);
+// The tray tooltip's line: how many outputs send, or the first one's problem; empty when no
+// output is enabled.
+QString NetworkTrayLine(const std::vector<NetworkOutputReport>& reports, const NetworkTexts& texts);
 
 class NetworkDialog final : public QDialog {
     Q_OBJECT
   public:
-    using Texts = std::function<std::string(std::string_view key)>;  // CP1251 by language key
+    using Texts = NetworkTexts;
     NetworkDialog(NetworkLightsControl& control, Texts texts, QWidget* parent = nullptr);
+    ~NetworkDialog() override;
 
     // The table as entries, in row order.
     std::vector<NetworkOutputConfig> Entries() const;
+    // The table differs from what was last loaded or saved.
+    bool Changed() const;
     QTableWidget* Table() const { return table_; }
+    LayoutPicture* Picture() const { return picture_; }
+
+    // Esc, Close and the window's close button: with changes not saved, asks whether to save
+    // them, discard them or go back.
+    void reject() override;
+
+  protected:
+    void hideEvent(QHideEvent* event) override;
 
   private:
     QString Text(std::string_view key) const;
     void AddRow(const NetworkOutputConfig& c);
-    // Greys the cells of keys that the row's protocol does not use.
+    const NetProtocolSpec& RowSpec(int row) const;
+    int ColumnOf(const NetKey& key) const;
+    int RowOf(int column, const QWidget* widget) const;
+    QString Value(int row, int column) const;
+    void SetValue(int row, int column, const QString& value);
+    // Blanks and locks the fields of keys that the row's protocol does not use, shows the others
+    // with their values, and sets every field's tooltip.
     void ShowWhichApply(int row);
-    int RowOf(const QWidget* protocol) const;
+    void OnItemChanged(int row, int column);
+    void SizeColumns();
+    void Save();
     void Reload();
     void RefreshStatus();
-    QString StatusText(const NetworkOutputReport& r) const;
+    void UpdatePicture();
+    void OnStripLength(int leds);
+    void OnTest();
+    void PollTest();
+    void StopTesting();
 
     NetworkLightsControl& control_;
     Texts texts_;
@@ -48,6 +91,17 @@ class NetworkDialog final : public QDialog {
     int status_column_ = 0;            // after the keys
     QTableWidget* table_ = nullptr;
     QTimer* timer_ = nullptr;
+    QTimer* test_timer_ = nullptr;
+    QPushButton* test_ = nullptr;
+    QLabel* test_state_ = nullptr;
+    QSpinBox* strip_length_ = nullptr;
+    LayoutPicture* picture_ = nullptr;
+    QLabel* picture_caption_ = nullptr;
+    std::vector<NetworkOutputConfig> saved_;  // the table as last loaded or saved
+    int picture_row_ = -1;                    // the row the picture and strip length show
+    bool filling_ = false;                    // the table is being written, not edited
+    bool testing_ = false;                    // a test was started and not stopped
+    bool test_lit_seen_ = false;              // the running test has lit a channel
 };
 
 }  // namespace orbilux

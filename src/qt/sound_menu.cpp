@@ -92,17 +92,25 @@ void SoundMenu::Refresh() {
     RefreshTooltip();
 }
 
+void SoundMenu::SetExtraLine(std::function<QString()> line) {
+    extra_line_ = std::move(line);
+    timer_->start();
+    RefreshTooltip();
+}
+
 void SoundMenu::RefreshTooltip() {
-    if (input_ == nullptr) {
-        return;
+    QString tip = FromCp1251(texts::kTrayTooltip);
+    if (input_ != nullptr) {
+        std::string description = input_->CurrentDescription();
+        QString source = description.empty() ? FromCp1251(texts_.default_source)
+                                             : QString::fromStdString(description);
+        const bool sound = input_->State() == SoundInputState::Sound;
+        tip += QLatin1Char('\n') + source + QStringLiteral(": ") +
+               FromCp1251(sound ? texts_.sound_on : texts_.sound_off);
     }
-    std::string description = input_->CurrentDescription();
-    QString source = description.empty() ? FromCp1251(texts_.default_source)
-                                         : QString::fromStdString(description);
-    const bool sound = input_->State() == SoundInputState::Sound;
-    const QString tip = FromCp1251(texts::kTrayTooltip) + QLatin1Char('\n') + source +
-                        QStringLiteral(": ") +
-                        FromCp1251(sound ? texts_.sound_on : texts_.sound_off);
+    if (const QString extra = extra_line_ ? extra_line_() : QString(); !extra.isEmpty()) {
+        tip += QLatin1Char('\n') + extra;
+    }
     if (tip != tooltip_) {
         tooltip_ = tip;
         tray_->setToolTip(tip);

@@ -1,6 +1,6 @@
 // The tray menu's sound-input submenu ("Default", then every source of the server by its
 // description, the chosen one checked) and the tray tooltip that names the source and says
-// whether sound is coming in.
+// whether sound is coming in (and any line the owner adds below).
 //
 // Threads: lives on the user-interface thread. The input's change listener (its own thread)
 // only queues a refresh to this object; the owner stops the input before destroying it.
@@ -36,6 +36,8 @@ class SoundMenu final : public QObject {
     void Refresh();
     void RefreshTooltip();
     bool Attached() const { return input_ != nullptr; }
+    // A line under the sound state, asked for at each look; an empty one is left out.
+    void SetExtraLine(std::function<QString()> line);
 
   private:
     QMenu* menu_;
@@ -44,6 +46,7 @@ class SoundMenu final : public QObject {
     QActionGroup* group_;  // the items of the current list, one checked at a time
     SoundInputChoice* input_ = nullptr;
     std::function<void(const std::string&)> on_choose_;
+    std::function<QString()> extra_line_;
     MenuTexts texts_;
     QString tooltip_;  // last set, so that an unchanged one is not set again
 };

@@ -113,6 +113,10 @@ void TrayMenu::SetNetworkLights(NetworkLightsControl* control,
                                 std::function<std::string(std::string_view key)> texts) {
     network_lights_ = control;
     network_texts_ = std::move(texts);
+    sound_menu_->SetExtraLine([this] {
+        return network_lights_ ? NetworkTrayLine(network_lights_->Reports(), network_texts_)
+                               : QString();
+    });
 }
 
 QWidget* TrayMenu::NetworkDialogWidget() const {

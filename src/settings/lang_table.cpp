@@ -86,6 +86,11 @@ void LoadLanguage(PrefFile& file, const std::string& file_name, ControlBoard& bo
     for (const std::string_view key : {"ac102", "ac103", "ac104"}) {
         Read(file, table, key);
     }
+    // The network dialog's explanations, its test and unsaved-changes question, its layout
+    // picture, and the tray tooltip's network line.
+    for (int n = 105; n <= 132; ++n) {
+        Read(file, table, "ac" + std::to_string(n));
+    }
 
     board.SetTooltip(ids::kEffectSpeedBar, Read(file, table, "ac55"));
     board.SetTooltip(ids::kModeList, Read(file, table, "ac14"));

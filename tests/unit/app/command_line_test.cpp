@@ -105,6 +105,9 @@ TEST(CommandLineTexts, UsageNamesEveryOptionAndVersionTheProgram) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(usage.rfind("Usage: orbilux ", 0), 0u);
+    for (const char* said : {"network.dat", "Network lights", "WLED", "Art-Net", "sACN", "OLA"}) {
+        EXPECT_NE(usage.find(said), std::string::npos) << "the network lights: " << said;
+    }
     EXPECT_EQ(VersionText(), "orbilux 2.14\n");
 }
 

@@ -356,6 +356,96 @@ TEST(NetworkOutputs, TestLightsEachChannelInTurnForHalfASecond) {
     EXPECT_FALSE(rig.outputs.Testing());
 }
 
+// The dialog's test: rows as shown, saved or not. A changed row is tested on its own sink while
+// the running one to the same node keeps quiet; an unchanged one tests through its running sink;
+// a bad or disabled row is left out; the test's own outputs go dark at its end and at StopTest,
+// and the running list takes over again.
+TEST(NetworkOutputs, TestOfRowsNotSavedLightsThemAloneAndEndsDark) {
+    Rig rig;
+    const NetworkOutputConfig saved = Output(NetProtocol::ArtNet, "192.0.2.1");
+    rig.Apply({saved});
+    NetworkOutputConfig changed = saved;
+    changed.start = 101;  // the node's slots 101..118 now
+    NetworkOutputConfig disabled = Output(NetProtocol::ArtNet, "192.0.2.3");
+    disabled.enabled = false;
+    NetworkOutputConfig bad = Output(NetProtocol::ArtNet, "192.0.2.4");
+    bad.port = 0;
+    ASSERT_EQ(rig.outputs.StartTest({changed, disabled, bad}), 1);
+    EXPECT_EQ(rig.outputs.TestChannel(), 0) << "nothing lit before the first frame";
+    // Which of slots 1..18 and 101..118 the datagrams light, as "a<n>" / "b<n>".
+    auto lit = [&](uint64_t cycle) {
+        rig.net.Clear();
+        rig.outputs.Show(
+            Frame(cycle, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}));
+        std::string seen;
+        for (const auto& d : rig.net.Sent()) {
+            EXPECT_NE(d.host, "192.0.2.3");
+            EXPECT_NE(d.host, "192.0.2.4");
+            std::string one;
+            for (int slot = 1; slot <= 18; ++slot) {
+                if (d.bytes[17 + static_cast<size_t>(slot)] == 255) {
+                    one += "a" + std::to_string(slot);
+                }
+                if (d.bytes[17 + 100 + static_cast<size_t>(slot)] == 255) {
+                    one += "b" + std::to_string(slot);
+                }
+            }
+            seen += (seen.empty() ? "" : "|") + (one.empty() ? "dark" : one);
+        }
+        return seen;
+    };
+    // A new sink connects on the helper thread: the same cycle until it sends.
+    auto first = [&](uint64_t cycle) {
+        std::string seen;
+        for (int i = 0; i < 300 && seen.empty(); ++i) {
+            seen = lit(cycle);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return seen;
+    };
+    const std::string all = "a1a2a3a4a5a6a7a8a9a10a11a12a13a14a15a16a17a18";
+    EXPECT_EQ(first(100), "b1") << "the changed row alone, channel 1 lit";
+    EXPECT_EQ(rig.outputs.TestChannel(), 1);
+    EXPECT_EQ(lit(100 + 5 * kTestCyclesPerChannel), "b6");
+    EXPECT_EQ(rig.outputs.TestChannel(), 6);
+    EXPECT_EQ(lit(100 + 18 * kTestCyclesPerChannel), "dark|" + all)
+        << "the tested row ends dark, and the running output is back with the music";
+    EXPECT_EQ(rig.outputs.TestChannel(), 0);
+    EXPECT_FALSE(rig.outputs.Testing());
+
+    // Through the running sink for an unchanged row; StopTest leaves it running.
+    ASSERT_EQ(rig.outputs.StartTest({saved}), 1);
+    EXPECT_EQ(lit(500), "a1");
+    rig.net.Clear();
+    rig.outputs.StopTest();
+    EXPECT_TRUE(rig.net.Sent().empty()) << "a running output is not switched off by the test";
+    EXPECT_EQ(lit(501), all);
+
+    // StopTest in the middle darkens the test's own outputs.
+    ASSERT_EQ(rig.outputs.StartTest({changed}), 1);
+    EXPECT_EQ(first(600), "b1");
+    rig.net.Clear();
+    rig.outputs.StopTest();
+    const auto sent = rig.net.Sent();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back().bytes[17 + 101], 0) << "switched dark at once";
+    EXPECT_EQ(rig.outputs.TestChannel(), 0);
+    // An exit in the middle of a test darkens the test's own outputs too.
+    ASSERT_EQ(rig.outputs.StartTest({changed}), 1);
+    EXPECT_EQ(first(700), "b1");
+    rig.net.Clear();
+    rig.outputs.AllOff();
+    for (const auto& d : rig.net.Sent()) {
+        EXPECT_EQ(d.bytes[17 + 101], 0);
+        EXPECT_EQ(d.bytes[17 + 1], 0);
+    }
+    EXPECT_EQ(rig.net.Sent().size(), 2u) << "the running output and the test's, once each";
+    rig.outputs.StopTest();
+
+    EXPECT_EQ(rig.outputs.StartTest({disabled, bad}), 0) << "nothing to test";
+    EXPECT_FALSE(rig.outputs.Testing());
+}
+
 TEST(NetworkOutputs, ANameThatNeverResolvesDelaysNoOtherOutputNorTheEnd) {
     auto shared_net = std::make_shared<RecordingNetwork>();
     RecordingNetwork& net = *shared_net;

@@ -1288,7 +1288,17 @@ class ScriptedNetworkLights final : public NetworkLightsControl {
             reports.push_back({c, NetState::Sending, ConfigProblem::None});
         }
     }
-    void Test() override { ++tests; }
+    int Test(const std::vector<NetworkOutputConfig>& outputs) override {
+        tested.push_back(outputs);
+        ++tests;
+        return static_cast<int>(outputs.size());
+    }
+    void StopTest() override { ++stops; }
+    int TestChannel() const override { return 0; }
+    std::array<uint32_t, kChannelCount> LitColors() const override { return colors; }
+    std::vector<std::vector<NetworkOutputConfig>> tested;
+    int stops = 0;
+    std::array<uint32_t, kChannelCount> colors{};
 };
 
 TEST_F(QtUiTest, NetworkDialogFromTheMenuEditsSavesAndShowsStatuses) {
@@ -1317,12 +1327,19 @@ TEST_F(QtUiTest, NetworkDialogFromTheMenuEditsSavesAndShowsStatuses) {
     item->trigger();
     auto* dialog = static_cast<NetworkDialog*>(ui_->NetworkDialogWidget());
     ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(WaitFor([&] {
+        return ui_->TrayIcon()->toolTip() ==
+               QStringLiteral(
+                   "Orbilux\nсетевой выход 1: неактивен: 18 каналов не помещаются "
+                   "после начала (от 1 до 495)");
+    })) << "the tray's line: "
+        << ui_->TrayIcon()->toolTip().toStdString();
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Сетевые светильники"));
     QTableWidget* table = dialog->Table();
     ASSERT_EQ(table->rowCount(), 2);
     const int status = table->columnCount() - 1;
     EXPECT_EQ(table->item(0, status)->text(),
-              QStringLiteral("неактивен: 18 каналов не помещаются после начала"));
+              QStringLiteral("неактивен: 18 каналов не помещаются после начала (от 1 до 495)"));
     EXPECT_EQ(table->item(1, status)->text(), QStringLiteral("неактивен: неизвестный протокол"));
     const auto shown = dialog->Entries();
     ASSERT_EQ(shown.size(), 2u);
@@ -1337,7 +1354,8 @@ TEST_F(QtUiTest, NetworkDialogFromTheMenuEditsSavesAndShowsStatuses) {
     EXPECT_EQ(table->item(2, 2)->text(), QStringLiteral("4048"));
     EXPECT_EQ(table->item(2, 4)->text(), QStringLiteral("0"));
     EXPECT_FALSE(table->item(2, 3)->flags() & Qt::ItemIsEnabled) << "DDP has no universe";
-    EXPECT_FALSE(table->cellWidget(2, 5)->isEnabled()) << "DDP has no layout";
+    EXPECT_EQ(table->cellWidget(2, 5), nullptr) << "DDP has no layout";
+    EXPECT_TRUE(table->item(2, 5)->text().isEmpty()) << "DDP has no layout";
     EXPECT_TRUE(table->item(2, 6)->flags() & Qt::ItemIsEnabled) << "DDP has pixels";
     EXPECT_FALSE(table->item(0, 6)->flags() & Qt::ItemIsEnabled) << "Art-Net has none";
     table->setCurrentCell(1, 1);
@@ -1348,6 +1366,10 @@ TEST_F(QtUiTest, NetworkDialogFromTheMenuEditsSavesAndShowsStatuses) {
     EXPECT_EQ(lights.saved[0][0].start, 1);
     EXPECT_EQ(lights.saved[0][1].protocol, NetProtocol::Ddp);
     EXPECT_EQ(table->item(0, status)->text(), QStringLiteral("передаёт"));
+    EXPECT_TRUE(WaitFor([&] {
+        return ui_->TrayIcon()->toolTip() == QStringLiteral("Orbilux\nсетевые выходы передают: 2");
+    })) << "the tray's line: "
+        << ui_->TrayIcon()->toolTip().toStdString();
     dialog->findChild<QPushButton*>(QStringLiteral("network-test"))->click();
     EXPECT_EQ(lights.tests, 1);
     dialog->close();

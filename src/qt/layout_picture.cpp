@@ -1,0 +1,115 @@
+#include "qt/layout_picture.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+#include "model/net_protocol.h"
+#include "qt/qt_color.h"
+
+namespace orbilux {
+namespace {
+
+constexpr int kPictureHeight = 28;  // pixels
+constexpr int kMargin = 2;
+constexpr int kRgbSlots = 3;  // slots a channel in the rgb layout
+
+}  // namespace
+
+std::vector<int> LitChannels(const NetworkOutputConfig& config, int strip_leds) {
+    std::vector<int> cells;
+    if (config.protocol == NetProtocol::Ddp) {
+        const int64_t start = std::max(config.start, 0);
+        const int64_t pixels = std::clamp(config.pixels, 1, kMaxPixelsPerChannel);
+        const int64_t end = start + pixels * kChannelCount;
+        const int64_t length = strip_leds > 0 ? strip_leds : end;
+        cells.assign(static_cast<size_t>(std::min<int64_t>(length, end + kMaxPixelsPerChannel)), 0);
+        for (int64_t i = start; i < end && i < static_cast<int64_t>(cells.size()); ++i) {
+            cells[static_cast<size_t>(i)] = static_cast<int>((i - start) / pixels) + 1;
+        }
+        return cells;
+    }
+    const NetProtocolSpec* spec = FindProtocol(config.protocol);
+    if (spec == nullptr || FindKey(*spec, kLayoutKey) == nullptr) {
+        return cells;
+    }
+    const int width = config.layout == SlotLayout::Rgb ? kRgbSlots : 1;
+    // Up to a channel's worth of slots past the last lit one: all 512 would leave the lit ones
+    // too narrow to read.
+    const int64_t last = int64_t{config.start} - 1 + int64_t{kChannelCount} * width;
+    cells.assign(static_cast<size_t>(std::clamp<int64_t>(last + kChannelCount, 1, kDmxSlots)), 0);
+    for (int n = 0; n < kChannelCount * width; ++n) {
+        const int64_t slot = int64_t{config.start} - 1 + n;  // cell 0 is slot 1
+        if (slot >= 0 && slot < static_cast<int64_t>(cells.size())) {
+            cells[static_cast<size_t>(slot)] = n / width + 1;
+        }
+    }
+    return cells;
+}
+
+LayoutPicture::LayoutPicture(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("network-layout-picture"));
+    setMinimumHeight(kPictureHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void LayoutPicture::Show(std::vector<int> channels,
+                         const std::array<uint32_t, kChannelCount>& colors) {
+    if (channels == channels_ && colors == colors_) {
+        return;
+    }
+    channels_ = std::move(channels);
+    colors_ = colors;
+    update();
+}
+
+QColor LayoutPicture::DarkColor() {
+    return QColor(40, 40, 40);
+}
+
+QRect LayoutPicture::CellRect(int i) const {
+    const int n = static_cast<int>(channels_.size());
+    const int w = width() - 2 * kMargin;
+    const int left = kMargin + static_cast<int>(int64_t{w} * i / std::max(n, 1));
+    const int right = kMargin + static_cast<int>(int64_t{w} * (i + 1) / std::max(n, 1));
+    return QRect(left, kMargin, std::max(right - left, 1), height() - 2 * kMargin);
+}
+
+void LayoutPicture::paintEvent(QPaintEvent* /*event*/) {
+    QPainter p(this);
+    p.fillRect(rect(), palette().window());
+    const int n = static_cast<int>(channels_.size());
+    // Cells wide enough get a gap between them, so that single LEDs can be counted.
+    const bool gaps = n > 0 && (width() - 2 * kMargin) / n >= 4;
+    auto color = [&](int ch) {
+        return ch > 0 ? FromRgb(colors_[static_cast<size_t>(ch - 1)]) : DarkColor();
+    };
+    if (gaps) {
+        for (int i = 0; i < n; ++i) {
+            p.fillRect(CellRect(i).adjusted(0, 0, -1, 0), color(channels_[static_cast<size_t>(i)]));
+        }
+    }
+    // Runs of one channel: narrow cells are drawn as one rectangle (a long strip has a million
+    // LEDs), and each channel's number goes over its run where it fits, so that neighbouring
+    // lamps of one colour can be told apart.
+    const QFontMetrics fm = p.fontMetrics();
+    for (int i = 0; i < n;) {
+        const int ch = channels_[static_cast<size_t>(i)];
+        int end = i + 1;
+        while (end < n && channels_[static_cast<size_t>(end)] == ch) {
+            ++end;
+        }
+        const QRect run = CellRect(i).united(CellRect(end - 1));
+        if (!gaps) {
+            p.fillRect(run, color(ch));
+        }
+        const QString number = QString::number(ch);
+        if (ch > 0 && fm.horizontalAdvance(number) + 2 <= run.width()) {
+            p.setPen(color(ch).lightness() > 128 ? Qt::black : Qt::white);
+            p.drawText(run, Qt::AlignCenter, number);
+        }
+        i = end;
+    }
+}
+
+}  // namespace orbilux

@@ -1,0 +1,42 @@
+// The picture under the network dialog's table: the LEDs of a strip or the slots of a DMX
+// universe in a row, each drawn in the lamp colour of the channel that lights it, the ones no
+// channel lights dark.
+//
+// Threads: user-interface thread only.
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "model/channels.h"
+#include "model/network_output.h"
+
+namespace orbilux {
+
+// Which channel (1..18) lights each LED or slot of `config`, 0 for dark ones. DDP: LEDs 0 ..
+// the strip's end (`strip_leds`, or just past the last lit LED when that is 0); the slot
+// protocols: slot 1 to 18 slots past the last lit one (at most 512). Empty for a protocol without
+// a layout.
+std::vector<int> LitChannels(const NetworkOutputConfig& config, int strip_leds);
+
+class LayoutPicture final : public QWidget {
+    Q_OBJECT
+  public:
+    explicit LayoutPicture(QWidget* parent = nullptr);
+    // `colors`: each channel's lit colour (red + 256 * green + 65536 * blue).
+    void Show(std::vector<int> channels, const std::array<uint32_t, kChannelCount>& colors);
+    // Where cell `i` is drawn (for a look at the picture).
+    QRect CellRect(int i) const;
+    static QColor DarkColor();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    std::vector<int> channels_;
+    std::array<uint32_t, kChannelCount> colors_{};
+};
+
+}  // namespace orbilux
