@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -332,7 +333,12 @@ NetworkDialog::NetworkDialog(NetworkLightsControl& control, Texts texts, QWidget
     for (int c = 0; c < status_column_; ++c) {
         width += table_->columnWidth(c);
     }
-    resize(width + kStatusColumnWidth + 2 * layout->contentsMargins().left(), 380);
+    width += kStatusColumnWidth + 2 * layout->contentsMargins().left();
+    // Never wider than the screen: past it, the table scrolls sideways.
+    if (const QScreen* s = screen()) {
+        width = std::min(width, s->availableGeometry().width());
+    }
+    resize(width, 380);
 
     timer_ = new QTimer(this);
     connect(timer_, &QTimer::timeout, this, &NetworkDialog::RefreshStatus);

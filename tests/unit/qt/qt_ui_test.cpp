@@ -1402,13 +1402,12 @@ TEST_F(QtUiTest, NetworkDialogShowsASoundSyncRowWithItsMulticastGroup) {
     EXPECT_EQ(table->item(0, column.at(QStringLiteral("TTL")))->text(), QStringLiteral("1"));
     const int interface_column = column.at(QStringLiteral("Интерфейс"));
     EXPECT_TRUE(table->item(0, interface_column)->flags() & Qt::ItemIsEditable);
-    for (const QString& none :
-         {QStringLiteral("Вселенная"), QStringLiteral("Начало"), QStringLiteral("Светодиодов")}) {
+    // What a sound-sync output does not have is blank, with no widget to edit it.
+    for (const QString& none : {QStringLiteral("Вселенная"), QStringLiteral("Начало"),
+                                QStringLiteral("Светодиодов"), QStringLiteral("Раскладка")}) {
         EXPECT_EQ(table->item(0, column.at(none))->text(), QString()) << none.toStdString();
+        EXPECT_EQ(table->cellWidget(0, column.at(none)), nullptr) << none.toStdString();
     }
-    const auto* layout =
-        static_cast<QComboBox*>(table->cellWidget(0, column.at(QStringLiteral("Раскладка"))));
-    EXPECT_EQ(layout->currentText(), QString());
     table->item(0, interface_column)->setText(QStringLiteral("orbx1"));
     const auto shown = dialog->Entries();
     ASSERT_EQ(shown.size(), 1u);
@@ -1418,10 +1417,11 @@ TEST_F(QtUiTest, NetworkDialogShowsASoundSyncRowWithItsMulticastGroup) {
     // Back to sACN: the keys it has come back with its defaults.
     static_cast<QComboBox*>(table->cellWidget(0, 0))->setCurrentIndex(0);
     EXPECT_EQ(table->item(0, column.at(QStringLiteral("Вселенная")))->text(), QStringLiteral("1"));
-    EXPECT_EQ(table->item(0, column.at(QStringLiteral("Светодиодов")))->text(),
-              QStringLiteral("1"));
-    EXPECT_EQ(layout->currentText(), QStringLiteral("dimmer"));
-    dialog->close();
+    const auto* layout =
+        qobject_cast<QComboBox*>(table->cellWidget(0, column.at(QStringLiteral("Раскладка"))));
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(layout->currentText(), QStringLiteral("диммер"));
+    dialog->hide();  // edited: a close would ask whether to save
 }
 }  // namespace
 }  // namespace orbilux
