@@ -266,10 +266,14 @@ class InstalledProgramTest(unittest.TestCase):
         self.start()
         self.exit()
         with open(os.path.join(self.desk.folder, "program.log"), encoding="utf-8") as f:
-            lines = [line for line in f if "Wayland" in line]
+            log = f.readlines()
+        lines = [line for line in log if "Wayland" in line]
         self.assertEqual(len(lines), 1, lines)
         self.assertIn("XWayland", lines[0])
-        self.assertIn("hot keys", lines[0])
+        # No desktop portal on this session's bus: the hot keys' line says they need X's focus.
+        keys = [line for line in log if "hot keys" in line]
+        self.assertEqual(len(keys), 1, log)
+        self.assertIn("only while an X window has the focus", keys[0])
 
 
 if __name__ == "__main__":

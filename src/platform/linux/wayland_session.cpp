@@ -24,14 +24,12 @@ DisplayChoice ChooseDisplay(const char* wayland_display, const char* x_display,
         return choice;
     }
     if (!Set(x_display)) {
-        choice.note =
-            "Wayland session without XWayland (no DISPLAY): the hot keys need X and are off";
+        // The hot keys' own line says which way they take.
+        choice.note = "Wayland session without XWayland (no DISPLAY)";
         return choice;
     }
     choice.use_xcb = !Set(qt_platform);
-    choice.note =
-        "Wayland session: running through XWayland; the hot keys go through X and may not "
-        "work while a Wayland window has the focus";
+    choice.note = "Wayland session: running through XWayland";
     return choice;
 }
 

@@ -29,7 +29,7 @@ TEST(WaylandSessionTest, ForcesXOnlyOnWaylandWithXWaylandAndNoChoiceOfTheUser) {
         EXPECT_EQ(choice.use_xcb, c.use_xcb) << c.what;
         EXPECT_EQ(!choice.note.empty(), c.note) << c.what;
         if (c.note) {
-            EXPECT_NE(choice.note.find("hot keys"), std::string::npos) << c.what;
+            EXPECT_NE(choice.note.find("XWayland"), std::string::npos) << c.what;
         }
     }
 }
