@@ -109,6 +109,12 @@ RUSSIAN = [
     ("ac95", "Orbilux в области уведомлений: щёлкните по его значку, чтобы открыть окно"),
     ("ac96", "больше 256 выходов"),
     ("ac97", "светодиодов всех выходов больше предела"),
+    ("ac110", "Интерфейс"),
+    ("ac111", "TTL"),
+    ("ac112", "Приоритет"),
+    ("ac113", "перекрывает выход"),
+    ("ac114", "TTL вне диапазона"),
+    ("ac115", "приоритет вне диапазона"),
 ]
 
 # Captions must fit their controls: mode entries 80 px, toggles 57 px, route entries 50 px.
@@ -199,6 +205,12 @@ ENGLISH = [
     ("ac95", "Orbilux is in the notification area: click its icon to open the window"),
     ("ac96", "more than 256 outputs"),
     ("ac97", "the LEDs of all outputs are over the limit"),
+    ("ac110", "Interface"),
+    ("ac111", "TTL"),
+    ("ac112", "Priority"),
+    ("ac113", "overlaps output"),
+    ("ac114", "TTL out of range"),
+    ("ac115", "priority out of range"),
 ]
 
 

@@ -104,8 +104,12 @@ int main(int argc, char** argv) {
                                   : WithErrno(std::string("no parallel port at ") + kParportDevice,
                                               ports.OpenError()));
     // network.dat's outputs (sACN, Art-Net, DDP, OLA), one more sink.
+    char host_name[256] = {};
+    if (gethostname(host_name, sizeof host_name - 1) != 0) {
+        host_name[0] = 0;
+    }
     NetworkLights network_lights(std::make_shared<PosixNetwork>(), std::make_shared<OlaDaemon>(),
-                                 files, log);
+                                 files, log, host_name);
     Outputs outputs{.usb = usb,
                     .keyboard = keyboard,
                     .sinks = {&keyboard_sink, &usb, &lpt, &network_lights.Sink()},
@@ -132,9 +136,7 @@ int main(int argc, char** argv) {
                         .sound_choice = &sound->Choice()},
                   std::move(outputs), board, canvas, folders.lists);
     ui.Connect(engine, [&] { return engine.CurrentMenuTexts(); });
-    const auto language_text = [&](std::string_view key) {
-        return engine.LanguageText(key);
-    };
+    const auto language_text = [&](std::string_view key) { return engine.LanguageText(key); };
     ui.SetNetworkLights(&network_lights, language_text);
     ui.SetSoundInput(&sound->Choice(), [&](const std::string& name) {
         engine.Post(commands::ChooseSoundSource{name});

@@ -63,6 +63,25 @@ std::vector<uint8_t> EncodeE131(const E131Header& h, std::span<const uint8_t> sl
     return p;
 }
 
+std::string CutUtf8(std::string_view name, size_t bytes) {
+    if (name.size() <= bytes) {
+        return std::string(name);
+    }
+    size_t end = bytes;
+    // Back over continuation bytes (10xxxxxx) to the start of the character cut in two.
+    while (end > 0 && (static_cast<uint8_t>(name[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return std::string(name.substr(0, end));
+}
+
+std::string DefaultSourceName(std::string_view host_name) {
+    if (host_name.empty()) {
+        return "Orbilux";
+    }
+    return CutUtf8("Orbilux on " + std::string(host_name), kE131SourceNameBytes);
+}
+
 std::array<uint8_t, 4> E131MulticastGroup(uint16_t universe) {
     return {239, 255, static_cast<uint8_t>(universe >> 8), static_cast<uint8_t>(universe)};
 }

@@ -1,6 +1,8 @@
 #include "network/network_outputs.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <optional>
 
 #include "network/light_slots.h"
@@ -8,8 +10,12 @@
 namespace orbilux {
 
 NetworkOutputs::NetworkOutputs(std::shared_ptr<Network> network, std::shared_ptr<DmxDaemon> daemon,
-                               const Cid& cid, Log& log)
-    : network_(std::move(network)), daemon_(std::move(daemon)), cid_(cid), log_(log) {
+                               const Cid& cid, Log& log, NetworkOutputsOptions options)
+    : network_(std::move(network)),
+      daemon_(std::move(daemon)),
+      cid_(cid),
+      log_(log),
+      options_(std::move(options)) {
     helper_ = std::thread([this] { HelperLoop(); });
 }
 
@@ -29,51 +35,85 @@ NetworkOutputs::~NetworkOutputs() {
 }
 
 void NetworkOutputs::Apply(const std::vector<NetworkOutputConfig>& configs) {
+    const ListCheck check = CheckList(configs);
     std::vector<Output> next;
+    std::vector<Stream> streams;
+    std::vector<size_t> stream_of(configs.size(), SIZE_MAX);
+    for (size_t i = 0; i < configs.size(); ++i) {
+        const NetworkOutputConfig& c = configs[i];
+        next.push_back({c, check.problems[i], check.shared.overlaps[i], nullptr});
+        if (check.problems[i] != ConfigProblem::None || !c.enabled) {
+            continue;
+        }
+        const size_t first = check.shared.stream[i];
+        if (first == i) {
+            stream_of[i] = streams.size();
+            streams.push_back({{c}, nullptr});
+        } else {
+            stream_of[i] = stream_of[first];
+            streams[stream_of[i]].members.push_back(c);
+        }
+    }
     std::vector<std::shared_ptr<NetworkLightSink>> gone;
     {
         std::lock_guard lock(mutex_);
-        std::vector<Output> old = std::move(outputs_);
+        std::vector<Stream> old = std::move(streams_);
+        streams_.clear();
         outputs_.clear();
-        const std::vector<ConfigProblem> problems = CheckConfigs(configs);
-        for (size_t i = 0; i < configs.size(); ++i) {
-            const NetworkOutputConfig& c = configs[i];
-            Output o{c, problems[i], nullptr};
-            if (o.problem == ConfigProblem::None && c.enabled) {
-                for (Output& prev : old) {
-                    if (prev.sink && prev.config == c) {
-                        o.sink = std::move(prev.sink);
-                        break;
-                    }
+        for (Stream& st : streams) {
+            for (Stream& prev : old) {
+                if (prev.sink && prev.members == st.members) {
+                    st.sink = std::move(prev.sink);
+                    break;
                 }
             }
-            next.push_back(std::move(o));
         }
-        for (Output& prev : old) {
+        for (Stream& prev : old) {
             if (prev.sink) {
                 gone.push_back(std::move(prev.sink));
             }
         }
     }
-    const SinkParts parts{network_, daemon_, cid_, sockets_, ola_links_, wake_, log_};
+    const SinkParts base{{},       options_.source_name, network_, daemon_, cid_,
+                         sockets_, ola_links_,           wake_,    log_};
+    for (Stream& st : streams) {
+        if (!st.sink) {
+            SinkParts parts = base;
+            parts.members = st.members;
+            st.sink = MakeNetworkSink(st.members.front(), parts);
+        }
+    }
     for (size_t i = 0; i < next.size(); ++i) {
         Output& o = next[i];
+        if (stream_of[i] != SIZE_MAX) {
+            o.sink = streams[stream_of[i]].sink;
+        }
         if (o.problem == ConfigProblem::TooManyOutputs) {
             log_.Warn("network outputs " + std::to_string(i + 1) + " to " +
                       std::to_string(next.size()) + ": inactive, " +
                       std::string(ProblemText(o.problem)));
             break;
         }
-        if (o.problem != ConfigProblem::None) {
+        if (o.problem == ConfigProblem::OverlapsOutput) {
+            // One line for the pair, at the first of the two.
+            if (static_cast<size_t>(o.overlaps) > i + 1) {
+                log_.Warn("network outputs " + std::to_string(i + 1) + " and " +
+                          std::to_string(o.overlaps) + " (" + o.config.protocol_text + " u" +
+                          std::to_string(o.config.universe) + "): inactive, their slots overlap");
+            } else if (next[static_cast<size_t>(o.overlaps) - 1].overlaps !=
+                       static_cast<int>(i + 1)) {
+                log_.Warn("network output " + std::to_string(i + 1) + " (" +
+                          o.config.protocol_text + " u" + std::to_string(o.config.universe) +
+                          "): inactive, overlaps output " + std::to_string(o.overlaps));
+            }
+        } else if (o.problem != ConfigProblem::None) {
             log_.Warn("network output " + std::to_string(i + 1) + " (" + o.config.protocol_text +
                       (o.config.host.empty() ? "" : " " + o.config.host) + "): inactive, " +
                       std::string(ProblemText(o.problem)));
-        } else if (o.config.enabled && !o.sink) {
-            o.sink = MakeNetworkSink(o.config, parts);
         }
     }
     // Outside mutex_: the engine may be in Show, and these sinks are no longer on its list.
-    const auto deadline = NetworkLightSink::Clock::now() + kFinalFrameWait;
+    const auto deadline = Clock::now() + kFinalFrameWait;
     for (auto& s : gone) {
         s->BeginAllOff();
     }
@@ -84,6 +124,7 @@ void NetworkOutputs::Apply(const std::vector<NetworkOutputConfig>& configs) {
     {
         std::lock_guard lock(mutex_);
         outputs_ = std::move(next);
+        streams_ = std::move(streams);
     }
     wake_->Notify();
 }
@@ -98,7 +139,7 @@ std::vector<NetworkOutputReport> NetworkOutputs::Reports() const {
         } else if (o.sink) {
             s = o.sink->State();
         }
-        r.push_back({o.config, s, o.problem});
+        r.push_back({o.config, s, o.problem, o.overlaps});
     }
     return r;
 }
@@ -114,55 +155,105 @@ bool NetworkOutputs::Testing() const {
 }
 
 void NetworkOutputs::Show(const LightFrame& frame) {
+    bool tell_helper = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (test_pending_) {
+            test_pending_ = false;
+            testing_ = true;
+            test_start_ = frame.cycle;
+        }
+        const LightFrame* shown = &frame;
+        LightFrame test;
+        if (testing_) {
+            const uint64_t step = (frame.cycle - test_start_) / kTestCyclesPerChannel;
+            if (step >= static_cast<uint64_t>(kChannelCount)) {
+                testing_ = false;
+            } else {
+                test = OnlyChannel(frame, static_cast<int>(step) + 1);
+                shown = &test;
+            }
+        }
+        fader_.Take(*shown);
+        ShowAllLocked();
+        shown_ms_ = frame.time_ms;
+        shown_steady_ = Clock::now();
+        if (options_.frames_between_cycles && !timer_armed_ && NextFrameDueLocked()) {
+            timer_armed_ = true;
+            tell_helper = true;
+        }
+    }
+    if (tell_helper) {
+        wake_->Notify();
+    }
+}
+
+void NetworkOutputs::ShowAllLocked() {
+    for (const Stream& st : streams_) {
+        st.sink->ShowChannels(fader_.Shown());
+    }
+}
+
+std::optional<uint64_t> NetworkOutputs::NextFrameDueLocked() const {
+    std::optional<uint64_t> due;
+    if (fader_.Falling()) {
+        due = shown_ms_ + kFallFrameMs;
+    }
+    for (const Stream& st : streams_) {
+        if (const auto at = st.sink->RepeatDueAt()) {
+            due = due ? std::min(*due, *at) : *at;
+        }
+    }
+    return due;
+}
+
+std::optional<NetworkOutputs::Clock::time_point> NetworkOutputs::FrameBetweenCycles() {
+    if (!options_.frames_between_cycles) {
+        return std::nullopt;
+    }
     std::lock_guard lock(mutex_);
-    if (test_pending_) {
-        test_pending_ = false;
-        testing_ = true;
-        test_start_ = frame.cycle;
+    if (all_off_) {
+        return std::nullopt;
     }
-    const LightFrame* shown = &frame;
-    LightFrame test;
-    if (testing_) {
-        const uint64_t step = (frame.cycle - test_start_) / kTestCyclesPerChannel;
-        if (step >= static_cast<uint64_t>(kChannelCount)) {
-            testing_ = false;
-        } else {
-            test = OnlyChannel(frame, static_cast<int>(step) + 1);
-            shown = &test;
-        }
+    const auto now = Clock::now();
+    const uint64_t now_ms =
+        shown_ms_ +
+        static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(now - shown_steady_).count());
+    std::optional<uint64_t> due = NextFrameDueLocked();
+    if (due && now_ms >= *due) {
+        fader_.AdvanceTo(now_ms);
+        ShowAllLocked();
+        shown_ms_ = now_ms;
+        shown_steady_ = now;
+        due = NextFrameDueLocked();
     }
-    for (const Output& o : outputs_) {
-        if (o.sink) {
-            o.sink->Show(*shown);
-        }
+    timer_armed_ = due.has_value();
+    if (!due) {
+        return std::nullopt;
     }
+    return shown_steady_ + std::chrono::milliseconds(*due - shown_ms_);
 }
 
 void NetworkOutputs::AllOff() {
     std::lock_guard lock(mutex_);
-    const auto deadline = NetworkLightSink::Clock::now() + kFinalFrameWait;
-    for (const Output& o : outputs_) {
-        if (o.sink) {
-            o.sink->BeginAllOff();
-        }
+    all_off_ = true;
+    const auto deadline = Clock::now() + kFinalFrameWait;
+    for (const Stream& st : streams_) {
+        st.sink->BeginAllOff();
     }
-    for (const Output& o : outputs_) {
-        if (o.sink) {
-            o.sink->FinishAllOff(deadline);
-        }
+    for (const Stream& st : streams_) {
+        st.sink->FinishAllOff(deadline);
     }
 }
 
 SinkStatus NetworkOutputs::Status() const {
     std::lock_guard lock(mutex_);
     SinkStatus status;
-    for (const Output& o : outputs_) {
-        if (!o.sink) {
-            continue;
-        }
-        SinkStatus s = o.sink->Status();
+    for (const Stream& st : streams_) {
+        SinkStatus s = st.sink->Status();
         if (s.state == SinkState::Lost) {
-            return {SinkState::Lost, o.sink->Name() + ": " + s.reason};
+            return {SinkState::Lost, st.sink->Name() + ": " + s.reason};
         }
         status = s;
     }
@@ -178,10 +269,8 @@ void NetworkOutputs::HelperLoop() {
         std::vector<std::shared_ptr<NetworkLightSink>> sinks;
         {
             std::lock_guard lock(mutex_);
-            for (const Output& o : outputs_) {
-                if (o.sink) {
-                    sinks.push_back(o.sink);
-                }
+            for (const Stream& st : streams_) {
+                sinks.push_back(st.sink);
             }
         }
         std::optional<NetworkLightSink::Clock::time_point> next;
@@ -195,11 +284,14 @@ void NetworkOutputs::HelperLoop() {
             }
         }
         sinks.clear();
+        if (const auto at = FrameBetweenCycles()) {
+            next = next ? std::min(*next, *at) : *at;
+        }
         wake.lock();
         if (wake_->stop || wake_->pending) {
             continue;
         }
-        // Nothing pending: asleep until told. A retry pending: until it is due.
+        // Nothing pending: asleep until told. A retry or a frame pending: until it is due.
         if (next) {
             wake_->cv.wait_until(wake, *next);
         } else {

@@ -3,20 +3,28 @@
 // state, so the dialog shows them. A helper thread of its own ("orbilux-net") starts the connect
 // steps (each on a thread of its own, so that one slow name or daemon delays no other output and
 // no exit) and sleeps until a step ends, a list comes or a retry is due. Outputs to one
-// destination share one socket. A test lights each channel in turn for half a second on every
-// output.
+// destination share one socket; outputs to one universe are one stream (one sink). A test
+// lights each channel in turn for half a second on every output.
+//
+// Brightness and Step: the channels go through one ChannelFader for all outputs. While a channel
+// falls, or a sink has a repeat of its last change pending, the helper also sends a frame 25 ms
+// after the last one, between the engine's cycles; otherwise it has no timeout for this.
 //
 // Threads: Show and AllOff from the engine (engine mutex held); Apply, StartTest and Reports from
-// the user-interface thread; Status from any thread. `mutex_` guards `outputs_` and the test
-// members; the helper thread takes it only to copy the list. Each sink guards its own
-// connection; `wake_` has its own mutex, never held with `mutex_`.
+// the user-interface thread; Status from any thread. `mutex_` guards `outputs_`, `streams_`, the
+// test members, the fader and the frame clock; the helper thread takes it to copy the list and
+// to send its frames (the sinks' ShowChannels are only called under it). Each sink guards its
+// own connection; `wake_` has its own mutex, never held with `mutex_`.
 #pragma once
 
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "network/channel_fader.h"
 #include "network/e131_packet.h"
 #include "network/net_sinks.h"
 #include "network/network_light_sink.h"
@@ -28,11 +36,17 @@ namespace orbilux {
 
 inline constexpr uint64_t kTestCyclesPerChannel = 10;  // half a second at 20 cycles a second
 
+struct NetworkOutputsOptions {
+    std::string source_name = "Orbilux";  // sACN's source name, UTF-8
+    // False: frames only from Show (tests that count every packet of given frame times).
+    bool frames_between_cycles = true;
+};
+
 class NetworkOutputs final : public LightSink {
   public:
     // The seams are shared with the connect steps, which may outlive the outputs.
     NetworkOutputs(std::shared_ptr<Network> network, std::shared_ptr<DmxDaemon> daemon,
-                   const Cid& cid, Log& log);
+                   const Cid& cid, Log& log, NetworkOutputsOptions options = {});
     // Returns at once: connect steps still running are left to end on their own.
     ~NetworkOutputs() override;
     NetworkOutputs(const NetworkOutputs&) = delete;
@@ -54,27 +68,48 @@ class NetworkOutputs final : public LightSink {
     SinkStatus Status() const override;
 
   private:
+    using Clock = NetworkLightSink::Clock;
     struct Output {
         NetworkOutputConfig config;
         ConfigProblem problem = ConfigProblem::None;
-        std::shared_ptr<NetworkLightSink> sink;  // null when disabled or bad
+        int overlaps = 0;                        // OverlapsOutput: the other's 1-based row
+        std::shared_ptr<NetworkLightSink> sink;  // its stream's; null when disabled or bad
+    };
+    struct Stream {
+        std::vector<NetworkOutputConfig> members;  // in list order
+        std::shared_ptr<NetworkLightSink> sink;
     };
     void HelperLoop();
+    // Takes mutex_ held: the fader's channels to every stream at its time.
+    void ShowAllLocked();
+    // Takes mutex_ held: when the next frame between cycles is due (frame clock), if any.
+    std::optional<uint64_t> NextFrameDueLocked() const;
+    // Helper thread: sends the frame between cycles when due; when the next is due.
+    std::optional<Clock::time_point> FrameBetweenCycles();
 
     const std::shared_ptr<Network> network_;
     const std::shared_ptr<DmxDaemon> daemon_;
     const Cid cid_;
     Log& log_;
+    const NetworkOutputsOptions options_;
     const std::shared_ptr<SocketPool> sockets_ = std::make_shared<SocketPool>();
     const std::shared_ptr<OlaLinks> ola_links_ = std::make_shared<OlaLinks>();
     const std::shared_ptr<NetWake> wake_ = std::make_shared<NetWake>();
 
     mutable std::mutex mutex_;
     std::vector<Output> outputs_;  // guarded by mutex_
-    bool test_pending_ = false;    // guarded by mutex_
-    bool testing_ = false;         // guarded by mutex_
-    uint64_t test_start_ = 0;      // guarded by mutex_
-    std::thread helper_;           // last: started when everything else exists
+    std::vector<Stream> streams_;  // guarded by mutex_
+    ChannelFader fader_;           // guarded by mutex_
+    // The frame clock (LightFrame::time_ms) at the last frame sent, and the steady clock then,
+    // so that the helper can tell the frame clock's time now.
+    uint64_t shown_ms_ = 0;             // guarded by mutex_
+    Clock::time_point shown_steady_{};  // guarded by mutex_
+    bool timer_armed_ = false;          // guarded by mutex_: the helper knows a frame is due
+    bool all_off_ = false;              // guarded by mutex_: dark at exit, nothing after it
+    bool test_pending_ = false;         // guarded by mutex_
+    bool testing_ = false;              // guarded by mutex_
+    uint64_t test_start_ = 0;           // guarded by mutex_
+    std::thread helper_;                // last: started when everything else exists
 };
 
 }  // namespace orbilux

@@ -4,8 +4,8 @@ namespace orbilux {
 
 UdpLightSink::UdpLightSink(NetworkOutputConfig config, std::unique_ptr<UdpEncoder> encoder,
                            std::shared_ptr<Network> network, std::shared_ptr<SocketPool> sockets,
-                           std::shared_ptr<NetWake> wake, Log& log)
-    : NetworkLightSink(std::move(config), std::move(wake), log),
+                           std::shared_ptr<NetWake> wake, Log& log, SendPace pace)
+    : NetworkLightSink(std::move(config), std::move(wake), log, pace),
       encoder_(std::move(encoder)),
       to_(encoder_->Where()),
       network_(std::move(network)),
@@ -60,9 +60,9 @@ bool UdpLightSink::SendEncoded(bool each) {
     return all;
 }
 
-void UdpLightSink::Show(const LightFrame& frame) {
-    encoder_->Payload(frame, payload_);
-    if (!Due(payload_ != last_payload_, frame.cycle)) {
+void UdpLightSink::ShowChannels(const ShownChannels& shown) {
+    encoder_->Payload(shown, payload_);
+    if (!Due(payload_ != last_payload_, shown.time_ms)) {
         return;
     }
     last_payload_ = payload_;
@@ -73,7 +73,7 @@ void UdpLightSink::Show(const LightFrame& frame) {
 }
 
 void UdpLightSink::BeginAllOff() {
-    encoder_->Payload(LightFrame{}, payload_);
+    encoder_->Payload(ShownChannels{}, payload_);
     last_payload_ = payload_;
     encoder_->Encode(payload_, datagrams_);
     (void)SendEncoded();  // at exit there is no next cycle to try again

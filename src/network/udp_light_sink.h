@@ -3,7 +3,7 @@
 // exit it sends the dark frame, then whatever ends the protocol's stream.
 //
 // Threads: as NetworkLightSink; `mutex_` also guards `socket_`. The encoder and its state belong
-// to the engine thread that calls Show and AllOff.
+// to the caller of ShowChannels and AllOff.
 #pragma once
 
 #include <memory>
@@ -19,9 +19,9 @@ class UdpLightSink final : public NetworkLightSink {
   public:
     UdpLightSink(NetworkOutputConfig config, std::unique_ptr<UdpEncoder> encoder,
                  std::shared_ptr<Network> network, std::shared_ptr<SocketPool> sockets,
-                 std::shared_ptr<NetWake> wake, Log& log);
+                 std::shared_ptr<NetWake> wake, Log& log, SendPace pace = {});
 
-    void Show(const LightFrame& frame) override;
+    void ShowChannels(const ShownChannels& shown) override;
     void BeginAllOff() override;
 
   protected:

@@ -80,6 +80,12 @@ const char* ProblemKey(ConfigProblem p) {
             return "ac96";
         case ConfigProblem::TooManyLeds:
             return "ac97";
+        case ConfigProblem::TtlOutOfRange:
+            return "ac114";
+        case ConfigProblem::PriorityOutOfRange:
+            return "ac115";
+        case ConfigProblem::OverlapsOutput:
+            return "ac113";
         case ConfigProblem::None:
             break;
     }
@@ -303,6 +309,9 @@ QString NetworkDialog::StatusText(const NetworkOutputReport& r) const {
     QString s = Text(StateKey(r.state));
     if (const char* problem = ProblemKey(r.problem)) {
         s += QStringLiteral(": ") + Text(problem);
+    }
+    if (r.overlaps != 0) {
+        s += QStringLiteral(" %1").arg(r.overlaps);
     }
     return s;
 }

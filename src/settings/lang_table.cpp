@@ -76,6 +76,10 @@ void LoadLanguage(PrefFile& file, const std::string& file_name, ControlBoard& bo
     for (const std::string_view key : {"ac96", "ac97"}) {  // past the network outputs' bounds
         Read(file, table, key);
     }
+    // The keys for multicast and sACN priority, and their statuses.
+    for (int n = 110; n <= 115; ++n) {
+        Read(file, table, "ac" + std::to_string(n));
+    }
 
     board.SetTooltip(ids::kEffectSpeedBar, Read(file, table, "ac55"));
     board.SetTooltip(ids::kModeList, Read(file, table, "ac14"));

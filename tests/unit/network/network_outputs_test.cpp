@@ -33,7 +33,9 @@ struct Rig {
     std::vector<std::string> lines;
     std::shared_ptr<RecordingNetwork> shared_net = std::make_shared<RecordingNetwork>();
     RecordingNetwork& net = *shared_net;
-    NetworkOutputs outputs{shared_net, std::make_shared<OlaDaemon>(), Cid{}, log};
+    // Frames only from Show: every packet follows from the frames' times.
+    NetworkOutputs outputs{shared_net, std::make_shared<OlaDaemon>(), Cid{}, log,
+                           NetworkOutputsOptions{.frames_between_cycles = false}};
 
     // Applies and waits until no output is still connecting.
     void Apply(const std::vector<NetworkOutputConfig>& configs) {
@@ -60,18 +62,31 @@ Bytes E131Slots(const Bytes& p) {
     return Bytes(p.begin() + 126, p.end());
 }
 
-TEST(NetworkOutputs, SendsOnChangeAndAKeepAliveEveryTenCycles) {
-    Rig rig;
-    rig.Apply({Output(NetProtocol::Sacn)});
-    std::vector<uint64_t> sent_at;
-    for (uint64_t c = 100; c < 140; ++c) {
-        const size_t before = rig.net.Sent().size();
-        rig.outputs.Show(c >= 113 ? Frame(c, {2}) : Frame(c, {}));
-        if (rig.net.Sent().size() != before) {
-            sent_at.push_back(c);
+TEST(NetworkOutputs, SendsOnChangeWithRepeatsAndKeepAlivesAtEachProtocolsPace) {
+    struct Case {
+        NetProtocol protocol;
+        std::vector<uint64_t> sent_at;  // cycles, 50 ms apart; channel 2 lit from cycle 113
+    };
+    const Case cases[] = {
+        // a change in three packets, then a keep-alive every 0.9 s
+        {NetProtocol::Sacn, {100, 101, 102, 113, 114, 115, 133, 151}},
+        // a change once, then a keep-alive every half second
+        {NetProtocol::ArtNet, {100, 110, 113, 123, 133, 143, 153}},
+        {NetProtocol::Ddp, {100, 110, 113, 123, 133, 143, 153}},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        rig.Apply({Output(c.protocol)});
+        std::vector<uint64_t> sent_at;
+        for (uint64_t cycle = 100; cycle < 160; ++cycle) {
+            const size_t before = rig.net.Sent().size();
+            rig.outputs.Show(cycle >= 113 ? Frame(cycle, {2}) : Frame(cycle, {}));
+            if (rig.net.Sent().size() != before) {
+                sent_at.push_back(cycle);
+            }
         }
+        EXPECT_EQ(sent_at, c.sent_at) << c.protocol.Name();
     }
-    EXPECT_EQ(sent_at, (std::vector<uint64_t>{100, 110, 113, 123, 133}));
 }
 
 TEST(NetworkOutputs, SlotLayoutsAtTheStartAndTheEndOfAUniverse) {
@@ -274,7 +289,9 @@ TEST(NetworkOutputs, ApplyKeepsUnchangedOutputsAndDarkensRemovedOnes) {
     const NetworkOutputConfig a = Output(NetProtocol::Sacn, "192.0.2.1");
     const NetworkOutputConfig b = Output(NetProtocol::Sacn, "192.0.2.2");
     rig.Apply({a, b});
-    rig.outputs.Show(Frame(1, {1}));
+    for (uint64_t c = 1; c <= 3; ++c) {  // the change and its two repeats
+        rig.outputs.Show(Frame(c, {1}));
+    }
     rig.net.Clear();
     rig.Apply({a});
     auto sent = rig.net.Sent();
@@ -283,7 +300,7 @@ TEST(NetworkOutputs, ApplyKeepsUnchangedOutputsAndDarkensRemovedOnes) {
         EXPECT_EQ(d.host, "192.0.2.2");
     }
     rig.net.Clear();
-    rig.outputs.Show(Frame(2, {1}));
+    rig.outputs.Show(Frame(4, {1}));
     EXPECT_TRUE(rig.net.Sent().empty()) << "the kept output saw no change";
 }
 
@@ -358,10 +375,12 @@ TEST(NetworkOutputs, OutputsToOneDestinationShareOneSocket) {
     EXPECT_EQ(rig.net.Opens(), 3) << "192.0.2.7, 192.0.2.8 and the group of universe 1";
     rig.outputs.Show(Frame(1, {1}));
     const auto sent = rig.net.Sent();
-    ASSERT_EQ(sent.size(), 5u) << "every output sends its own packets on the shared socket";
+    ASSERT_EQ(sent.size(), 4u) << "every universe sends its own packets on the shared socket";
     EXPECT_EQ(sent[0].bytes[14], 0);
     EXPECT_EQ(sent[1].bytes[14], 2);
-    EXPECT_EQ(sent[3].host, sent[4].host);
+    const Bytes both = E131Slots(sent[3].bytes);
+    EXPECT_EQ(both[0], 255) << "the two outputs to universe 1 are one stream";
+    EXPECT_EQ(both[99], 255);
 }
 
 TEST(NetworkOutputs, EntriesPastTheBoundsAreInactiveWithTheirReason) {
@@ -379,9 +398,9 @@ TEST(NetworkOutputs, EntriesPastTheBoundsAreInactiveWithTheirReason) {
     list.push_back(off);  // disabled: drives no LEDs
     list.push_back(big);  // one too many
     NetworkOutputConfig small = Output(NetProtocol::Ddp);
-    list.push_back(small);  // what is left still fits
-    while (list.size() < kMaxNetworkOutputs + 4) {
-        list.push_back(Output(NetProtocol::Sacn, "192.0.2.9"));
+    list.push_back(small);                          // what is left still fits
+    while (list.size() < kMaxNetworkOutputs + 4) {  // one universe each: no two overlap
+        list.push_back(Output(NetProtocol::Sacn, "192.0.2.9", static_cast<int>(list.size())));
     }
     Rig rig;
     rig.Apply(list);
@@ -459,7 +478,9 @@ TEST(NetworkOutputs, EveryProtocolOfTheModelsTableHasAMaker) {
     for (const NetProtocolSpec* spec : NetProtocols()) {
         NetworkOutputConfig c = DefaultConfig(*spec);
         c.host = "192.0.2.7";
-        const SinkParts parts{rig.shared_net,
+        const SinkParts parts{{&c, 1},
+                              "Orbilux",
+                              rig.shared_net,
                               std::make_shared<OlaDaemon>(),
                               Cid{},
                               std::make_shared<SocketPool>(),

@@ -389,10 +389,12 @@ TEST(RealNetwork, ADaemonThatNeverAcceptsDelaysNoOtherOutputNorTheEnd) {
     auto rig = std::make_unique<Rig>();
     NetworkOutputConfig ola = Output(NetProtocol::Ola, "", 1);
     ola.port = kDeafPort;
-    rig->outputs.Apply({ola, ola, Output(NetProtocol::Sacn, test::kPeerAddress, 1)});
+    NetworkOutputConfig ola2 = ola;
+    ola2.universe = 2;
+    rig->outputs.Apply({ola, ola2, Output(NetProtocol::Sacn, test::kPeerAddress, 1)});
     ASSERT_TRUE(rig->WaitFor(2, NetState::Sending, 3000));
     rig->outputs.Show(Frame(1, {4}));
-    EXPECT_EQ(peer.Drain(200).size(), 1u);
+    EXPECT_EQ(peer.Drain(200).size(), 3u) << "a change goes out in three packets";
     EXPECT_EQ(rig->outputs.Reports()[0].state, NetState::Connecting);
     const auto before = std::chrono::steady_clock::now();
     rig->outputs.AllOff();

@@ -1285,9 +1285,10 @@ TEST_F(QtUiTest, NetworkDialogFromTheMenuEditsSavesAndShowsStatuses) {
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Сетевые светильники"));
     QTableWidget* table = dialog->Table();
     ASSERT_EQ(table->rowCount(), 2);
-    EXPECT_EQ(table->item(0, 8)->text(),
+    EXPECT_EQ(table->item(0, table->columnCount() - 1)->text(),
               QStringLiteral("неактивен: 18 каналов не помещаются после начала"));
-    EXPECT_EQ(table->item(1, 8)->text(), QStringLiteral("неактивен: неизвестный протокол"));
+    EXPECT_EQ(table->item(1, table->columnCount() - 1)->text(),
+              QStringLiteral("неактивен: неизвестный протокол"));
     const auto shown = dialog->Entries();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0], art) << "every field of an entry comes back from the table";
@@ -1311,7 +1312,7 @@ TEST_F(QtUiTest, NetworkDialogFromTheMenuEditsSavesAndShowsStatuses) {
     ASSERT_EQ(lights.saved[0].size(), 2u);
     EXPECT_EQ(lights.saved[0][0].start, 1);
     EXPECT_EQ(lights.saved[0][1].protocol, NetProtocol::Ddp);
-    EXPECT_EQ(table->item(0, 8)->text(), QStringLiteral("передаёт"));
+    EXPECT_EQ(table->item(0, table->columnCount() - 1)->text(), QStringLiteral("передаёт"));
     dialog->findChild<QPushButton*>(QStringLiteral("network-test"))->click();
     EXPECT_EQ(lights.tests, 1);
     dialog->close();
