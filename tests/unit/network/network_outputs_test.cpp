@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -33,9 +34,12 @@ struct Rig {
     std::vector<std::string> lines;
     std::shared_ptr<RecordingNetwork> shared_net = std::make_shared<RecordingNetwork>();
     RecordingNetwork& net = *shared_net;
-    // Frames only from Show: every packet follows from the frames' times.
-    NetworkOutputs outputs{shared_net, std::make_shared<OlaDaemon>(), Cid{}, log,
-                           NetworkOutputsOptions{.frames_between_cycles = false}};
+    NetworkOutputs outputs;
+
+    // By default frames only from Show: every packet follows from the frames' times.
+    explicit Rig(bool frames_between_cycles = false)
+        : outputs{shared_net, std::make_shared<OlaDaemon>(), Cid{}, log,
+                  NetworkOutputsOptions{.frames_between_cycles = frames_between_cycles}} {}
 
     // Applies and waits until no output is still connecting.
     void Apply(const std::vector<NetworkOutputConfig>& configs) {
@@ -471,6 +475,69 @@ TEST(NetworkOutputs, TheHelperSleepsWhileNoRetryIsPending) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1600));
         EXPECT_LE(WakeUps("orbilux-net") - before, 1) << c.what;
     }
+}
+
+TEST(NetworkOutputs, BetweenCyclesTheHelperSendsTheFallAndTheRepeatsThenSleeps) {
+    Rig rig(true);
+    rig.Apply({Output(NetProtocol::Sacn), Output(NetProtocol::Ddp)});
+    rig.outputs.Show(Frame(1, {1}, 15, 5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the change's repeats
+    rig.net.Clear();
+    rig.outputs.Show(Frame(2, {}, 15, 5));  // no more cycles: the helper alone goes on
+    // 255 at 5 levels every 10 ms: dark after 0.51 s, a frame every 25 ms meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    std::vector<int> sacn, ddp;
+    for (const auto& d : rig.net.Sent()) {
+        if (d.port == kE131Port) {
+            sacn.push_back(E131Slots(d.bytes)[0]);
+        } else {
+            ddp.push_back(d.bytes[10]);  // red of the first pixel of channel 1, (1, 2, 3) lit
+        }
+    }
+    ASSERT_GE(sacn.size(), 8u) << "frames between cycles";
+    EXPECT_LE(sacn.size(), 40u) << "not more than 40 a second";
+    EXPECT_EQ(sacn.front(), 250) << "the first step at once";
+    EXPECT_TRUE(std::is_sorted(sacn.rbegin(), sacn.rend())) << "it only falls";
+    EXPECT_EQ(sacn.back(), 0);
+    EXPECT_GE(std::count(sacn.begin(), sacn.end(), 0), 3) << "the dark look in three packets";
+    ASSERT_GE(ddp.size(), 2u) << "channel 1's red is 1: it changes only on its way to 0";
+    EXPECT_EQ(ddp.back(), 0);
+    EXPECT_TRUE(std::is_sorted(ddp.rbegin(), ddp.rend()));
+
+    const long before = WakeUps("orbilux-net");
+    const size_t sent = rig.net.Sent().size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_LE(WakeUps("orbilux-net") - before, 1) << "asleep once nothing falls";
+    EXPECT_EQ(rig.net.Sent().size(), sent);
+}
+
+TEST(NetworkOutputs, OverlappingOutputsAreInactiveWithOneLineAndTheOthersRun) {
+    Rig rig;
+    NetworkOutputConfig a = Output(NetProtocol::Sacn);
+    NetworkOutputConfig b = a;
+    b.start = 10;
+    NetworkOutputConfig c = a;
+    c.layout = SlotLayout::Rgb;
+    c.start = 101;
+    rig.Apply({a, c, b});
+    const auto r = rig.outputs.Reports();
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0].problem, ConfigProblem::OverlapsOutput);
+    EXPECT_EQ(r[0].overlaps, 3);
+    EXPECT_EQ(r[2].overlaps, 1);
+    EXPECT_EQ(r[0].state, NetState::Invalid);
+    EXPECT_EQ(r[1].state, NetState::Sending);
+    int lines = 0;
+    for (const auto& l : rig.Lines()) {
+        lines += l.find("overlap") != std::string::npos;
+    }
+    EXPECT_EQ(lines, 1);
+    rig.outputs.Show(Frame(1, {1}));
+    const auto sent = rig.net.Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    const Bytes slots = E131Slots(sent[0].bytes);
+    EXPECT_EQ(slots[0], 0) << "the overlapping dimmers send nothing";
+    EXPECT_EQ(slots[100], 1) << "the rgb part runs";
 }
 
 TEST(NetworkOutputs, EveryProtocolOfTheModelsTableHasAMaker) {

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -111,9 +112,10 @@ struct Rig {
         return false;
     }
     // Cycles at the program's pace, so that olad sees a stream.
-    void Play(uint64_t from, uint64_t count, std::initializer_list<int> lit) {
+    void Play(uint64_t from, uint64_t count, std::initializer_list<int> lit, int brightness = 15,
+              int step = 255) {
         for (uint64_t c = from; c < from + count; ++c) {
-            outputs.Show(Frame(c, lit));
+            outputs.Show(Frame(c, lit, brightness, step));
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     }
@@ -175,6 +177,85 @@ TEST(RealNetwork, OladReceivesSacnUnicastMulticastAndArtNetAndExitDarkensEverySl
               Expect({{101, 1}, {102, 2}, {103, 3}, {152, 18}, {153, 36}, {154, 54}}));
     for (unsigned u : {1u, 2u, 3u}) {
         EXPECT_EQ(LastOf(frames, u), Bytes(512, 0)) << "universe " << u << " after exit";
+    }
+}
+
+// Slot 1's values on `universe` in the order olad got them, repeats left out.
+std::vector<int> SlotOneChanges(const std::vector<OladServer::Frame>& frames, unsigned universe) {
+    std::vector<int> values;
+    for (const auto& f : frames) {
+        const int v = f.universe == universe && !f.slots.empty() ? f.slots[0] : -1;
+        if (v >= 0 && (values.empty() || values.back() != v)) {
+            values.push_back(v);
+        }
+    }
+    return values;
+}
+
+TEST(RealNetwork, OladSeesTheBrightnessAndTheFallOfEachStep) {
+    REQUIRE_PRIVATE_NETWORK();
+    OladServer olad;
+    ASSERT_TRUE(olad.Start()) << olad.LogText();
+    ASSERT_TRUE(olad.PatchInput("E1.31", 0, 1));
+    ASSERT_TRUE(olad.PatchInput("E1.31", 1, 2));
+    ASSERT_TRUE(olad.StartRecording({1, 2}));
+    struct Case {
+        unsigned universe;
+        int step;
+    };
+    const Case cases[] = {{1, 5}, {2, 255}};
+    for (const Case& c : cases) {
+        Rig rig;
+        rig.outputs.Apply(
+            {Output(NetProtocol::Sacn, test::kPeerAddress, static_cast<int>(c.universe))});
+        ASSERT_TRUE(rig.WaitFor(0, NetState::Sending));
+        rig.Play(1, 10, {1}, 7, c.step);
+        rig.Play(11, 20, {}, 7, c.step);  // the tone has stopped
+    }
+    const auto frames = olad.StopRecording();
+    const std::vector<int> slow = SlotOneChanges(frames, 1);
+    ASSERT_FALSE(slow.empty());
+    const auto lit = std::find(slow.begin(), slow.end(), 119);
+    ASSERT_NE(lit, slow.end()) << "Brightness 7 lights at 119";
+    std::vector<int> between(lit + 1, slow.end());
+    ASSERT_FALSE(between.empty());
+    EXPECT_EQ(between.back(), 0);
+    between.pop_back();
+    EXPECT_GE(between.size(), 3u) << "Step 5 passes through values on its way to 0";
+    EXPECT_TRUE(std::is_sorted(between.rbegin(), between.rend()));
+    const std::vector<int> fast = SlotOneChanges(frames, 2);
+    const auto lit_fast = std::find(fast.begin(), fast.end(), 119);
+    ASSERT_NE(lit_fast, fast.end());
+    EXPECT_EQ(std::vector<int>(lit_fast, fast.end()), (std::vector<int>{119, 0}))
+        << "Step 255: from lit to dark in one frame";
+}
+
+TEST(RealNetwork, TwoOutputsOnOneSacnUniverseAreOneStream) {
+    REQUIRE_PRIVATE_NETWORK();
+    Receiver peer(test::kPeerAddress, kE131Port);
+    ASSERT_TRUE(peer.Bound());
+    Rig rig;
+    NetworkOutputConfig dimmers = Output(NetProtocol::Sacn, test::kPeerAddress, 4);
+    NetworkOutputConfig rgb = dimmers;
+    rgb.layout = SlotLayout::Rgb;
+    rgb.start = 101;
+    rig.outputs.Apply({dimmers, rgb});
+    ASSERT_TRUE(rig.WaitFor(0, NetState::Sending));
+    ASSERT_TRUE(rig.WaitFor(1, NetState::Sending));
+    for (uint64_t c = 1; c <= 12; ++c) {
+        rig.outputs.Show(Frame(c, {1, static_cast<int>(2 + c % 2)}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const auto got = peer.Drain();
+    ASSERT_GE(got.size(), 12u);
+    for (size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i].size(), 126u + 512u) << i;
+        EXPECT_EQ(got[i][114], 4) << i;
+        EXPECT_EQ(got[i][126 + 0], 255) << "the dimmers' part in packet " << i;
+        EXPECT_EQ(got[i][126 + 100], 1) << "the rgb part in packet " << i;
+        if (i > 0) {
+            EXPECT_EQ(got[i][111], static_cast<uint8_t>(got[i - 1][111] + 1)) << i;
+        }
     }
 }
 
