@@ -115,6 +115,7 @@ RUSSIAN = [
     ("ac113", "перекрывает выход"),
     ("ac114", "TTL вне диапазона"),
     ("ac115", "приоритет вне диапазона"),
+    ("ac116", "передаёт через"),
 ]
 
 # Captions must fit their controls: mode entries 80 px, toggles 57 px, route entries 50 px.
@@ -211,6 +212,7 @@ ENGLISH = [
     ("ac113", "overlaps output"),
     ("ac114", "TTL out of range"),
     ("ac115", "priority out of range"),
+    ("ac116", "sending on"),
 ]
 
 

@@ -140,7 +140,8 @@ struct NetworkOutputReport {
     NetworkOutputConfig config;
     NetState state = NetState::Disabled;
     ConfigProblem problem = ConfigProblem::None;
-    int overlaps = 0;  // OverlapsOutput: the other entry's 1-based row
+    int overlaps = 0;   // OverlapsOutput: the other entry's 1-based row
+    std::string via{};  // Sending multicast: the interface it leaves by ("wlan0"), when known
     bool operator==(const NetworkOutputReport&) const = default;
 };
 

@@ -69,6 +69,8 @@ class NetworkLightSink : public LightSink, public std::enable_shared_from_this<N
     std::string Name() const override;
     SinkStatus Status() const override;
     NetState State() const;
+    // The interface multicast leaves by while sending; empty otherwise or when unknown.
+    virtual std::string Via() const { return {}; }
 
     // Whether a connect step should start now (never connected, or a retry is due, and none
     // running).

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <optional>
 
+#include <set>
+
+#include "model/net_protocol.h"
 #include "network/light_slots.h"
 
 namespace orbilux {
@@ -134,12 +137,14 @@ std::vector<NetworkOutputReport> NetworkOutputs::Reports() const {
     std::vector<NetworkOutputReport> r;
     for (const Output& o : outputs_) {
         NetState s = NetState::Disabled;
+        std::string via;
         if (o.problem != ConfigProblem::None) {
             s = NetState::Invalid;
         } else if (o.sink) {
             s = o.sink->State();
+            via = s == NetState::Sending ? o.sink->Via() : std::string();
         }
-        r.push_back({o.config, s, o.problem, o.overlaps});
+        r.push_back({o.config, s, o.problem, o.overlaps, std::move(via)});
     }
     return r;
 }
@@ -235,6 +240,57 @@ std::optional<NetworkOutputs::Clock::time_point> NetworkOutputs::FrameBetweenCyc
     return shown_steady_ + std::chrono::milliseconds(*due - shown_ms_);
 }
 
+std::optional<NetworkOutputs::Clock::time_point> NetworkOutputs::Discovery() {
+    if (!options_.frames_between_cycles) {
+        return std::nullopt;
+    }
+    std::vector<uint16_t> universes;
+    std::set<std::pair<std::string, int>> ways;
+    {
+        std::lock_guard lock(mutex_);
+        if (all_off_) {
+            return std::nullopt;
+        }
+        for (const Stream& st : streams_) {
+            const NetworkOutputConfig& c = st.members.front();
+            if (c.protocol == NetProtocol::Sacn && st.sink->State() == NetState::Sending) {
+                universes.push_back(static_cast<uint16_t>(c.universe));
+                ways.insert({KeyText(c, kInterfaceKey), KeyNumber(c, kTtlKey)});
+            }
+        }
+    }
+    if (universes.empty()) {
+        discovery_sockets_.clear();
+        next_discovery_ = {};  // the first output that sends is announced at once
+        return std::nullopt;
+    }
+    const auto now = Clock::now();
+    if (now < next_discovery_) {
+        return next_discovery_;
+    }
+    next_discovery_ = now + kDiscoveryPeriod;
+    std::sort(universes.begin(), universes.end());
+    universes.erase(std::unique(universes.begin(), universes.end()), universes.end());
+    const auto packets = EncodeE131Discovery(cid_, options_.source_name, universes);
+    const auto g = E131MulticastGroup(kE131DiscoveryUniverse);
+    const std::string group = std::to_string(g[0]) + "." + std::to_string(g[1]) + "." +
+                              std::to_string(g[2]) + "." + std::to_string(g[3]);
+    for (const auto& way : ways) {
+        std::shared_ptr<SharedSocket>& socket = discovery_sockets_[way];
+        if (!socket) {
+            OpenResult failed;
+            socket =
+                sockets_->Open({group, kE131Port, true, way.second, way.first}, *network_, failed);
+        }
+        for (const auto& p : packets) {
+            if (socket) {
+                (void)socket->Send(p);  // lost or refused: again in 10 s
+            }
+        }
+    }
+    return next_discovery_;
+}
+
 void NetworkOutputs::AllOff() {
     std::lock_guard lock(mutex_);
     all_off_ = true;
@@ -285,6 +341,9 @@ void NetworkOutputs::HelperLoop() {
         }
         sinks.clear();
         if (const auto at = FrameBetweenCycles()) {
+            next = next ? std::min(*next, *at) : *at;
+        }
+        if (const auto at = Discovery()) {
             next = next ? std::min(*next, *at) : *at;
         }
         wake.lock();

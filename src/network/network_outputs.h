@@ -8,7 +8,8 @@
 //
 // Brightness and Step: the channels go through one ChannelFader for all outputs. While a channel
 // falls, or a sink has a repeat of its last change pending, the helper also sends a frame 25 ms
-// after the last one, between the engine's cycles; otherwise it has no timeout for this.
+// after the last one, between the engine's cycles; otherwise it has no timeout for this. While
+// an sACN output sends, the helper also sends universe discovery every 10 s.
 //
 // Threads: Show and AllOff from the engine (engine mutex held); Apply, StartTest and Reports from
 // the user-interface thread; Status from any thread. `mutex_` guards `outputs_`, `streams_`, the
@@ -17,6 +18,8 @@
 // own connection; `wake_` has its own mutex, never held with `mutex_`.
 #pragma once
 
+#include <chrono>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -36,9 +39,12 @@ namespace orbilux {
 
 inline constexpr uint64_t kTestCyclesPerChannel = 10;  // half a second at 20 cycles a second
 
+inline constexpr std::chrono::seconds kDiscoveryPeriod{10};  // sACN universe discovery
+
 struct NetworkOutputsOptions {
     std::string source_name = "Orbilux";  // sACN's source name, UTF-8
-    // False: frames only from Show (tests that count every packet of given frame times).
+    // False: packets only from Show and AllOff, no frames between cycles and no sACN discovery
+    // (tests that count every packet of given frame times).
     bool frames_between_cycles = true;
 };
 
@@ -86,6 +92,9 @@ class NetworkOutputs final : public LightSink {
     std::optional<uint64_t> NextFrameDueLocked() const;
     // Helper thread: sends the frame between cycles when due; when the next is due.
     std::optional<Clock::time_point> FrameBetweenCycles();
+    // Helper thread: while an sACN output sends, the universe discovery packets every 10 s by
+    // each interface and hops the outputs use; when the next are due.
+    std::optional<Clock::time_point> Discovery();
 
     const std::shared_ptr<Network> network_;
     const std::shared_ptr<DmxDaemon> daemon_;
@@ -109,7 +118,10 @@ class NetworkOutputs final : public LightSink {
     bool test_pending_ = false;         // guarded by mutex_
     bool testing_ = false;              // guarded by mutex_
     uint64_t test_start_ = 0;           // guarded by mutex_
-    std::thread helper_;                // last: started when everything else exists
+    // The helper thread's only: discovery sockets by interface and hops, and when next.
+    std::map<std::pair<std::string, int>, std::shared_ptr<SharedSocket>> discovery_sockets_;
+    Clock::time_point next_discovery_{};
+    std::thread helper_;  // last: started when everything else exists
 };
 
 }  // namespace orbilux

@@ -19,9 +19,12 @@ void UdpLightSink::Connect() {
         return;
     }
     if (socket) {
+        if (to_.multicast) {
+            via_ = socket->LeavesBy();
+        }
         socket_ = std::move(socket);
         link_ = Link::Connected;
-        SetStateLocked(NetState::Sending);
+        SetStateLocked(NetState::Sending, via_.empty() ? std::string() : "on " + via_);
         return;
     }
     link_ = Link::Waiting;
@@ -30,6 +33,11 @@ void UdpLightSink::Connect() {
                    : r.error == OpenError::NoRoute    ? NetState::NoRoute
                                                       : NetState::SendFailed,
                    r.detail);
+}
+
+std::string UdpLightSink::Via() const {
+    std::lock_guard lock(mutex_);
+    return via_;
 }
 
 bool UdpLightSink::SendEncoded(bool each) {

@@ -2,8 +2,8 @@
 // sent, without blocking, on a socket shared with the other outputs to the same destination. At
 // exit it sends the dark frame, then whatever ends the protocol's stream.
 //
-// Threads: as NetworkLightSink; `mutex_` also guards `socket_`. The encoder and its state belong
-// to the caller of ShowChannels and AllOff.
+// Threads: as NetworkLightSink; `mutex_` also guards `socket_` and `via_`. The encoder and its
+// state belong to the caller of ShowChannels and AllOff.
 #pragma once
 
 #include <memory>
@@ -23,6 +23,7 @@ class UdpLightSink final : public NetworkLightSink {
 
     void ShowChannels(const ShownChannels& shown) override;
     void BeginAllOff() override;
+    std::string Via() const override;
 
   protected:
     void Connect() override;
@@ -36,6 +37,7 @@ class UdpLightSink final : public NetworkLightSink {
     const std::shared_ptr<Network> network_;
     const std::shared_ptr<SocketPool> sockets_;
     std::shared_ptr<SharedSocket> socket_;  // guarded by mutex_
+    std::string via_;                       // guarded by mutex_: multicast's interface
 
     std::vector<uint8_t> payload_;       // slots 1..512 or the pixels' RGB bytes
     std::vector<uint8_t> last_payload_;  // what went out last

@@ -306,7 +306,8 @@ void NetworkDialog::Reload() {
 }
 
 QString NetworkDialog::StatusText(const NetworkOutputReport& r) const {
-    QString s = Text(StateKey(r.state));
+    QString s = r.via.empty() ? Text(StateKey(r.state))
+                              : Text("ac116") + QStringLiteral(" ") + QString::fromStdString(r.via);
     if (const char* problem = ProblemKey(r.problem)) {
         s += QStringLiteral(": ") + Text(problem);
     }

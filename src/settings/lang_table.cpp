@@ -76,8 +76,8 @@ void LoadLanguage(PrefFile& file, const std::string& file_name, ControlBoard& bo
     for (const std::string_view key : {"ac96", "ac97"}) {  // past the network outputs' bounds
         Read(file, table, key);
     }
-    // The keys for multicast and sACN priority, and their statuses.
-    for (int n = 110; n <= 115; ++n) {
+    // The keys for multicast and sACN priority, their statuses and the interface sent on.
+    for (int n = 110; n <= 116; ++n) {
         Read(file, table, "ac" + std::to_string(n));
     }
 

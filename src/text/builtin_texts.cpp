@@ -15,7 +15,7 @@ struct KeyText {
     std::string_view text;
 };
 
-constexpr std::array<KeyText, 92> kTexts = {{
+constexpr std::array<KeyText, 93> kTexts = {{
     {"ac", "\xD0\xE0\xE7\xE2\xE5\xF0\xED\xF3\xF2\xFC"},  // Развернуть
     {"ac1", "\xD1\xE2\xE5\xF0\xED\xF3\xF2\xFC"},         // Свернуть
     {"ac2", "\xD1\xEF\xF0\xE0\xE2\xEA\xE0"},             // Справка
@@ -135,9 +135,9 @@ constexpr std::array<KeyText, 92> kTexts = {{
     {"ac85",
      "\xED\xE5\xE8\xE7\xE2\xE5\xF1\xF2\xED\xFB\xE9 \xEF\xF0\xEE\xF2\xEE\xEA\xEE\xEB"},  // неизвестный
                                                                                         // протокол
-    {
-        "ac86", "\xED\xE5\xE8\xE7\xE2\xE5\xF1\xF2\xED\xE0\xFF "
-                "\xF0\xE0\xF1\xEA\xEB\xE0\xE4\xEA\xE0"},  // неизвестная раскладка
+    {"ac86",
+     "\xED\xE5\xE8\xE7\xE2\xE5\xF1\xF2\xED\xE0\xFF "
+     "\xF0\xE0\xF1\xEA\xEB\xE0\xE4\xEA\xE0"},  // неизвестная раскладка
     {"ac87",
      "\xEF\xEE\xF0\xF2 \xE2\xED\xE5 \xE4\xE8\xE0\xEF\xE0\xE7\xEE\xED\xE0"},  // порт вне диапазона
     {"ac88",
@@ -183,6 +183,8 @@ constexpr std::array<KeyText, 92> kTexts = {{
     // приоритет вне диапазона
     {"ac115",
      "\xEF\xF0\xE8\xEE\xF0\xE8\xF2\xE5\xF2 \xE2\xED\xE5 \xE4\xE8\xE0\xEF\xE0\xE7\xEE\xED\xE0"},
+    // передаёт через
+    {"ac116", "\xEF\xE5\xF0\xE5\xE4\xE0\xB8\xF2 \xF7\xE5\xF0\xE5\xE7"},
 }};
 
 }  // namespace
