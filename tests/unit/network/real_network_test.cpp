@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -24,6 +25,7 @@
 #include <mutex>
 #include <thread>
 
+#include "model/net_protocol.h"
 #include "network/artdmx_packet.h"
 #include "network/ddp_packet.h"
 #include "network/network_outputs.h"
@@ -567,6 +569,105 @@ TEST(RealNetwork, OutOfDescriptorsTheOutputsSaySoAndNothingHangs) {
     });
     EXPECT_EQ(result, 0) << "-1: hung; 11: still connecting; 12: no output sent or none failed; "
                             "13: no log line says why; 14: the end waited";
+}
+
+// The peer's half of the multicast case: in a namespace of its own, with only its veth end, it
+// waits up to 13 s for a data packet of universe 9 and a discovery packet listing it. Exit bits:
+// 1 data, 2 discovery.
+int MulticastPeer(int ready_fd, int go_fd) {
+    if (unshare(CLONE_NEWNET) != 0) {
+        return 100;
+    }
+    char c = 1;
+    if (write(ready_fd, &c, 1) != 1 || read(go_fd, &c, 1) != 1) {  // orbm1 moves in meanwhile
+        return 101;
+    }
+    for (const std::vector<std::string>& step :
+         {std::vector<std::string>{"ip", "addr", "add", "198.51.100.2/24", "dev", "orbm1"},
+          {"ip", "link", "set", "orbm1", "up"}}) {
+        if (test::RunCommand(step) != 0) {
+            return 102;
+        }
+    }
+    Receiver data("198.51.100.2", kE131Port, "239.255.0.9");
+    Receiver discovery("198.51.100.2", kE131Port, "239.255.250.214");
+    if (!data.Bound() || !discovery.Bound()) {
+        return 103;
+    }
+    if (write(ready_fd, &c, 1) != 1) {
+        return 104;
+    }
+    int got = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(13);
+    while (got != 3 && std::chrono::steady_clock::now() < until) {
+        for (const Bytes& p : data.Drain(100)) {
+            got |= p.size() == 126 + 512 && p[113] == 0 && p[114] == 9 && p[126] == 255 ? 1 : 0;
+        }
+        for (const Bytes& p : discovery.Drain(100)) {
+            const bool lists = p.size() == 122 && p[18 + 3] == 8 && p[120] == 0 && p[121] == 9;
+            got |= lists ? 2 : 0;
+        }
+    }
+    return got;
+}
+
+TEST(RealNetwork, MulticastByItsInterfaceWithoutAnyRouteReachesThePeerWithDiscovery) {
+    REQUIRE_PRIVATE_NETWORK();
+    const int status = InChild(30, [] {
+        // A namespace of its own: a veth pair, no default and no multicast route.
+        if (unshare(CLONE_NEWNET) != 0) {
+            return 110;
+        }
+        for (const std::vector<std::string>& step :
+             {std::vector<std::string>{"ip", "link", "set", "lo", "up"},
+              {"ip", "link", "add", "orbm0", "type", "veth", "peer", "name", "orbm1"},
+              {"ip", "addr", "add", "198.51.100.1/24", "dev", "orbm0"},
+              {"ip", "link", "set", "orbm0", "up"}}) {
+            if (test::RunCommand(step) != 0) {
+                return 111;
+            }
+        }
+        int ready[2], go[2];
+        if (pipe(ready) != 0 || pipe(go) != 0) {
+            return 112;
+        }
+        const pid_t peer = fork();
+        if (peer == 0) {
+            _exit(MulticastPeer(ready[1], go[0]));
+        }
+        char c = 0;
+        if (read(ready[0], &c, 1) != 1 ||
+            test::RunCommand({"ip", "link", "set", "orbm1", "netns", std::to_string(peer)}) != 0 ||
+            write(go[1], &c, 1) != 1 || read(ready[0], &c, 1) != 1) {
+            kill(peer, SIGKILL);
+            waitpid(peer, nullptr, 0);
+            return 113;
+        }
+        int result = 0;
+        {
+            Rig rig;
+            NetworkOutputConfig chosen = Output(NetProtocol::Sacn, "", 9);
+            SetKeyText(chosen, kInterfaceKey, "orbm0");
+            NetworkOutputConfig by_route = Output(NetProtocol::Sacn, "", 10);
+            rig.outputs.Apply({chosen, by_route});
+            if (!rig.WaitFor(0, NetState::Sending, 3000)) {
+                result |= 8;
+            }
+            if (!rig.WaitFor(1, NetState::NoRoute, 3000)) {
+                result |= 16;  // without the key: no route, as the status says
+            }
+            if (rig.outputs.Reports()[0].via != "orbm0") {
+                result |= 32;
+            }
+            rig.Play(1, 20, {1});
+        }
+        int peer_status = 0;
+        waitpid(peer, &peer_status, 0);
+        const int got = WIFEXITED(peer_status) ? WEXITSTATUS(peer_status) : 0;
+        return result | (got == 3 ? 0 : 64 + got);
+    });
+    EXPECT_EQ(status, 0) << "8: not sending, 16: the routeless output did not say so, 32: the "
+                            "interface not named, 64 + 1: data, + 2: discovery arrived";
 }
 
 }  // namespace
