@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "model/net_protocol.h"
+#include "qt/interface_choice.h"
 #include "qt/qt_text.h"
 
 namespace orbilux {
@@ -114,6 +115,11 @@ NetworkDialog::NetworkDialog(NetworkLightsControl& control, Texts texts, QWidget
         table_->setColumnWidth(static_cast<int>(k) + 1, keys_[k]->kind == KeyKind::Text
                                                             ? kTextColumnWidth
                                                             : kNumberColumnWidth);
+    }
+    for (size_t k = 0; k < keys_.size(); ++k) {
+        if (keys_[k] == &kInterfaceKey) {  // this machine's interfaces to choose from
+            table_->setItemDelegateForColumn(static_cast<int>(k) + 1, new InterfaceChoice(table_));
+        }
     }
     headers << Text(kStatusHeaderKey);
     table_->setHorizontalHeaderLabels(headers);
