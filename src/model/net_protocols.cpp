@@ -39,6 +39,21 @@ bool SameLetters(std::string_view a, std::string_view b) {
            });
 }
 
+// A key kept only when set leaves `more` when it is given its default again, so that an entry
+// edited back to the defaults equals one read from a file without the key.
+void ForgetDefault(NetworkOutputConfig& c, const NetKey& key) {
+    const NetKeyUse* use = FindKey(SpecOf(c.protocol), key);
+    if (use == nullptr || !use->only_when_set) {
+        return;
+    }
+    const auto it = c.more.find(key.name);
+    const bool is_default = key.kind == KeyKind::Text ? it->second == use->text
+                                                      : it->second == std::to_string(use->number);
+    if (is_default) {
+        c.more.erase(it);
+    }
+}
+
 int DefaultOf(NetProtocol protocol, const NetKey& key) {
     const NetKeyUse* use = FindKey(SpecOf(protocol), key);
     return use != nullptr ? use->number : 0;
@@ -157,6 +172,7 @@ void SetKeyText(NetworkOutputConfig& c, const NetKey& key, std::string_view text
         c.*key.text = std::string(text);
     } else {
         c.more[std::string(key.name)] = std::string(text);
+        ForgetDefault(c, key);
     }
 }
 
@@ -171,6 +187,7 @@ void SetKeyNumber(NetworkOutputConfig& c, const NetKey& key, int number) {
     } else {
         c.more[std::string(key.name)] =
             std::to_string(key.kind == KeyKind::Flag ? number != 0 : number);
+        ForgetDefault(c, key);
     }
 }
 

@@ -166,8 +166,13 @@ TEST(NetProtocol, SacnKeysKeptOnlyWhenSetWithTheirDefaultsAndRanges) {
         EXPECT_EQ(CheckConfig(e), k.problem) << k.key->name << " " << k.value;
         EXPECT_TRUE(KeyWritten(e, *FindKey(spec, *k.key)) || k.value == 1);
     }
+    SetKeyNumber(c, kTtlKey, 5);
+    SetKeyText(c, kInterfaceKey, "eth1");
+    EXPECT_EQ(c.more.size(), 2u);
     SetKeyNumber(c, kTtlKey, 1);
+    SetKeyText(c, kInterfaceKey, "");
     EXPECT_FALSE(KeyWritten(c, *FindKey(spec, kTtlKey))) << "a default is not written";
+    EXPECT_EQ(c, DefaultConfig(spec)) << "set back to the defaults: the entry of a file without";
 }
 
 }  // namespace
