@@ -467,7 +467,7 @@ TEST(NetworkOutputs, TheHelperSleepsWhileNoRetryIsPending) {
         {"only bad entries", {bad}},
     };
     for (const Case& c : cases) {
-        Rig rig;
+        Rig rig(true);  // with the frames between cycles and the discovery
         rig.Apply(c.list);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         const long before = WakeUps("orbilux-net");
