@@ -611,6 +611,28 @@ int MulticastPeer(int ready_fd, int go_fd) {
     return got;
 }
 
+TEST(RealNetwork, TheMulticastInterfaceByNameOrAddressAndNoneThatDoesNotExist) {
+    REQUIRE_PRIVATE_NETWORK();
+    PosixNetwork network;
+    struct Case {
+        const char* interface_name;
+        OpenError error;
+        std::string leaves_by;
+    };
+    const Case cases[] = {
+        {"orbx0", OpenError::None, "orbx0"},
+        {"192.0.2.1", OpenError::None, "orbx0"},
+        {"", OpenError::None, "orbx1"},  // the multicast route's
+        {"nosuch0", OpenError::Failed, ""},
+        {"198.51.100.77", OpenError::Failed, ""},  // an address of no interface here
+    };
+    for (const Case& c : cases) {
+        OpenResult r = network.Open({"239.255.0.1", kE131Port, true, 1, c.interface_name});
+        EXPECT_EQ(r.error, c.error) << c.interface_name << ": " << r.detail;
+        EXPECT_EQ(r.socket ? r.socket->LeavesBy() : std::string(), c.leaves_by) << c.interface_name;
+    }
+}
+
 TEST(RealNetwork, MulticastByItsInterfaceWithoutAnyRouteReachesThePeerWithDiscovery) {
     REQUIRE_PRIVATE_NETWORK();
     const int status = InChild(30, [] {
