@@ -72,6 +72,10 @@ class NetworkOutputs final : public LightSink {
     void Show(const LightFrame& frame) override;
     void AllOff() override;
     SinkStatus Status() const override;
+    // Takes Brightness and Step itself (the fader, in software): nothing need wrap it.
+    SinkCapabilities Capabilities() const override {
+        return SinkCapability::DimsInHardware | SinkCapability::FadesInHardware;
+    }
 
   private:
     using Clock = NetworkLightSink::Clock;

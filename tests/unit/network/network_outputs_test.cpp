@@ -495,6 +495,8 @@ TEST(NetworkOutputs, BetweenCyclesTheHelperSendsTheFallAndTheRepeatsThenSleeps) 
         }
     }
     ASSERT_GE(sacn.size(), 8u) << "frames between cycles";
+    EXPECT_TRUE(rig.outputs.Capabilities().Has(SinkCapability::FadesInHardware));
+    EXPECT_TRUE(rig.outputs.Capabilities().Has(SinkCapability::DimsInHardware));
     EXPECT_LE(sacn.size(), 40u) << "not more than 40 a second";
     EXPECT_EQ(sacn.front(), 250) << "the first step at once";
     EXPECT_TRUE(std::is_sorted(sacn.rbegin(), sacn.rend())) << "it only falls";
