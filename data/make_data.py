@@ -109,13 +109,13 @@ RUSSIAN = [
     ("ac95", "Orbilux в области уведомлений: щёлкните по его значку, чтобы открыть окно"),
     ("ac96", "больше 256 выходов"),
     ("ac97", "светодиодов всех выходов больше предела"),
-    ("ac110", "Интерфейс"),
-    ("ac111", "TTL"),
-    ("ac112", "Приоритет"),
-    ("ac113", "перекрывает выход"),
-    ("ac114", "TTL вне диапазона"),
-    ("ac115", "приоритет вне диапазона"),
-    ("ac116", "передаёт через"),
+    ("ac102", "Интерфейс"),
+    ("ac103", "TTL"),
+    ("ac133", "Приоритет"),
+    ("ac134", "перекрывает выход"),
+    ("ac135", "TTL вне диапазона"),
+    ("ac136", "приоритет вне диапазона"),
+    ("ac137", "передаёт через"),
 ]
 
 # Captions must fit their controls: mode entries 80 px, toggles 57 px, route entries 50 px.
@@ -206,13 +206,13 @@ ENGLISH = [
     ("ac95", "Orbilux is in the notification area: click its icon to open the window"),
     ("ac96", "more than 256 outputs"),
     ("ac97", "the LEDs of all outputs are over the limit"),
-    ("ac110", "Interface"),
-    ("ac111", "TTL"),
-    ("ac112", "Priority"),
-    ("ac113", "overlaps output"),
-    ("ac114", "TTL out of range"),
-    ("ac115", "priority out of range"),
-    ("ac116", "sending on"),
+    ("ac102", "Interface"),
+    ("ac103", "TTL"),
+    ("ac133", "Priority"),
+    ("ac134", "overlaps output"),
+    ("ac135", "TTL out of range"),
+    ("ac136", "priority out of range"),
+    ("ac137", "sending on"),
 ]
 
 

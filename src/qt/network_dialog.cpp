@@ -82,11 +82,11 @@ const char* ProblemKey(ConfigProblem p) {
         case ConfigProblem::TooManyLeds:
             return "ac97";
         case ConfigProblem::TtlOutOfRange:
-            return "ac114";
+            return "ac135";
         case ConfigProblem::PriorityOutOfRange:
-            return "ac115";
+            return "ac136";
         case ConfigProblem::OverlapsOutput:
-            return "ac113";
+            return "ac134";
         case ConfigProblem::None:
             break;
     }
@@ -313,7 +313,7 @@ void NetworkDialog::Reload() {
 
 QString NetworkDialog::StatusText(const NetworkOutputReport& r) const {
     QString s = r.via.empty() ? Text(StateKey(r.state))
-                              : Text("ac116") + QStringLiteral(" ") + QString::fromStdString(r.via);
+                              : Text("ac137") + QStringLiteral(" ") + QString::fromStdString(r.via);
     if (const char* problem = ProblemKey(r.problem)) {
         s += QStringLiteral(": ") + Text(problem);
     }
