@@ -145,6 +145,11 @@ RUSSIAN = [
     ("ac130", "Каналы 1–18 на каналах DMX с %1 по %2, по %3 на канал; остальные не горят"),
     ("ac131", "не сохранено"),
     ("ac132", "Нечего проверять: нет включённого выхода без ошибок"),
+    ("ac133", "Приоритет"),
+    ("ac134", "перекрывает выход"),
+    ("ac135", "TTL вне диапазона"),
+    ("ac136", "приоритет вне диапазона"),
+    ("ac137", "передаёт через"),
 ]
 
 # Captions must fit their controls: mode entries 80 px, toggles 57 px, route entries 50 px.
@@ -271,6 +276,11 @@ ENGLISH = [
     ("ac130", "Channels 1 to 18 on slots %1 to %2, %3 a channel; the other slots stay dark"),
     ("ac131", "not saved"),
     ("ac132", "Nothing to test: no enabled output without a problem"),
+    ("ac133", "Priority"),
+    ("ac134", "overlaps output"),
+    ("ac135", "TTL out of range"),
+    ("ac136", "priority out of range"),
+    ("ac137", "sending on"),
 ]
 
 
