@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "model/net_protocol.h"
+#include "network/artdmx_packet.h"
 #include "network/light_slots.h"
 #include "platform/linux/ola_daemon.h"
 #include "support/recording_network.h"
@@ -640,6 +641,64 @@ TEST(NetworkOutputs, BetweenCyclesTheHelperSendsTheFallAndTheRepeatsThenSleeps) 
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     EXPECT_LE(WakeUps("orbilux-net") - before, 1) << "asleep once nothing falls";
     EXPECT_EQ(rig.net.Sent().size(), sent);
+}
+
+// Sound sync says what each cycle heard: one packet a cycle, none in the frames the helper sends
+// between cycles while a light output's channel falls.
+TEST(NetworkOutputs, SoundSyncSendsOnlyTheCyclesWhileALightFalls) {
+    Rig rig(true);
+    NetworkOutputConfig sync = DefaultConfig(SpecOf(ProtocolFromText("Sound sync")));
+    sync.host = "192.0.2.8";
+    rig.Apply({Output(NetProtocol::ArtNet, "192.0.2.1"), sync});
+    auto count = [&](const std::string& host) {
+        const auto sent = rig.net.Sent();
+        return std::count_if(sent.begin(), sent.end(),
+                             [&](const auto& d) { return d.host == host; });
+    };
+    long sync_between = 0;
+    long art_between = 0;
+    constexpr uint64_t kCycles = 8;
+    for (uint64_t c = 1; c <= kCycles; ++c) {
+        // Channel 1 lit, then off from cycle 3 on at Step 1: it falls for about 2.5 s.
+        rig.outputs.Show(
+            Frame(c, c < 3 ? std::initializer_list<int>{1} : std::initializer_list<int>{}, 15, 1));
+        const long sync_at = count("192.0.2.8");
+        const long art_at = count("192.0.2.1");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        sync_between += count("192.0.2.8") - sync_at;
+        if (c >= 3) {
+            art_between += count("192.0.2.1") - art_at;
+        }
+    }
+    EXPECT_EQ(count("192.0.2.8"), static_cast<long>(kCycles)) << "one packet a cycle";
+    EXPECT_EQ(sync_between, 0) << "nothing between the cycles";
+    EXPECT_GT(art_between, 0) << "the falling light is sent between the cycles";
+}
+
+// The dialog's rows under test form streams as the running list does: two rows on one universe
+// are one packet; rows whose slots overlap are left out.
+TEST(NetworkOutputs, TestOfRowsOnOneUniverseIsOneStream) {
+    Rig rig;
+    NetworkOutputConfig dimmers = Output(NetProtocol::ArtNet, "192.0.2.1");
+    NetworkOutputConfig rgb = dimmers;
+    rgb.layout = SlotLayout::Rgb;
+    rgb.start = 101;
+    NetworkOutputConfig over = dimmers;
+    over.start = 10;
+    EXPECT_EQ(rig.outputs.StartTest({dimmers, over}), 0) << "overlapping rows test nothing";
+    ASSERT_EQ(rig.outputs.StartTest({dimmers, rgb}), 2);
+    std::vector<RecordingNetwork::Datagram> sent;
+    for (int i = 0; i < 300 && sent.empty(); ++i) {  // the test's sink connects on the helper
+        rig.net.Clear();
+        rig.outputs.Show(Frame(100, {}));
+        sent = rig.net.Sent();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(sent.size(), 1u) << "one packet for both rows";
+    const auto& b = sent[0].bytes;
+    EXPECT_EQ(b[kArtDmxHeaderSize], 255) << "the dimmers' channel 1";
+    EXPECT_EQ(b[kArtDmxHeaderSize + 100], 1) << "the rgb part's channel 1, red";
+    EXPECT_EQ(b[kArtDmxHeaderSize + 1], 0) << "channel 2 is not lit by the test yet";
 }
 
 TEST(NetworkOutputs, OverlappingOutputsAreInactiveWithOneLineAndTheOthersRun) {
