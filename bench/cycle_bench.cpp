@@ -210,8 +210,8 @@ void WaitSending(const NetworkOutputs& outputs) {
 // The whole cycle of BM_RunCycle with network outputs on the engine: 0 four outputs (sACN
 // dimmer, sACN rgb, Art-Net, DDP 18 x 1), 1 one DDP output of 18 x 1000 LEDs, 2 DDP outputs of
 // 18 x 1000 LEDs up to the bound on all pixel outputs' LEDs (kMaxNetworkLeds), each to a
-// receiver of its own. They send when the lamps change and a keep-alive every ten cycles, as in
-// the program.
+// receiver of its own. They send when the lamps change, the changes of sACN three times, and
+// keep-alives, as in the program, at the bars' brightness and step, falls included.
 void BM_RunCycleNetwork(benchmark::State& state) {
     testing::TempFolder dir;
     testing::Rig rig;
@@ -238,7 +238,7 @@ void BM_RunCycleNetwork(benchmark::State& state) {
         outputs.Apply(list);
     }
     WaitSending(outputs);
-    rig.extra_sinks.push_back(&outputs);
+    rig.extra_sinks.push_back(&outputs);  // the helper's frames between cycles as well
     RunCycles(state, rig, dir, input);
 }
 BENCHMARK(BM_RunCycleNetwork)->Arg(0)->Arg(1)->Arg(2)->ArgName("ddp1000");
@@ -256,6 +256,8 @@ void BM_DdpFrame(benchmark::State& state) {
     WaitSending(outputs);
     LightFrame frame;
     frame.lit_colors.fill(0x00FF8040);
+    frame.brightness = 15;  // full and switching at once, as the outputs were before fading
+    frame.step = 255;
     uint64_t cycle = 0;
     for (auto _ : state) {
         frame.cycle = ++cycle;
@@ -265,6 +267,41 @@ void BM_DdpFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DdpFrame)->Arg(1)->Arg(100)->Arg(300)->Arg(1000)->ArgName("pixels");
+
+// One frame while every channel falls (Step 1, a frame every 25 ms, as the helper sends them):
+// 0 the four outputs of BM_RunCycleNetwork, 1 one DDP output of 18 x 1000 LEDs. Every frame
+// brings new levels, so every output sends; the channels are lit again when dark.
+void BM_NetworkFrameFalling(benchmark::State& state) {
+    Log log(LogLevel::Warn, [](std::string_view) {});
+    NetworkOutputs outputs(std::make_shared<PosixNetwork>(), std::make_shared<OlaDaemon>(), Cid{},
+                           log, NetworkOutputsOptions{.frames_between_cycles = false});
+    LoopbackPeers peers;
+    if (state.range(0) == 0) {
+        NetworkOutputConfig rgb = Loopback(NetProtocol::Sacn, peers.Port());
+        rgb.layout = SlotLayout::Rgb;
+        rgb.universe = 2;
+        outputs.Apply({Loopback(NetProtocol::Sacn, peers.Port()), rgb,
+                       Loopback(NetProtocol::ArtNet, peers.Port()),
+                       Loopback(NetProtocol::Ddp, peers.Port())});
+    } else {
+        NetworkOutputConfig ddp = Loopback(NetProtocol::Ddp, peers.Port());
+        ddp.pixels = 1000;
+        outputs.Apply({ddp});
+    }
+    WaitSending(outputs);
+    LightFrame frame;
+    frame.lit_colors.fill(0x00FF8040);
+    frame.brightness = 15;
+    frame.step = 1;
+    for (auto _ : state) {
+        frame.time_ms += 25;
+        frame.cycle = frame.time_ms / 50;
+        // Lit for one frame, then a fall of 100 frames (255 to 5 at 2.5 levels a frame).
+        frame.bank.fill(frame.time_ms % 2525 == 25 ? 1 : 0);
+        outputs.Show(frame);
+    }
+}
+BENCHMARK(BM_NetworkFrameFalling)->Arg(0)->Arg(1)->ArgName("ddp1000");
 
 // The worst case the bound allows: DDP outputs of 18 x 1000 LEDs up to kMaxNetworkLeds, each to
 // a receiver of its own, every LED changing in every frame. 20 cycles a second hold while this
@@ -283,6 +320,7 @@ void BM_DdpFramesAtTheBound(benchmark::State& state) {
     outputs.Apply(list);
     WaitSending(outputs);
     LightFrame frame;
+    frame.brightness = 15;
     uint64_t cycle = 0;
     for (auto _ : state) {
         frame.cycle = ++cycle;

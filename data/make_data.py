@@ -130,7 +130,7 @@ RUSSIAN = [
     ("ac115", "Порт UDP, который слушает устройство; для OLA порт RPC службы olad на этом компьютере"),
     ("ac116", "Вселенная sACN; адрес порта Art-Net (256 · сеть + 16 · подсеть + вселенная); вселенная OLA"),
     ("ac117", "Первый канал DMX для канала 1; у DDP первый светодиод (с 0)"),
-    ("ac118", "диммер: один канал DMX на канал, 255 горит; RGB: три канала DMX на канал, цветом его лампы"),
+    ("ac118", "диммер: один канал DMX на канал, его уровень (255 на полной яркости); RGB: три канала DMX на канал, цветом его лампы с этим уровнем"),
     ("ac119", "Светодиодов на канал: канал 1 зажигает первые, канал 2 следующие и так далее"),
     ("ac120", "Снят: выход хранится, но ничего не передаёт"),
     ("ac121", "Что выход делает сейчас; у изменённой строки проверка её значений"),
@@ -145,6 +145,11 @@ RUSSIAN = [
     ("ac130", "Каналы 1–18 на каналах DMX с %1 по %2, по %3 на канал; остальные не горят"),
     ("ac131", "не сохранено"),
     ("ac132", "Нечего проверять: нет включённого выхода без ошибок"),
+    ("ac133", "Приоритет"),
+    ("ac134", "перекрывает выход"),
+    ("ac135", "TTL вне диапазона"),
+    ("ac136", "приоритет вне диапазона"),
+    ("ac137", "передаёт через"),
 ]
 
 # Captions must fit their controls: mode entries 80 px, toggles 57 px, route entries 50 px.
@@ -256,7 +261,7 @@ ENGLISH = [
     ("ac115", "The UDP port the device listens on; for OLA the RPC port of olad on this computer"),
     ("ac116", "The sACN universe; the Art-Net port-address (256 · net + 16 · sub-net + universe); the OLA universe"),
     ("ac117", "The first DMX slot, of channel 1; for DDP the first LED (from 0)"),
-    ("ac118", "dimmer: one slot a channel, 255 lit; rgb: three slots a channel, in its lamp's colour"),
+    ("ac118", "dimmer: one slot a channel, its level (255 at full brightness); rgb: three slots a channel, in its lamp's colour at that level"),
     ("ac119", "LEDs a channel: channel 1 lights the first ones, channel 2 the next ones, and so on"),
     ("ac120", "Off: the output is kept but sends nothing"),
     ("ac121", "What the output is doing now; for a changed row, the check of its values"),
@@ -271,6 +276,11 @@ ENGLISH = [
     ("ac130", "Channels 1 to 18 on slots %1 to %2, %3 a channel; the other slots stay dark"),
     ("ac131", "not saved"),
     ("ac132", "Nothing to test: no enabled output without a problem"),
+    ("ac133", "Priority"),
+    ("ac134", "overlaps output"),
+    ("ac135", "TTL out of range"),
+    ("ac136", "priority out of range"),
+    ("ac137", "sending on"),
 ]
 
 

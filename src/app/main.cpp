@@ -129,8 +129,12 @@ int main(int argc, char** argv) {
                                   : WithErrno(std::string("no parallel port at ") + kParportDevice,
                                               ports.OpenError()));
     // network.dat's outputs (sACN, Art-Net, DDP, OLA), one more sink.
+    char host_name[256] = {};
+    if (gethostname(host_name, sizeof host_name - 1) != 0) {
+        host_name[0] = 0;
+    }
     NetworkLights network_lights(std::make_shared<PosixNetwork>(), std::make_shared<OlaDaemon>(),
-                                 files, log);
+                                 files, log, host_name);
     Outputs outputs{.usb = usb,
                     .keyboard = *keyboard,
                     .sinks = {&keyboard_sink, &usb, &lpt, &network_lights.Sink()},

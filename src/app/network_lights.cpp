@@ -60,7 +60,7 @@ std::string CidText(const Cid& cid) {
 }
 
 NetworkLights::NetworkLights(std::shared_ptr<Network> network, std::shared_ptr<DmxDaemon> daemon,
-                             FileSystem& files, Log& log)
+                             FileSystem& files, Log& log, std::string_view host_name)
     : files_(files), log_(log) {
     PrefFile file{files_};
     const bool found = file.Open(kNetworkFileName);
@@ -77,10 +77,16 @@ NetworkLights::NetworkLights(std::shared_ptr<Network> network, std::shared_ptr<D
             WriteCidText(file, CidText(*cid));
         }
     }
+    const std::string name = ReadSourceName(file);
     file.Close();
     log_.Info(found ? "network.dat: " + std::to_string(configs.size()) + " outputs"
                     : "network.dat: none, no network outputs");
-    outputs_ = std::make_unique<NetworkOutputs>(std::move(network), std::move(daemon), *cid, log_);
+    NetworkOutputsOptions options;
+    // The name stays for the run: receivers show it beside the id.
+    options.source_name =
+        name.empty() ? DefaultSourceName(host_name) : CutUtf8(name, kE131SourceNameBytes);
+    outputs_ = std::make_unique<NetworkOutputs>(std::move(network), std::move(daemon), *cid, log_,
+                                                std::move(options));
     outputs_->Apply(configs);
 }
 

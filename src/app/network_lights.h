@@ -23,10 +23,11 @@ std::string CidText(const Cid& cid);
 
 class NetworkLights final : public NetworkLightsControl {
   public:
-    // Reads network.dat in the working folder and starts its outputs.
+    // Reads network.dat in the working folder and starts its outputs. `host_name` makes the
+    // sACN source name when network.dat has no "Name".
     // The seams are shared with the outputs' connect steps, which may outlive the outputs.
     NetworkLights(std::shared_ptr<Network> network, std::shared_ptr<DmxDaemon> daemon,
-                  FileSystem& files, Log& log);
+                  FileSystem& files, Log& log, std::string_view host_name = {});
 
     LightSink& Sink() { return *outputs_; }
 

@@ -40,6 +40,13 @@ const NetKey kEnabledKey{.name = "Enabled",
                          .kind = KeyKind::Flag,
                          .flag = &NetworkOutputConfig::enabled};
 const NetKey kInterfaceKey{.name = "Interface", .column = "ac102", .kind = KeyKind::Text};
-const NetKey kTtlKey{.name = "TTL", .column = "ac103", .kind = KeyKind::Number};
+const NetKey kTtlKey{.name = "TTL",
+                     .column = "ac103",
+                     .kind = KeyKind::Number,
+                     .out_of_range = ConfigProblem::TtlOutOfRange};
+const NetKey kPriorityKey{.name = "Priority",
+                          .column = "ac133",
+                          .kind = KeyKind::Number,
+                          .out_of_range = ConfigProblem::PriorityOutOfRange};
 
 }  // namespace orbilux

@@ -44,9 +44,11 @@ struct NetKey {
 // The keys the built-in protocols share.
 extern const NetKey kHostKey, kPortKey, kUniverseKey, kStartKey, kLayoutKey, kPixelsKey,
     kEnabledKey;
-// Multicast: the interface the datagrams leave by (a name such as "eth0"; empty: the route's) and
-// their hop limit (1..255; 1 keeps them on the local network).
+// Multicast: the interface it leaves by (a name such as "eth1" or one of its IPv4 addresses;
+// empty: the system's choice) and its hops (1..255, 1 stays on the local network).
 extern const NetKey kInterfaceKey, kTtlKey;
+// sACN: the priority a receiver merges sources by (0..200).
+extern const NetKey kPriorityKey;
 
 // One key as a protocol uses it.
 struct NetKeyUse {
@@ -61,6 +63,9 @@ struct NetKeyUse {
     // Text: where an empty value sends to, shown after the word "multicast" in the dialog's
     // status (empty: nothing shown).
     std::string_view empty_means{};
+    // Kept only when set: absent from an entry's `more` (and from network.dat) while at its
+    // default, so that files without the key are written as they were read.
+    bool only_when_set = false;
 };
 
 struct NetProtocolSpec {
@@ -82,12 +87,17 @@ const NetProtocolSpec& SpecOf(NetProtocol protocol);
 // How the protocol uses `key`; null when it has no such key.
 const NetKeyUse* FindKey(const NetProtocolSpec& spec, const NetKey& key);
 
-// An entry's value of `key` (Text and Layout as text, Number and Flag as a number).
+// An entry's value of `key` (Text and Layout as text, Number and Flag as a number); a key the
+// entry does not hold gives its protocol's default.
 std::string KeyText(const NetworkOutputConfig& config, const NetKey& key);
 int KeyNumber(const NetworkOutputConfig& config, const NetKey& key);
 void SetKeyText(NetworkOutputConfig& config, const NetKey& key, std::string_view text);
 void SetKeyNumber(NetworkOutputConfig& config, const NetKey& key, int number);
-// The protocol's default of every key it has, and the protocol itself.
+// Whether network.dat gets `key` of the entry: always, unless it is kept only when set and
+// holds its default.
+bool KeyWritten(const NetworkOutputConfig& config, const NetKeyUse& use);
+// The protocol's default of every key it has (none of the keys kept only when set), and the
+// protocol itself.
 NetworkOutputConfig DefaultConfig(const NetProtocolSpec& spec);
 
 // `key` of the entry against how `spec` uses it: range, required text, known layout.

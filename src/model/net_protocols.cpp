@@ -40,6 +40,21 @@ bool SameLetters(std::string_view a, std::string_view b) {
            });
 }
 
+// A key kept only when set leaves `more` when it is given its default again, so that an entry
+// edited back to the defaults equals one read from a file without the key.
+void ForgetDefault(NetworkOutputConfig& c, const NetKey& key) {
+    const NetKeyUse* use = FindKey(SpecOf(c.protocol), key);
+    if (use == nullptr || !use->only_when_set) {
+        return;
+    }
+    const auto it = c.more.find(key.name);
+    const bool is_default = key.kind == KeyKind::Text ? it->second == use->text
+                                                      : it->second == std::to_string(use->number);
+    if (is_default) {
+        c.more.erase(it);
+    }
+}
+
 int DefaultOf(NetProtocol protocol, const NetKey& key) {
     const NetKeyUse* use = FindKey(SpecOf(protocol), key);
     return use != nullptr ? use->number : 0;
@@ -108,7 +123,14 @@ std::string KeyText(const NetworkOutputConfig& c, const NetKey& key) {
         return std::to_string(KeyNumber(c, key));
     }
     const auto it = c.more.find(key.name);
-    return it != c.more.end() ? it->second : std::string();
+    if (it != c.more.end()) {
+        return it->second;
+    }
+    const NetKeyUse* use = FindKey(SpecOf(c.protocol), key);
+    if (use == nullptr) {
+        return {};
+    }
+    return key.kind == KeyKind::Text ? std::string(use->text) : std::to_string(use->number);
 }
 
 int KeyNumber(const NetworkOutputConfig& c, const NetKey& key) {
@@ -122,11 +144,24 @@ int KeyNumber(const NetworkOutputConfig& c, const NetKey& key) {
         return c.*key.flag ? 1 : 0;
     }
     const auto it = c.more.find(key.name);
-    int n = 0;
-    if (it != c.more.end()) {
-        (void)std::from_chars(it->second.data(), it->second.data() + it->second.size(), n);
+    if (it == c.more.end()) {
+        const NetKeyUse* use = FindKey(SpecOf(c.protocol), key);
+        return use != nullptr ? use->number : 0;
     }
+    int n = 0;
+    (void)std::from_chars(it->second.data(), it->second.data() + it->second.size(), n);
     return n;
+}
+
+bool KeyWritten(const NetworkOutputConfig& c, const NetKeyUse& use) {
+    if (!use.only_when_set) {
+        return true;
+    }
+    const NetKey& key = *use.key;
+    if (key.kind == KeyKind::Text) {
+        return KeyText(c, key) != use.text;
+    }
+    return KeyNumber(c, key) != use.number;
 }
 
 void SetKeyText(NetworkOutputConfig& c, const NetKey& key, std::string_view text) {
@@ -138,6 +173,7 @@ void SetKeyText(NetworkOutputConfig& c, const NetKey& key, std::string_view text
         c.*key.text = std::string(text);
     } else {
         c.more[std::string(key.name)] = std::string(text);
+        ForgetDefault(c, key);
     }
 }
 
@@ -152,6 +188,7 @@ void SetKeyNumber(NetworkOutputConfig& c, const NetKey& key, int number) {
     } else {
         c.more[std::string(key.name)] =
             std::to_string(key.kind == KeyKind::Flag ? number != 0 : number);
+        ForgetDefault(c, key);
     }
 }
 
@@ -160,6 +197,9 @@ NetworkOutputConfig DefaultConfig(const NetProtocolSpec& spec) {
     c.protocol = spec.protocol;
     c.protocol_text = std::string(spec.protocol.Name());
     for (const NetKeyUse& use : spec.keys) {
+        if (use.only_when_set) {
+            continue;
+        }
         if (use.key->kind == KeyKind::Text) {
             SetKeyText(c, *use.key, use.text);
         } else {
@@ -220,7 +260,12 @@ ConfigProblem CheckConfig(const NetworkOutputConfig& c) {
 }
 
 std::vector<ConfigProblem> CheckConfigs(const std::vector<NetworkOutputConfig>& configs) {
-    std::vector<ConfigProblem> problems;
+    return CheckList(configs).problems;
+}
+
+ListCheck CheckList(const std::vector<NetworkOutputConfig>& configs) {
+    ListCheck r;
+    std::vector<ConfigProblem>& problems = r.problems;
     problems.reserve(configs.size());
     int64_t leds = 0;
     for (const NetworkOutputConfig& c : configs) {
@@ -237,7 +282,77 @@ std::vector<ConfigProblem> CheckConfigs(const std::vector<NetworkOutputConfig>& 
         }
         problems.push_back(p);
     }
-    return problems;
+    r.shared = SharedUniverseChecks(configs, problems);
+    return r;
+}
+
+namespace {
+
+bool SlotProtocol(const NetProtocolSpec& spec) {
+    for (const NetKey* key : {&kUniverseKey, &kStartKey, &kLayoutKey}) {
+        const NetKeyUse* use = FindKey(spec, *key);
+        if (use == nullptr || !use->applies) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SameStream(const NetworkOutputConfig& a, const NetworkOutputConfig& b) {
+    return a.protocol == b.protocol && a.host == b.host && a.port == b.port &&
+           a.universe == b.universe;
+}
+
+int SlotWidth(const NetworkOutputConfig& c) {
+    return c.layout == SlotLayout::Rgb ? 3 * kChannelCount : kChannelCount;
+}
+
+bool SlotsOverlap(const NetworkOutputConfig& a, const NetworkOutputConfig& b) {
+    return a.start < b.start + SlotWidth(b) && b.start < a.start + SlotWidth(a);
+}
+
+}  // namespace
+
+SharedUniverses SharedUniverseChecks(const std::vector<NetworkOutputConfig>& configs,
+                                     std::vector<ConfigProblem>& problems) {
+    SharedUniverses r;
+    const size_t n = configs.size();
+    r.stream.resize(n);
+    r.overlaps.assign(n, 0);
+    std::vector<bool> grouped(n, false);
+    for (size_t i = 0; i < n; ++i) {
+        r.stream[i] = i;
+        grouped[i] = problems[i] == ConfigProblem::None && configs[i].enabled &&
+                     SlotProtocol(SpecOf(configs[i].protocol));
+    }
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t j = i + 1; j < n && grouped[i]; ++j) {
+            if (grouped[j] && SameStream(configs[i], configs[j]) &&
+                SlotsOverlap(configs[i], configs[j])) {
+                if (r.overlaps[i] == 0) {
+                    r.overlaps[i] = static_cast<int>(j + 1);
+                }
+                if (r.overlaps[j] == 0) {
+                    r.overlaps[j] = static_cast<int>(i + 1);
+                }
+            }
+        }
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (r.overlaps[i] != 0) {
+            problems[i] = ConfigProblem::OverlapsOutput;
+            grouped[i] = false;
+        }
+    }
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t j = 0; j < i && grouped[i]; ++j) {
+            if (grouped[j] && SameStream(configs[i], configs[j])) {
+                r.stream[i] = r.stream[j];
+                break;
+            }
+        }
+    }
+    return r;
 }
 
 }  // namespace orbilux

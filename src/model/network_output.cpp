@@ -26,6 +26,12 @@ std::string_view ProblemText(ConfigProblem problem) {
             return "more outputs than 256";
         case ConfigProblem::TooManyLeds:
             return "the outputs before it drive all the LEDs allowed";
+        case ConfigProblem::TtlOutOfRange:
+            return "TTL out of range 1..255";
+        case ConfigProblem::PriorityOutOfRange:
+            return "priority out of range 0..200";
+        case ConfigProblem::OverlapsOutput:
+            return "overlaps another output";
     }
     return "";
 }

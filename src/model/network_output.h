@@ -74,9 +74,14 @@ enum class ConfigProblem {
     StartOutOfRange,
     ChannelsDoNotFit,  // the 18 channels run past slot 512 after Start
     PixelsOutOfRange,
-    HostMissing,     // Art-Net and DDP are sent to a host only, never broadcast
-    TooManyOutputs,  // past kMaxNetworkOutputs entries
-    TooManyLeds,     // the pixel outputs before it already drive kMaxNetworkLeds
+    HostMissing,         // Art-Net and DDP are sent to a host only, never broadcast
+    TooManyOutputs,      // past kMaxNetworkOutputs entries
+    TooManyLeds,         // the pixel outputs before it already drive kMaxNetworkLeds
+    TtlOutOfRange,       // multicast hops outside 1..255
+    PriorityOutOfRange,  // sACN priority outside 0..200
+    // Its slots overlap those of another output in the same universe (same protocol, host or
+    // group, port and universe); both are inactive.
+    OverlapsOutput,
 };
 
 // "sACN", "Art-Net", "DDP", "OLA" (any case), or any other protocol of the descriptors' table;
@@ -90,8 +95,28 @@ int DefaultStart(NetProtocol protocol);
 // The entry alone, by its protocol's descriptor.
 ConfigProblem CheckConfig(const NetworkOutputConfig& config);
 // Every entry of a list in order: CheckConfig, then the bounds on the whole list (disabled and
-// bad entries count towards the outputs, only running ones towards the LEDs).
+// bad entries count towards the outputs, only running ones towards the LEDs), then the
+// outputs that share a universe (see SharedUniverseChecks).
 std::vector<ConfigProblem> CheckConfigs(const std::vector<NetworkOutputConfig>& configs);
+
+// Outputs of one slot protocol to the same host (or multicast group), port and universe are one
+// stream. `stream[i]`: the index of the first entry of entry i's stream (i itself when it is the
+// first or alone; only entries that can run are grouped). `overlaps[i]`: the 1-based row of
+// another entry whose slots overlap entry i's (0 for none); both get OverlapsOutput in
+// `problems`.
+struct SharedUniverses {
+    std::vector<size_t> stream;
+    std::vector<int> overlaps;
+};
+SharedUniverses SharedUniverseChecks(const std::vector<NetworkOutputConfig>& configs,
+                                     std::vector<ConfigProblem>& problems);
+
+// CheckConfigs with the streams and overlaps it found.
+struct ListCheck {
+    std::vector<ConfigProblem> problems;
+    SharedUniverses shared;
+};
+ListCheck CheckList(const std::vector<NetworkOutputConfig>& configs);
 // English, for the log.
 std::string_view ProblemText(ConfigProblem problem);
 
@@ -115,6 +140,8 @@ struct NetworkOutputReport {
     NetworkOutputConfig config;
     NetState state = NetState::Disabled;
     ConfigProblem problem = ConfigProblem::None;
+    int overlaps = 0;   // OverlapsOutput: the other entry's 1-based row
+    std::string via{};  // Sending multicast: the interface it leaves by ("wlan0"), when known
     bool operator==(const NetworkOutputReport&) const = default;
 };
 

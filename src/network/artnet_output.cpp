@@ -1,4 +1,5 @@
-// Art-Net's half of its descriptor: universe slots in ArtDmx packets at the port-address.
+// Art-Net's half of its descriptor: universe slots (of every output to the universe) in ArtDmx
+// packets at the port-address.
 #include "network/artdmx_packet.h"
 #include "network/light_slots.h"
 #include "network/net_sinks.h"
@@ -9,13 +10,14 @@ namespace {
 
 class ArtNetEncoder final : public UdpEncoder {
   public:
-    explicit ArtNetEncoder(const NetworkOutputConfig& c) : config_(c) {}
+    ArtNetEncoder(const NetworkOutputConfig& c, std::vector<SlotPart> parts)
+        : config_(c), parts_(std::move(parts)) {}
 
     Destination Where() const override {
         return {config_.host, static_cast<uint16_t>(config_.port)};
     }
-    void Payload(const LightFrame& frame, std::vector<uint8_t>& payload) const override {
-        const DmxUniverse u = ComposeSlots(frame, config_.layout, config_.start);
+    void Payload(const ShownChannels& shown, std::vector<uint8_t>& payload) const override {
+        const DmxUniverse u = ComposeSlots(shown, parts_);
         payload.assign(u.begin(), u.end());
     }
     void Encode(std::span<const uint8_t> payload, Datagrams& out) override {
@@ -26,14 +28,16 @@ class ArtNetEncoder final : public UdpEncoder {
 
   private:
     const NetworkOutputConfig config_;
+    const std::vector<SlotPart> parts_;
     uint8_t sequence_ = 0;
 };
 
 }  // namespace
 
 std::shared_ptr<NetworkLightSink> MakeArtNetSink(const NetworkOutputConfig& c, const SinkParts& p) {
-    return std::make_shared<UdpLightSink>(c, std::make_unique<ArtNetEncoder>(c), p.network,
-                                          p.sockets, p.wake, p.log);
+    return std::make_shared<UdpLightSink>(c,
+                                          std::make_unique<ArtNetEncoder>(c, SlotParts(p.members)),
+                                          p.network, p.sockets, p.wake, p.log);
 }
 
 }  // namespace orbilux

@@ -15,8 +15,8 @@ class DdpEncoder final : public UdpEncoder {
     Destination Where() const override {
         return {config_.host, static_cast<uint16_t>(config_.port)};
     }
-    void Payload(const LightFrame& frame, std::vector<uint8_t>& payload) const override {
-        ComposePixels(frame, config_.pixels, payload);
+    void Payload(const ShownChannels& shown, std::vector<uint8_t>& payload) const override {
+        ComposePixels(shown, config_.pixels, payload);
     }
     void Encode(std::span<const uint8_t> payload, Datagrams& out) override {
         sequence_ = NextDdpSequence(sequence_);

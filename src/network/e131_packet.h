@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +32,25 @@ struct E131Header {
 
 // One data packet carrying start code 0 and `slots` (at most 512; more are cut).
 std::vector<uint8_t> EncodeE131(const E131Header& header, std::span<const uint8_t> slots);
+
+inline constexpr size_t kE131SourceNameBytes = 63;
+
+// Universe discovery: the universes a source sends, every 10 s, to this universe's group.
+inline constexpr uint16_t kE131DiscoveryUniverse = 64214;  // group 239.255.250.214
+inline constexpr size_t kE131UniversesPerPage = 512;
+inline constexpr size_t kE131DiscoveryHeaderSize = 120;  // up to the list of universes
+
+// The discovery packets listing `universes` (ascending, each once), 512 to a page, pages
+// numbered from 0 with the last page's number in each; one empty page for none.
+std::vector<std::vector<uint8_t>> EncodeE131Discovery(
+    const Cid& cid, std::string_view source_name,
+    std::span<const uint16_t> universes);  // the field's 64 bytes end with a zero
+
+// `name` (UTF-8) cut to at most `bytes` bytes, never inside a character.
+std::string CutUtf8(std::string_view name, size_t bytes);
+// The program's source name unless network.dat gives one: "Orbilux on " and the host name (or
+// "Orbilux" without one), cut to the field.
+std::string DefaultSourceName(std::string_view host_name);
 
 // The multicast group of a universe: 239.255.hi.lo.
 std::array<uint8_t, 4> E131MulticastGroup(uint16_t universe);

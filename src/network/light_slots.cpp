@@ -3,46 +3,49 @@
 namespace orbilux {
 namespace {
 
-std::array<uint8_t, 3> Rgb(uint32_t colour) {
-    return {static_cast<uint8_t>(colour), static_cast<uint8_t>(colour >> 8),
-            static_cast<uint8_t>(colour >> 16)};
-}
-
-bool Lit(const LightFrame& f, int channel) {
-    return f.bank[static_cast<size_t>(channel)] != 0;
+std::array<uint8_t, 3> Rgb(uint32_t colour, uint8_t level) {
+    return {Scaled(static_cast<uint8_t>(colour), level),
+            Scaled(static_cast<uint8_t>(colour >> 8), level),
+            Scaled(static_cast<uint8_t>(colour >> 16), level)};
 }
 
 }  // namespace
 
-DmxUniverse ComposeSlots(const LightFrame& frame, SlotLayout layout, int start) {
-    DmxUniverse u{};
+void ComposeSlotsInto(DmxUniverse& u, const ShownChannels& shown, SlotPart part) {
     for (int ch = 1; ch <= kChannelCount; ++ch) {
-        if (!Lit(frame, ch)) {
-            continue;
-        }
-        if (layout == SlotLayout::Dimmer) {
-            u[static_cast<size_t>(start - 1 + ch - 1)] = 255;
+        const size_t i = static_cast<size_t>(ch - 1);
+        const uint8_t level = shown.levels[i];
+        if (part.layout == SlotLayout::Dimmer) {
+            u[static_cast<size_t>(part.start - 1) + i] = level;
         } else {
-            const auto rgb = Rgb(frame.lit_colors[static_cast<size_t>(ch - 1)]);
-            const size_t at = static_cast<size_t>(start - 1 + 3 * (ch - 1));
+            const auto rgb = Rgb(shown.colors[i], level);
+            const size_t at = static_cast<size_t>(part.start - 1) + 3 * i;
             u[at] = rgb[0];
             u[at + 1] = rgb[1];
             u[at + 2] = rgb[2];
         }
     }
+}
+
+DmxUniverse ComposeSlots(const ShownChannels& shown, std::span<const SlotPart> parts) {
+    DmxUniverse u{};
+    for (const SlotPart& part : parts) {
+        ComposeSlotsInto(u, shown, part);
+    }
     return u;
 }
 
-void ComposePixels(const LightFrame& frame, int pixels, std::vector<uint8_t>& rgb) {
+void ComposePixels(const ShownChannels& shown, int pixels, std::vector<uint8_t>& rgb) {
     const size_t per_channel = static_cast<size_t>(pixels) * 3;
     rgb.assign(per_channel * kChannelCount, 0);
     for (int ch = 1; ch <= kChannelCount; ++ch) {
-        if (!Lit(frame, ch)) {
+        const size_t i = static_cast<size_t>(ch - 1);
+        if (shown.levels[i] == 0) {
             continue;
         }
-        const auto c = Rgb(frame.lit_colors[static_cast<size_t>(ch - 1)]);
-        uint8_t* p = rgb.data() + per_channel * static_cast<size_t>(ch - 1);
-        for (int i = 0; i < pixels; ++i, p += 3) {
+        const auto c = Rgb(shown.colors[i], shown.levels[i]);
+        uint8_t* p = rgb.data() + per_channel * i;
+        for (int k = 0; k < pixels; ++k, p += 3) {
             p[0] = c[0];
             p[1] = c[1];
             p[2] = c[2];

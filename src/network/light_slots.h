@@ -1,24 +1,40 @@
-// The 18 channel states of a frame laid out as DMX slots or as RGB pixels. Pure.
+// The 18 channels of a moment laid out as DMX slots or as RGB pixels, at their levels (see
+// channel_fader.h). Pure.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "model/network_output.h"
+#include "network/channel_fader.h"
 #include "outputs/light_sink.h"
 
 namespace orbilux {
 
 using DmxUniverse = std::array<uint8_t, kDmxSlots>;  // slot 1 at [0]
 
-// dimmer: slot Start + n - 1 is 255 when channel n is lit, 0 when dark; rgb: three slots a
-// channel from Start in the channel's lit colour, all 0 when dark. Slots outside stay 0. The
-// caller has checked that the channels fit (CheckConfig).
-DmxUniverse ComposeSlots(const LightFrame& frame, SlotLayout layout, int start);
+// One component of a lit colour at `level` (0..255): round(component x level / 255).
+constexpr uint8_t Scaled(uint8_t component, uint8_t level) {
+    return static_cast<uint8_t>((component * level + 127) / 255);
+}
 
-// `pixels` LEDs a channel, channel 1 first, each in the lit colour or black.
-void ComposePixels(const LightFrame& frame, int pixels, std::vector<uint8_t>& rgb);
+// Where one output's channels sit in a universe.
+struct SlotPart {
+    SlotLayout layout = SlotLayout::Dimmer;
+    int start = 1;  // slot 1..512
+};
+
+// dimmer: slot Start + n - 1 carries channel n's level; rgb: three slots a channel from Start in
+// the channel's lit colour scaled by its level. Only the part's slots are written. The caller
+// has checked that the channels fit (CheckConfig).
+void ComposeSlotsInto(DmxUniverse& u, const ShownChannels& shown, SlotPart part);
+// Every part in one universe, the other slots 0.
+DmxUniverse ComposeSlots(const ShownChannels& shown, std::span<const SlotPart> parts);
+
+// `pixels` LEDs a channel, channel 1 first, each in the lit colour scaled by the level.
+void ComposePixels(const ShownChannels& shown, int pixels, std::vector<uint8_t>& rgb);
 
 // The frame with only channel `lit` (1..18) lit, or none for 0; colours kept.
 LightFrame OnlyChannel(const LightFrame& frame, int lit);

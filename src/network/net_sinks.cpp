@@ -17,6 +17,14 @@ constexpr NetSinkKind kSinkKinds[] = {
 
 }  // namespace
 
+std::vector<SlotPart> SlotParts(std::span<const NetworkOutputConfig> members) {
+    std::vector<SlotPart> parts;
+    for (const NetworkOutputConfig& c : members) {
+        parts.push_back({c.layout, c.start});
+    }
+    return parts;
+}
+
 std::shared_ptr<NetworkLightSink> MakeNetworkSink(const NetworkOutputConfig& config,
                                                   const SinkParts& parts) {
     for (const NetSinkKind& kind : kSinkKinds) {

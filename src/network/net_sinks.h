@@ -6,10 +6,14 @@
 #pragma once
 
 #include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
 
 #include "log/log.h"
 #include "model/network_output.h"
 #include "network/e131_packet.h"
+#include "network/light_slots.h"
 #include "network/network_light_sink.h"
 #include "network/ola_link.h"
 #include "network/shared_sockets.h"
@@ -22,6 +26,11 @@ namespace orbilux {
 // connect step may outlive the outputs; the id and the log outlive every use (none after
 // Abandon).
 struct SinkParts {
+    // Every entry of the output's stream, the made one first: the outputs to one universe of a
+    // slot protocol are one sink (NetworkOutputs groups them, SharedUniverseChecks); one entry
+    // otherwise.
+    std::span<const NetworkOutputConfig> members;
+    std::string_view source_name;  // sACN: the program's name, UTF-8
     std::shared_ptr<Network> network;
     std::shared_ptr<DmxDaemon> daemon;
     const Cid& cid;  // the sACN component id
@@ -39,6 +48,9 @@ struct NetSinkKind {
     NetProtocol protocol;
     SinkMakerFn* make = nullptr;
 };
+
+// Where each member's channels sit in the stream's universe.
+std::vector<SlotPart> SlotParts(std::span<const NetworkOutputConfig> members);
 
 // The sink of a checked entry; null for a protocol without a maker.
 std::shared_ptr<NetworkLightSink> MakeNetworkSink(const NetworkOutputConfig& config,

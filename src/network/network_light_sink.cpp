@@ -14,8 +14,8 @@ void NameThisThread(const char* name) {
 }
 
 NetworkLightSink::NetworkLightSink(NetworkOutputConfig config, std::shared_ptr<NetWake> wake,
-                                   Log& log)
-    : config_(std::move(config)), wake_(std::move(wake)), log_(log) {}
+                                   Log& log, SendPace pace)
+    : config_(std::move(config)), wake_(std::move(wake)), log_(log), pace_(pace) {}
 
 std::string NetworkLightSink::Name() const {
     const NetProtocolSpec& spec = SpecOf(config_.protocol);
@@ -123,13 +123,25 @@ void NetworkLightSink::SetStateLocked(NetState state, const std::string& detail)
     }
 }
 
-bool NetworkLightSink::Due(bool changed, uint64_t cycle) {
-    if (!changed && sent_once_ && cycle - last_sent_cycle_ < kKeepAliveCycles) {
+bool NetworkLightSink::Due(bool changed, uint64_t time_ms) {
+    const uint64_t since = time_ms - last_sent_ms_;
+    if (changed || !sent_once_) {
+        repeats_left_ = pace_.repeats;
+    } else if (repeats_left_ > 0 && since >= pace_.repeat_gap_ms) {
+        --repeats_left_;
+    } else if (since < pace_.keep_alive_ms) {
         return false;
     }
     sent_once_ = true;
-    last_sent_cycle_ = cycle;
+    last_sent_ms_ = time_ms;
     return true;
+}
+
+std::optional<uint64_t> NetworkLightSink::RepeatDueAt() const {
+    if (repeats_left_ <= 0) {
+        return std::nullopt;
+    }
+    return last_sent_ms_ + pace_.repeat_gap_ms;
 }
 
 }  // namespace orbilux

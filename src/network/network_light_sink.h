@@ -1,6 +1,7 @@
 // The common part of every network output: its entry, its state with one log line per change,
 // the connect step (resolving a name, reaching olad) on a short thread of its own, and the pace of
-// sending: a frame when the slots change, else a keep-alive every half second.
+// sending: a frame when the slots change (again `repeats` times, where the protocol wants it),
+// else a keep-alive at the protocol's period.
 //
 // A connect step may block for as long as a resolver or a daemon likes, so nobody waits for it:
 // it runs on a detached thread ("orbilux-netopen") that keeps the sink alive until it returns.
@@ -10,8 +11,9 @@
 // Threads: Show and AllOff come from the engine's threads (the engine mutex held); WantsConnect,
 // RetryAt and StartConnect from the helper thread of NetworkOutputs; Connect on the connect
 // thread; State, Status and Abandon from any thread. `mutex_` guards the connection (in the
-// derived class), `state_` and the connect members, and is held while a state change is logged;
-// the pace members are the calling engine thread's only.
+// derived class), `state_` and the connect members, and is held while a state change is logged.
+// ShowChannels, RepeatPending and the pace members belong to the caller of Show: NetworkOutputs
+// calls them from the engine thread or from its helper, always under its own mutex.
 #pragma once
 
 #include <chrono>
@@ -23,11 +25,19 @@
 
 #include "log/log.h"
 #include "model/network_output.h"
+#include "network/channel_fader.h"
 #include "outputs/light_sink.h"
 
 namespace orbilux {
 
-inline constexpr uint64_t kKeepAliveCycles = 10;  // about 0.5 s; receivers give up after 2.5 s
+// When a protocol sends the same look again. Receivers give up after 2.5 s without a packet.
+struct SendPace {
+    uint64_t keep_alive_ms = 500;  // a packet at least this often while nothing changes
+    int repeats = 0;               // after a change, the same look this many more times ...
+    uint64_t repeat_gap_ms = 25;   // ... at least this far apart (the helper sends them on time)
+};
+// sACN: a change in 3 packets 25 to 50 ms apart, then a keep-alive every 0.9 s.
+inline constexpr SendPace kSacnPace{.keep_alive_ms = 900, .repeats = 2, .repeat_gap_ms = 25};
 inline constexpr std::chrono::seconds kRetryPeriod{3};  // name lookups and olad, when they failed
 // At exit, how long the final dark frames of outputs that send from a thread may take, in all.
 inline constexpr std::chrono::milliseconds kFinalFrameWait{300};
@@ -52,12 +62,15 @@ struct NetWake {
 class NetworkLightSink : public LightSink, public std::enable_shared_from_this<NetworkLightSink> {
   public:
     using Clock = std::chrono::steady_clock;
-    NetworkLightSink(NetworkOutputConfig config, std::shared_ptr<NetWake> wake, Log& log);
+    NetworkLightSink(NetworkOutputConfig config, std::shared_ptr<NetWake> wake, Log& log,
+                     SendPace pace = {});
 
     const NetworkOutputConfig& Config() const { return config_; }
     std::string Name() const override;
     SinkStatus Status() const override;
     NetState State() const;
+    // The interface multicast leaves by while sending; empty otherwise or when unknown.
+    virtual std::string Via() const { return {}; }
 
     // Whether a connect step should start now (never connected, or a retry is due, and none
     // running).
@@ -69,6 +82,14 @@ class NetworkLightSink : public LightSink, public std::enable_shared_from_this<N
     void StartConnect();
     // From now on: no log line, no state change, nothing sent by a thread of the sink.
     virtual void Abandon();
+
+    // The channels at their levels: sent when they changed or a repeat or keep-alive is due at
+    // `shown.time_ms`.
+    virtual void ShowChannels(const ShownChannels& shown) = 0;
+    // The frame at full levels without fading (a sink used on its own).
+    void Show(const LightFrame& frame) final { ShowChannels(Unfaded(frame)); }
+    // When a repeat of the last change is due (frame clock); none when none is pending.
+    std::optional<uint64_t> RepeatDueAt() const;
 
     void AllOff() override;
     // AllOff in two halves, so that many outputs share one wait: the dark frame handed over (or
@@ -82,8 +103,8 @@ class NetworkLightSink : public LightSink, public std::enable_shared_from_this<N
     virtual void Connect() = 0;
     // Takes `mutex_` held: the new state, logged when it changed; nothing after Abandon.
     void SetStateLocked(NetState state, const std::string& detail = {});
-    // The engine thread's pacing: true when `changed` or a keep-alive is due at `cycle`.
-    bool Due(bool changed, uint64_t cycle);
+    // The pacing: true when `changed`, or a repeat or a keep-alive is due at `time_ms`.
+    bool Due(bool changed, uint64_t time_ms);
 
     const NetworkOutputConfig config_;
     const std::shared_ptr<NetWake> wake_;
@@ -101,8 +122,10 @@ class NetworkLightSink : public LightSink, public std::enable_shared_from_this<N
     Clock::time_point retry_at_{};  // guarded by mutex_
 
   private:
+    const SendPace pace_;
     bool sent_once_ = false;
-    uint64_t last_sent_cycle_ = 0;
+    uint64_t last_sent_ms_ = 0;
+    int repeats_left_ = 0;
 };
 
 // Names the calling thread for top, ps and the per-thread figures (at most 15 characters).

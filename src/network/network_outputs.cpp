@@ -1,15 +1,24 @@
 #include "network/network_outputs.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <optional>
 
+#include <set>
+
+#include "model/net_protocol.h"
 #include "network/light_slots.h"
 
 namespace orbilux {
 
 NetworkOutputs::NetworkOutputs(std::shared_ptr<Network> network, std::shared_ptr<DmxDaemon> daemon,
-                               const Cid& cid, Log& log)
-    : network_(std::move(network)), daemon_(std::move(daemon)), cid_(cid), log_(log) {
+                               const Cid& cid, Log& log, NetworkOutputsOptions options)
+    : network_(std::move(network)),
+      daemon_(std::move(daemon)),
+      cid_(cid),
+      log_(log),
+      options_(std::move(options)) {
     helper_ = std::thread([this] { HelperLoop(); });
 }
 
@@ -21,62 +30,115 @@ NetworkOutputs::~NetworkOutputs() {
     wake_->cv.notify_all();
     helper_.join();
     std::lock_guard lock(mutex_);
-    for (const std::vector<Output>* list : {&outputs_, &test_outputs_}) {
-        for (const Output& o : *list) {
-            if (o.sink) {
-                o.sink->Abandon();
-            }
+    for (const auto& sink : AllSinksLocked()) {
+        sink->Abandon();
+    }
+}
+
+namespace {
+
+// The entries that run, grouped into streams as `check` found them (first members in list
+// order); `stream_of[i]`: entry i's stream, SIZE_MAX for an entry that does not run.
+std::vector<std::vector<NetworkOutputConfig>> GroupStreams(
+    const std::vector<NetworkOutputConfig>& configs, const ListCheck& check,
+    std::vector<size_t>& stream_of) {
+    std::vector<std::vector<NetworkOutputConfig>> streams;
+    stream_of.assign(configs.size(), SIZE_MAX);
+    for (size_t i = 0; i < configs.size(); ++i) {
+        const NetworkOutputConfig& c = configs[i];
+        if (check.problems[i] != ConfigProblem::None || !c.enabled) {
+            continue;
+        }
+        const size_t first = check.shared.stream[i];
+        if (first == i) {
+            stream_of[i] = streams.size();
+            streams.push_back({c});
+        } else {
+            stream_of[i] = stream_of[first];
+            streams[stream_of[i]].push_back(c);
+        }
+    }
+    return streams;
+}
+
+}  // namespace
+
+void NetworkOutputs::MakeSinks(std::vector<Stream>& streams) {
+    const SinkParts base{{},       options_.source_name, network_, daemon_, cid_,
+                         sockets_, ola_links_,           wake_,    log_};
+    for (Stream& st : streams) {
+        if (!st.sink) {
+            SinkParts parts = base;
+            parts.members = st.members;
+            st.sink = MakeNetworkSink(st.members.front(), parts);
         }
     }
 }
 
 void NetworkOutputs::Apply(const std::vector<NetworkOutputConfig>& configs) {
-    StopTest();  // its outputs may be sinks of the old list
+    StopTest();  // its streams may share sinks with the old list
+    const ListCheck check = CheckList(configs);
     std::vector<Output> next;
+    std::vector<size_t> stream_of;
+    std::vector<Stream> streams;
+    for (auto& members : GroupStreams(configs, check, stream_of)) {
+        streams.push_back({std::move(members), nullptr});
+    }
+    for (size_t i = 0; i < configs.size(); ++i) {
+        next.push_back({configs[i], check.problems[i], check.shared.overlaps[i], nullptr});
+    }
     std::vector<std::shared_ptr<NetworkLightSink>> gone;
     {
         std::lock_guard lock(mutex_);
-        std::vector<Output> old = std::move(outputs_);
+        std::vector<Stream> old = std::move(streams_);
+        streams_.clear();
         outputs_.clear();
-        const std::vector<ConfigProblem> problems = CheckConfigs(configs);
-        for (size_t i = 0; i < configs.size(); ++i) {
-            const NetworkOutputConfig& c = configs[i];
-            Output o{c, problems[i], nullptr};
-            if (o.problem == ConfigProblem::None && c.enabled) {
-                for (Output& prev : old) {
-                    if (prev.sink && prev.config == c) {
-                        o.sink = std::move(prev.sink);
-                        break;
-                    }
+        for (Stream& st : streams) {
+            for (Stream& prev : old) {
+                if (prev.sink && prev.members == st.members) {
+                    st.sink = std::move(prev.sink);
+                    break;
                 }
             }
-            next.push_back(std::move(o));
         }
-        for (Output& prev : old) {
+        for (Stream& prev : old) {
             if (prev.sink) {
                 gone.push_back(std::move(prev.sink));
             }
         }
     }
-    const SinkParts parts{network_, daemon_, cid_, sockets_, ola_links_, wake_, log_};
+    MakeSinks(streams);
     for (size_t i = 0; i < next.size(); ++i) {
         Output& o = next[i];
+        if (stream_of[i] != SIZE_MAX) {
+            o.sink = streams[stream_of[i]].sink;
+        }
         if (o.problem == ConfigProblem::TooManyOutputs) {
             log_.Warn("network outputs " + std::to_string(i + 1) + " to " +
                       std::to_string(next.size()) + ": inactive, " +
                       std::string(ProblemText(o.problem)));
             break;
         }
-        if (o.problem != ConfigProblem::None) {
+        if (o.problem == ConfigProblem::OverlapsOutput) {
+            // One line for the pair, at the first of the two.
+            if (static_cast<size_t>(o.overlaps) > i + 1) {
+                log_.Warn("network outputs " + std::to_string(i + 1) + " and " +
+                          std::to_string(o.overlaps) + " (" + o.config.protocol_text + " u" +
+                          std::to_string(o.config.universe) + "): inactive, their slots overlap");
+            } else if (next[static_cast<size_t>(o.overlaps) - 1].overlaps !=
+                       static_cast<int>(i + 1)) {
+                log_.Warn("network output " + std::to_string(i + 1) + " (" +
+                          o.config.protocol_text + " u" + std::to_string(o.config.universe) +
+                          "): inactive, overlaps output " + std::to_string(o.overlaps));
+            }
+        } else if (o.problem != ConfigProblem::None) {
             log_.Warn("network output " + std::to_string(i + 1) + " (" + o.config.protocol_text +
                       (o.config.host.empty() ? "" : " " + o.config.host) + "): inactive, " +
                       std::string(ProblemText(o.problem)));
-        } else if (o.config.enabled && !o.sink) {
-            o.sink = MakeNetworkSink(o.config, parts);
         }
     }
     // Outside mutex_: the engine may be in Show, and these sinks are no longer on its list.
-    const auto deadline = NetworkLightSink::Clock::now() + kFinalFrameWait;
+    const auto deadline = Clock::now() + kFinalFrameWait;
     for (auto& s : gone) {
         s->BeginAllOff();
     }
@@ -87,6 +149,7 @@ void NetworkOutputs::Apply(const std::vector<NetworkOutputConfig>& configs) {
     {
         std::lock_guard lock(mutex_);
         outputs_ = std::move(next);
+        streams_ = std::move(streams);
     }
     wake_->Notify();
 }
@@ -96,12 +159,14 @@ std::vector<NetworkOutputReport> NetworkOutputs::Reports() const {
     std::vector<NetworkOutputReport> r;
     for (const Output& o : outputs_) {
         NetState s = NetState::Disabled;
+        std::string via;
         if (o.problem != ConfigProblem::None) {
             s = NetState::Invalid;
         } else if (o.sink) {
             s = o.sink->State();
+            via = s == NetState::Sending ? o.sink->Via() : std::string();
         }
-        r.push_back({o.config, s, o.problem});
+        r.push_back({o.config, s, o.problem, o.overlaps, std::move(via)});
     }
     return r;
 }
@@ -114,35 +179,31 @@ void NetworkOutputs::StartTest() {
 
 int NetworkOutputs::StartTest(const std::vector<NetworkOutputConfig>& configs) {
     StopTest();
-    const std::vector<ConfigProblem> problems = CheckConfigs(configs);
-    std::vector<Output> tested;
+    std::vector<size_t> stream_of;
+    std::vector<Stream> tested;
+    for (auto& members : GroupStreams(configs, CheckList(configs), stream_of)) {
+        tested.push_back({std::move(members), nullptr});
+    }
     {
         std::lock_guard lock(mutex_);
-        for (size_t i = 0; i < configs.size(); ++i) {
-            if (problems[i] != ConfigProblem::None || !configs[i].enabled) {
-                continue;
-            }
-            Output o{configs[i], ConfigProblem::None, nullptr};
-            for (const Output& running : outputs_) {
-                if (running.sink && running.config == configs[i]) {
-                    o.sink = running.sink;
+        for (Stream& st : tested) {
+            for (const Stream& running : streams_) {
+                if (running.members == st.members) {
+                    st.sink = running.sink;
                     break;
                 }
             }
-            tested.push_back(std::move(o));
         }
     }
-    const SinkParts parts{network_, daemon_, cid_, sockets_, ola_links_, wake_, log_};
-    for (Output& o : tested) {
-        if (!o.sink) {
-            o.sink = MakeNetworkSink(o.config, parts);
-        }
+    MakeSinks(tested);
+    std::erase_if(tested, [](const Stream& st) { return !st.sink; });
+    int count = 0;
+    for (const Stream& st : tested) {
+        count += static_cast<int>(st.members.size());
     }
-    std::erase_if(tested, [](const Output& o) { return !o.sink; });
-    const int count = static_cast<int>(tested.size());
     if (count > 0) {
         std::lock_guard lock(mutex_);
-        test_outputs_ = std::move(tested);
+        test_streams_ = std::move(tested);
         test_pending_ = true;
     }
     wake_->Notify();  // the new sinks' connect steps
@@ -156,14 +217,14 @@ void NetworkOutputs::StopTest() {
         test_pending_ = false;
         testing_ = false;
         test_channel_ = 0;
-        for (Output& o : test_outputs_) {
-            const bool running = std::any_of(outputs_.begin(), outputs_.end(),
-                                             [&](const Output& r) { return r.sink == o.sink; });
+        for (Stream& st : test_streams_) {
+            const bool running = std::any_of(streams_.begin(), streams_.end(),
+                                             [&](const Stream& r) { return r.sink == st.sink; });
             if (!running) {
-                own.push_back(std::move(o.sink));
+                own.push_back(std::move(st.sink));
             }
         }
-        test_outputs_.clear();
+        test_streams_.clear();
     }
     // Outside mutex_, as in Apply: the engine may be in Show.
     const auto deadline = NetworkLightSink::Clock::now() + kFinalFrameWait;
@@ -192,60 +253,181 @@ std::array<uint32_t, kChannelCount> NetworkOutputs::LitColors() const {
 }
 
 void NetworkOutputs::Show(const LightFrame& frame) {
-    std::lock_guard lock(mutex_);
-    if (test_pending_) {
-        test_pending_ = false;
-        testing_ = true;
-        test_start_ = frame.cycle;
-    }
-    lit_colors_ = frame.lit_colors;
-    const LightFrame* shown = &frame;
-    LightFrame test;
-    if (testing_) {
-        const uint64_t step = (frame.cycle - test_start_) / kTestCyclesPerChannel;
-        if (step >= static_cast<uint64_t>(kChannelCount)) {
-            testing_ = false;
-            test_channel_ = 0;
-            // The test's own outputs go dark, and are dropped at StopTest.
-            const LightFrame dark = OnlyChannel(frame, 0);
-            for (const Output& o : test_outputs_) {
-                o.sink->Show(dark);
+    bool tell_helper = false;
+    {
+        std::lock_guard lock(mutex_);
+        lit_colors_ = frame.lit_colors;
+        if (test_pending_) {
+            test_pending_ = false;
+            testing_ = true;
+            test_start_ = frame.cycle;
+        }
+        const LightFrame* shown = &frame;
+        LightFrame test;
+        if (testing_) {
+            const uint64_t step = (frame.cycle - test_start_) / kTestCyclesPerChannel;
+            if (step >= static_cast<uint64_t>(kChannelCount)) {
+                testing_ = false;
+                test_channel_ = 0;
+                // The test's own streams go dark at once, and are dropped at StopTest.
+                ShownChannels dark;
+                dark.time_ms = frame.time_ms;
+                for (const Stream& st : test_streams_) {
+                    st.sink->ShowChannels(dark);
+                }
+            } else {
+                test_channel_ = static_cast<int>(step) + 1;
+                test = OnlyChannel(frame, test_channel_);
+                shown = &test;
             }
-        } else {
-            test_channel_ = static_cast<int>(step) + 1;
-            test = OnlyChannel(frame, test_channel_);
-            shown = &test;
+        }
+        fader_.Take(*shown);
+        ShowAllLocked(&frame.analysis);
+        shown_ms_ = frame.time_ms;
+        shown_steady_ = Clock::now();
+        if (options_.frames_between_cycles && !timer_armed_ && NextFrameDueLocked()) {
+            timer_armed_ = true;
+            tell_helper = true;
         }
     }
-    if (testing_ && !test_outputs_.empty()) {
-        for (const Output& o : test_outputs_) {
-            o.sink->Show(*shown);
+    if (tell_helper) {
+        wake_->Notify();
+    }
+}
+
+const std::vector<NetworkOutputs::Stream>& NetworkOutputs::ShownStreamsLocked() const {
+    return testing_ && !test_streams_.empty() ? test_streams_ : streams_;
+}
+
+std::vector<std::shared_ptr<NetworkLightSink>> NetworkOutputs::AllSinksLocked() const {
+    std::vector<std::shared_ptr<NetworkLightSink>> sinks;
+    for (const std::vector<Stream>* list : {&streams_, &test_streams_}) {
+        for (const Stream& st : *list) {
+            if (st.sink && std::find(sinks.begin(), sinks.end(), st.sink) == sinks.end()) {
+                sinks.push_back(st.sink);
+            }
+        }
+    }
+    return sinks;
+}
+
+void NetworkOutputs::ShowAllLocked(const AnalysisView* analysis) {
+    const std::vector<Stream>& streams = ShownStreamsLocked();
+    if (analysis == nullptr) {
+        for (const Stream& st : streams) {
+            st.sink->ShowChannels(fader_.Shown());
         }
         return;
     }
-    for (const Output& o : outputs_) {
-        if (o.sink) {
-            o.sink->Show(*shown);
+    ShownChannels shown = fader_.Shown();
+    shown.analysis = analysis;  // valid during this call only
+    for (const Stream& st : streams) {
+        st.sink->ShowChannels(shown);
+    }
+}
+
+std::optional<uint64_t> NetworkOutputs::NextFrameDueLocked() const {
+    std::optional<uint64_t> due;
+    if (fader_.Falling()) {
+        due = shown_ms_ + kFallFrameMs;
+    }
+    for (const Stream& st : ShownStreamsLocked()) {
+        if (const auto at = st.sink->RepeatDueAt()) {
+            due = due ? std::min(*due, *at) : *at;
         }
     }
+    return due;
+}
+
+std::optional<NetworkOutputs::Clock::time_point> NetworkOutputs::FrameBetweenCycles() {
+    if (!options_.frames_between_cycles) {
+        return std::nullopt;
+    }
+    std::lock_guard lock(mutex_);
+    if (all_off_) {
+        return std::nullopt;
+    }
+    const auto now = Clock::now();
+    const uint64_t now_ms =
+        shown_ms_ +
+        static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(now - shown_steady_).count());
+    std::optional<uint64_t> due = NextFrameDueLocked();
+    if (due && now_ms >= *due) {
+        fader_.AdvanceTo(now_ms);
+        ShowAllLocked(nullptr);
+        shown_ms_ = now_ms;
+        shown_steady_ = now;
+        due = NextFrameDueLocked();
+    }
+    timer_armed_ = due.has_value();
+    if (!due) {
+        return std::nullopt;
+    }
+    return shown_steady_ + std::chrono::milliseconds(*due - shown_ms_);
+}
+
+std::optional<NetworkOutputs::Clock::time_point> NetworkOutputs::Discovery() {
+    if (!options_.frames_between_cycles) {
+        return std::nullopt;
+    }
+    std::vector<uint16_t> universes;
+    std::set<std::pair<std::string, int>> ways;
+    {
+        std::lock_guard lock(mutex_);
+        if (all_off_) {
+            return std::nullopt;
+        }
+        for (const Stream& st : ShownStreamsLocked()) {
+            const NetworkOutputConfig& c = st.members.front();
+            if (c.protocol == NetProtocol::Sacn && st.sink->State() == NetState::Sending) {
+                universes.push_back(static_cast<uint16_t>(c.universe));
+                ways.insert({KeyText(c, kInterfaceKey), KeyNumber(c, kTtlKey)});
+            }
+        }
+    }
+    if (universes.empty()) {
+        discovery_sockets_.clear();
+        next_discovery_ = {};  // the first output that sends is announced at once
+        return std::nullopt;
+    }
+    const auto now = Clock::now();
+    if (now < next_discovery_) {
+        return next_discovery_;
+    }
+    next_discovery_ = now + kDiscoveryPeriod;
+    std::sort(universes.begin(), universes.end());
+    universes.erase(std::unique(universes.begin(), universes.end()), universes.end());
+    const auto packets = EncodeE131Discovery(cid_, options_.source_name, universes);
+    const auto g = E131MulticastGroup(kE131DiscoveryUniverse);
+    const std::string group = std::to_string(g[0]) + "." + std::to_string(g[1]) + "." +
+                              std::to_string(g[2]) + "." + std::to_string(g[3]);
+    for (const auto& way : ways) {
+        std::shared_ptr<SharedSocket>& socket = discovery_sockets_[way];
+        if (!socket) {
+            OpenResult failed;
+            socket =
+                sockets_->Open({group, kE131Port, true, way.second, way.first}, *network_, failed);
+        }
+        for (const auto& p : packets) {
+            if (socket) {
+                (void)socket->Send(p);  // lost or refused: again in 10 s
+            }
+        }
+    }
+    return next_discovery_;
 }
 
 void NetworkOutputs::AllOff() {
     std::lock_guard lock(mutex_);
-    const auto deadline = NetworkLightSink::Clock::now() + kFinalFrameWait;
-    // A test's own outputs too: an exit in the middle of a test leaves nothing lit.
-    std::vector<NetworkLightSink*> sinks;
-    for (const std::vector<Output>* list : {&outputs_, &test_outputs_}) {
-        for (const Output& o : *list) {
-            if (o.sink && std::find(sinks.begin(), sinks.end(), o.sink.get()) == sinks.end()) {
-                sinks.push_back(o.sink.get());
-            }
-        }
-    }
-    for (NetworkLightSink* s : sinks) {
+    all_off_ = true;
+    const auto deadline = Clock::now() + kFinalFrameWait;
+    // A test's own streams too: an exit in the middle of a test leaves nothing lit.
+    const auto sinks = AllSinksLocked();
+    for (const auto& s : sinks) {
         s->BeginAllOff();
     }
-    for (NetworkLightSink* s : sinks) {
+    for (const auto& s : sinks) {
         s->FinishAllOff(deadline);
     }
 }
@@ -253,13 +435,10 @@ void NetworkOutputs::AllOff() {
 SinkStatus NetworkOutputs::Status() const {
     std::lock_guard lock(mutex_);
     SinkStatus status;
-    for (const Output& o : outputs_) {
-        if (!o.sink) {
-            continue;
-        }
-        SinkStatus s = o.sink->Status();
+    for (const Stream& st : streams_) {
+        SinkStatus s = st.sink->Status();
         if (s.state == SinkState::Lost) {
-            return {SinkState::Lost, o.sink->Name() + ": " + s.reason};
+            return {SinkState::Lost, st.sink->Name() + ": " + s.reason};
         }
         status = s;
     }
@@ -275,13 +454,7 @@ void NetworkOutputs::HelperLoop() {
         std::vector<std::shared_ptr<NetworkLightSink>> sinks;
         {
             std::lock_guard lock(mutex_);
-            for (const std::vector<Output>* list : {&outputs_, &test_outputs_}) {
-                for (const Output& o : *list) {
-                    if (o.sink && std::find(sinks.begin(), sinks.end(), o.sink) == sinks.end()) {
-                        sinks.push_back(o.sink);
-                    }
-                }
-            }
+            sinks = AllSinksLocked();
         }
         std::optional<NetworkLightSink::Clock::time_point> next;
         const auto now = NetworkLightSink::Clock::now();
@@ -294,11 +467,17 @@ void NetworkOutputs::HelperLoop() {
             }
         }
         sinks.clear();
+        if (const auto at = FrameBetweenCycles()) {
+            next = next ? std::min(*next, *at) : *at;
+        }
+        if (const auto at = Discovery()) {
+            next = next ? std::min(*next, *at) : *at;
+        }
         wake.lock();
         if (wake_->stop || wake_->pending) {
             continue;
         }
-        // Nothing pending: asleep until told. A retry pending: until it is due.
+        // Nothing pending: asleep until told. A retry or a frame pending: until it is due.
         if (next) {
             wake_->cv.wait_until(wake, *next);
         } else {

@@ -3,23 +3,37 @@
 // state, so the dialog shows them. A helper thread of its own ("orbilux-net") starts the connect
 // steps (each on a thread of its own, so that one slow name or daemon delays no other output and
 // no exit) and sleeps until a step ends, a list comes or a retry is due. Outputs to one
-// destination share one socket. A test lights each channel in turn for half a second on a list
-// of its own (the dialog's rows, saved or not); while it runs, the running outputs that are not
-// on it send nothing, so that a changed row and its saved self do not fight over one device.
+// destination share one socket; outputs to one universe are one stream (one sink). A test lights
+// each channel in turn for half a second, on the running streams or on a list of its own (the
+// dialog's rows, saved or not, grouped into streams the same way); while a test with its own list
+// runs, the running streams that are not on it send nothing, so that a changed row and its saved
+// self do not fight over one device.
+//
+// Brightness and Step: the channels go through one ChannelFader for all outputs, the test's too.
+// While a channel falls, or a sink has a repeat of its last change pending, the helper also sends
+// a frame 25 ms after the last one, between the engine's cycles; otherwise it has no timeout for
+// this. Those frames carry no analysis, so sound sync sends only the engine's cycles. While an
+// sACN output sends, the helper also sends universe discovery every 10 s.
 //
 // Threads: Show and AllOff from the engine (engine mutex held); Apply, StartTest, StopTest and
 // Reports from the user-interface thread; Status, TestChannel and LitColors from any thread.
-// `mutex_` guards `outputs_`, `test_outputs_`, the test members and `lit_colors_`; the helper
-// thread takes it only to copy the lists. Each sink guards its own connection; `wake_` has its
-// own mutex, never held with `mutex_`.
+// `mutex_` guards `outputs_`, `streams_`, `test_streams_`, the test members, `lit_colors_`, the
+// fader and the frame clock; the helper thread takes it to copy the lists and to send its frames
+// (the sinks' ShowChannels are only called under it). Each sink guards its own connection;
+// `wake_` has its own mutex, never held with `mutex_`.
 #pragma once
 
 #include <array>
+#include <chrono>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "network/channel_fader.h"
 #include "network/e131_packet.h"
 #include "network/net_sinks.h"
 #include "network/network_light_sink.h"
@@ -31,11 +45,20 @@ namespace orbilux {
 
 inline constexpr uint64_t kTestCyclesPerChannel = 10;  // half a second at 20 cycles a second
 
+inline constexpr std::chrono::seconds kDiscoveryPeriod{10};  // sACN universe discovery
+
+struct NetworkOutputsOptions {
+    std::string source_name = "Orbilux";  // sACN's source name, UTF-8
+    // False: packets only from Show and AllOff, no frames between cycles and no sACN discovery
+    // (tests that count every packet of given frame times).
+    bool frames_between_cycles = true;
+};
+
 class NetworkOutputs final : public LightSink {
   public:
     // The seams are shared with the connect steps, which may outlive the outputs.
     NetworkOutputs(std::shared_ptr<Network> network, std::shared_ptr<DmxDaemon> daemon,
-                   const Cid& cid, Log& log);
+                   const Cid& cid, Log& log, NetworkOutputsOptions options = {});
     // Returns at once: connect steps still running are left to end on their own.
     ~NetworkOutputs() override;
     NetworkOutputs(const NetworkOutputs&) = delete;
@@ -65,32 +88,71 @@ class NetworkOutputs final : public LightSink {
     void Show(const LightFrame& frame) override;
     void AllOff() override;
     SinkStatus Status() const override;
+    // Takes Brightness and Step itself (the fader, in software): nothing need wrap it.
+    SinkCapabilities Capabilities() const override {
+        return SinkCapability::DimsInHardware | SinkCapability::FadesInHardware;
+    }
 
   private:
+    using Clock = NetworkLightSink::Clock;
     struct Output {
         NetworkOutputConfig config;
         ConfigProblem problem = ConfigProblem::None;
-        std::shared_ptr<NetworkLightSink> sink;  // null when disabled or bad
+        int overlaps = 0;                        // OverlapsOutput: the other's 1-based row
+        std::shared_ptr<NetworkLightSink> sink;  // its stream's; null when disabled or bad
+    };
+    struct Stream {
+        std::vector<NetworkOutputConfig> members;  // in list order
+        std::shared_ptr<NetworkLightSink> sink;
     };
     void HelperLoop();
+    // The sink of every stream without one. Not under mutex_: making a sink may take a while.
+    void MakeSinks(std::vector<Stream>& streams);
+    // Takes mutex_ held: the streams shown now (the test's own while it runs, else the running).
+    const std::vector<Stream>& ShownStreamsLocked() const;
+    // Takes mutex_ held: every sink of the running and the test's streams, each once.
+    std::vector<std::shared_ptr<NetworkLightSink>> AllSinksLocked() const;
+    // Takes mutex_ held: the fader's channels to every shown stream at its time, with the
+    // cycle's analysis in the engine's frames (null in the helper's).
+    void ShowAllLocked(const AnalysisView* analysis);
+    // Takes mutex_ held: when the next frame between cycles is due (frame clock), if any.
+    std::optional<uint64_t> NextFrameDueLocked() const;
+    // Helper thread: sends the frame between cycles when due; when the next is due.
+    std::optional<Clock::time_point> FrameBetweenCycles();
+    // Helper thread: while an sACN output sends, the universe discovery packets every 10 s by
+    // each interface and hops the outputs use; when the next are due.
+    std::optional<Clock::time_point> Discovery();
 
     const std::shared_ptr<Network> network_;
     const std::shared_ptr<DmxDaemon> daemon_;
     const Cid cid_;
     Log& log_;
+    const NetworkOutputsOptions options_;
     const std::shared_ptr<SocketPool> sockets_ = std::make_shared<SocketPool>();
     const std::shared_ptr<OlaLinks> ola_links_ = std::make_shared<OlaLinks>();
     const std::shared_ptr<NetWake> wake_ = std::make_shared<NetWake>();
 
     mutable std::mutex mutex_;
-    std::vector<Output> outputs_;       // guarded by mutex_
-    std::vector<Output> test_outputs_;  // guarded by mutex_; empty: the test lights outputs_
+    std::vector<Output> outputs_;  // guarded by mutex_
+    std::vector<Stream> streams_;  // guarded by mutex_
+    // guarded by mutex_; empty: the test lights streams_
+    std::vector<Stream> test_streams_;
+    ChannelFader fader_;  // guarded by mutex_
+    // The frame clock (LightFrame::time_ms) at the last frame sent, and the steady clock then,
+    // so that the helper can tell the frame clock's time now.
+    uint64_t shown_ms_ = 0;             // guarded by mutex_
+    Clock::time_point shown_steady_{};  // guarded by mutex_
+    bool timer_armed_ = false;          // guarded by mutex_: the helper knows a frame is due
+    bool all_off_ = false;              // guarded by mutex_: dark at exit, nothing after it
     bool test_pending_ = false;         // guarded by mutex_
     bool testing_ = false;              // guarded by mutex_
     uint64_t test_start_ = 0;           // guarded by mutex_
     int test_channel_ = 0;              // guarded by mutex_; 1..18 while testing
     std::array<uint32_t, kChannelCount> lit_colors_{};  // guarded by mutex_
-    std::thread helper_;                                // last: started when everything else exists
+    // The helper thread's only: discovery sockets by interface and hops, and when next.
+    std::map<std::pair<std::string, int>, std::shared_ptr<SharedSocket>> discovery_sockets_;
+    Clock::time_point next_discovery_{};
+    std::thread helper_;  // last: started when everything else exists
 };
 
 }  // namespace orbilux

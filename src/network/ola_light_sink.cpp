@@ -5,10 +5,12 @@
 namespace orbilux {
 
 OlaLightSink::OlaLightSink(NetworkOutputConfig config, std::shared_ptr<DmxDaemon> daemon,
-                           std::shared_ptr<OlaLinks> links, std::shared_ptr<NetWake> wake, Log& log)
+                           std::shared_ptr<OlaLinks> links, std::shared_ptr<NetWake> wake, Log& log,
+                           std::vector<SlotPart> parts)
     : NetworkLightSink(std::move(config), std::move(wake), log),
       daemon_(std::move(daemon)),
-      links_(std::move(links)) {}
+      links_(std::move(links)),
+      parts_(std::move(parts)) {}
 
 void OlaLightSink::Connect() {
     std::shared_ptr<OlaLink> link = links_->Open(static_cast<uint16_t>(config_.port), *daemon_);
@@ -53,9 +55,9 @@ void OlaLightSink::HandOver(const DmxUniverse& slots) {
     }
 }
 
-void OlaLightSink::Show(const LightFrame& frame) {
-    const DmxUniverse slots = ComposeSlots(frame, config_.layout, config_.start);
-    if (!Due(slots != last_, frame.cycle)) {
+void OlaLightSink::ShowChannels(const ShownChannels& shown) {
+    const DmxUniverse slots = ComposeSlots(shown, parts_);
+    if (!Due(slots != last_, shown.time_ms)) {
         return;
     }
     last_ = slots;
@@ -86,7 +88,8 @@ void OlaLightSink::Abandon() {
 }
 
 std::shared_ptr<NetworkLightSink> MakeOlaSink(const NetworkOutputConfig& c, const SinkParts& p) {
-    return std::make_shared<OlaLightSink>(c, p.daemon, p.ola_links, p.wake, p.log);
+    return std::make_shared<OlaLightSink>(c, p.daemon, p.ola_links, p.wake, p.log,
+                                          SlotParts(p.members));
 }
 
 }  // namespace orbilux

@@ -19,9 +19,10 @@ namespace orbilux {
 class OlaLightSink final : public NetworkLightSink {
   public:
     OlaLightSink(NetworkOutputConfig config, std::shared_ptr<DmxDaemon> daemon,
-                 std::shared_ptr<OlaLinks> links, std::shared_ptr<NetWake> wake, Log& log);
+                 std::shared_ptr<OlaLinks> links, std::shared_ptr<NetWake> wake, Log& log,
+                 std::vector<SlotPart> parts);
 
-    void Show(const LightFrame& frame) override;
+    void ShowChannels(const ShownChannels& shown) override;
     void BeginAllOff() override;
     void FinishAllOff(Clock::time_point deadline) override;
     void Abandon() override;
@@ -36,8 +37,9 @@ class OlaLightSink final : public NetworkLightSink {
 
     const std::shared_ptr<DmxDaemon> daemon_;
     const std::shared_ptr<OlaLinks> links_;
-    std::shared_ptr<OlaLink> link_to_;  // guarded by mutex_; set while Connected
-    DmxUniverse last_{};                // engine thread only
+    std::shared_ptr<OlaLink> link_to_;   // guarded by mutex_; set while Connected
+    const std::vector<SlotPart> parts_;  // every output to this universe
+    DmxUniverse last_{};                 // the caller of ShowChannels only
 };
 
 }  // namespace orbilux

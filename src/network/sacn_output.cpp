@@ -1,5 +1,8 @@
-// sACN's half of its descriptor: universe slots in E1.31 data packets, to the host or the
-// universe's multicast group; at exit three Stream_Terminated packets after the dark frame.
+// sACN's half of its descriptor: universe slots (of every output to the universe) in E1.31 data
+// packets, to the host or the universe's multicast group by the chosen interface and hops, at
+// the output's priority; a change in three packets, keep-alives under a second apart; at exit
+// three Stream_Terminated packets after the dark frame.
+#include "model/net_protocol.h"
 #include "network/light_slots.h"
 #include "network/net_sinks.h"
 #include "network/udp_light_sink.h"
@@ -8,11 +11,16 @@ namespace orbilux {
 namespace {
 
 constexpr int kTerminationPackets = 3;
-constexpr std::string_view kSourceName = "Orbilux";
 
 class SacnEncoder final : public UdpEncoder {
   public:
-    SacnEncoder(const NetworkOutputConfig& c, const Cid& cid) : config_(c), cid_(cid) {}
+    SacnEncoder(const NetworkOutputConfig& c, const Cid& cid, std::string_view source_name,
+                std::vector<SlotPart> parts)
+        : config_(c),
+          cid_(cid),
+          source_name_(source_name),
+          parts_(std::move(parts)),
+          priority_(static_cast<uint8_t>(KeyNumber(c, kPriorityKey))) {}
 
     Destination Where() const override {
         Destination to{config_.host, static_cast<uint16_t>(config_.port)};
@@ -21,11 +29,13 @@ class SacnEncoder final : public UdpEncoder {
             to.host = std::to_string(g[0]) + "." + std::to_string(g[1]) + "." +
                       std::to_string(g[2]) + "." + std::to_string(g[3]);
             to.multicast = true;
+            to.multicast_ttl = KeyNumber(config_, kTtlKey);
+            to.interface_name = KeyText(config_, kInterfaceKey);
         }
         return to;
     }
-    void Payload(const LightFrame& frame, std::vector<uint8_t>& payload) const override {
-        const DmxUniverse u = ComposeSlots(frame, config_.layout, config_.start);
+    void Payload(const ShownChannels& shown, std::vector<uint8_t>& payload) const override {
+        const DmxUniverse u = ComposeSlots(shown, parts_);
         payload.assign(u.begin(), u.end());
     }
     void Encode(std::span<const uint8_t> payload, Datagrams& out) override {
@@ -43,7 +53,8 @@ class SacnEncoder final : public UdpEncoder {
     std::vector<uint8_t> Packet(std::span<const uint8_t> slots, bool terminated) {
         E131Header h;
         h.cid = cid_;
-        h.source_name = kSourceName;
+        h.source_name = source_name_;
+        h.priority = priority_;
         h.sequence = sequence_++;
         h.universe = static_cast<uint16_t>(config_.universe);
         h.stream_terminated = terminated;
@@ -52,14 +63,18 @@ class SacnEncoder final : public UdpEncoder {
 
     const NetworkOutputConfig config_;
     const Cid cid_;
+    const std::string source_name_;
+    const std::vector<SlotPart> parts_;
+    const uint8_t priority_;
     uint8_t sequence_ = 0;
 };
 
 }  // namespace
 
 std::shared_ptr<NetworkLightSink> MakeSacnSink(const NetworkOutputConfig& c, const SinkParts& p) {
-    return std::make_shared<UdpLightSink>(c, std::make_unique<SacnEncoder>(c, p.cid), p.network,
-                                          p.sockets, p.wake, p.log);
+    return std::make_shared<UdpLightSink>(
+        c, std::make_unique<SacnEncoder>(c, p.cid, p.source_name, SlotParts(p.members)), p.network,
+        p.sockets, p.wake, p.log, kSacnPace);
 }
 
 }  // namespace orbilux

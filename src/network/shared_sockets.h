@@ -13,6 +13,7 @@
 #include <mutex>
 #include <set>
 #include <span>
+#include <string>
 
 #include "seams/network.h"
 
@@ -25,6 +26,8 @@ class SharedSocket {
         std::lock_guard lock(mutex_);
         return socket_->Send(datagram);
     }
+    // Constant from Open: no lock.
+    std::string LeavesBy() const { return socket_->LeavesBy(); }
 
   private:
     std::mutex mutex_;

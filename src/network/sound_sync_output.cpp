@@ -38,8 +38,10 @@ class SoundSyncEncoder final : public UdpEncoder {
         return to;
     }
     bool EveryCycle() const override { return true; }
-    void Payload(const LightFrame& frame, std::vector<uint8_t>& payload) const override {
-        const SoundSyncPacket p = EncodeSoundSync(SoundOfCycle(frame.analysis));
+    void Payload(const ShownChannels& shown, std::vector<uint8_t>& payload) const override {
+        // No analysis: the dark frame at exit, silence.
+        const SoundSyncPacket p = EncodeSoundSync(
+            SoundOfCycle(shown.analysis != nullptr ? *shown.analysis : AnalysisView{}));
         payload.assign(p.begin(), p.end());
     }
     void Encode(std::span<const uint8_t> payload, Datagrams& out) override {

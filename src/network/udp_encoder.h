@@ -1,15 +1,16 @@
-// What a datagram protocol brings to UdpLightSink: where its datagrams go, what a frame shows as
-// bytes (the payload, compared with the last one to tell a change) and the datagrams that carry
-// a payload. Pure: no I/O.
+// What a datagram protocol brings to UdpLightSink: where its datagrams go, what the channels show
+// as bytes (the payload, compared with the last one to tell a change) and the datagrams that
+// carry a payload. Pure: no I/O.
 //
-// Threads: the engine thread that calls Show and AllOff, except Where (any thread, constant).
+// Threads: the caller of the sink's ShowChannels and AllOff, except Where (any thread,
+// constant).
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
-#include "outputs/light_sink.h"
+#include "network/channel_fader.h"
 #include "seams/network.h"
 
 namespace orbilux {
@@ -20,11 +21,11 @@ class UdpEncoder {
   public:
     virtual ~UdpEncoder() = default;
     virtual Destination Where() const = 0;
-    // True: a datagram every cycle whatever it holds (a stream the receiver renders packet by
-    // packet); false: only on a change, with a keep-alive between.
+    // True: a datagram every engine cycle whatever it holds (a stream the receiver renders packet
+    // by packet), none between cycles; false: only on a change, with a keep-alive between.
     virtual bool EveryCycle() const { return false; }
-    // The bytes `frame` shows (a dark frame: every light off).
-    virtual void Payload(const LightFrame& frame, std::vector<uint8_t>& payload) const = 0;
+    // The bytes the channels show (all at level 0: every light off).
+    virtual void Payload(const ShownChannels& shown, std::vector<uint8_t>& payload) const = 0;
     // The datagrams of one frame; advances the sequence.
     virtual void Encode(std::span<const uint8_t> payload, Datagrams& out) = 0;
     // At exit, after the dark frame: what ends the stream (none unless the protocol has it).

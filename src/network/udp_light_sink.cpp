@@ -4,8 +4,8 @@ namespace orbilux {
 
 UdpLightSink::UdpLightSink(NetworkOutputConfig config, std::unique_ptr<UdpEncoder> encoder,
                            std::shared_ptr<Network> network, std::shared_ptr<SocketPool> sockets,
-                           std::shared_ptr<NetWake> wake, Log& log)
-    : NetworkLightSink(std::move(config), std::move(wake), log),
+                           std::shared_ptr<NetWake> wake, Log& log, SendPace pace)
+    : NetworkLightSink(std::move(config), std::move(wake), log, pace),
       encoder_(std::move(encoder)),
       to_(encoder_->Where()),
       network_(std::move(network)),
@@ -19,9 +19,12 @@ void UdpLightSink::Connect() {
         return;
     }
     if (socket) {
+        if (to_.multicast) {
+            via_ = socket->LeavesBy();
+        }
         socket_ = std::move(socket);
         link_ = Link::Connected;
-        SetStateLocked(NetState::Sending);
+        SetStateLocked(NetState::Sending, via_.empty() ? std::string() : "on " + via_);
         return;
     }
     link_ = Link::Waiting;
@@ -30,6 +33,11 @@ void UdpLightSink::Connect() {
                    : r.error == OpenError::NoRoute    ? NetState::NoRoute
                                                       : NetState::SendFailed,
                    r.detail);
+}
+
+std::string UdpLightSink::Via() const {
+    std::lock_guard lock(mutex_);
+    return via_;
 }
 
 bool UdpLightSink::SendEncoded(bool each) {
@@ -60,9 +68,13 @@ bool UdpLightSink::SendEncoded(bool each) {
     return all;
 }
 
-void UdpLightSink::Show(const LightFrame& frame) {
-    encoder_->Payload(frame, payload_);
-    if (!Due(encoder_->EveryCycle() || payload_ != last_payload_, frame.cycle)) {
+void UdpLightSink::ShowChannels(const ShownChannels& shown) {
+    const bool every_cycle = encoder_->EveryCycle();
+    if (every_cycle && shown.analysis == nullptr) {
+        return;  // a frame between cycles: such a stream sends the engine's cycles only
+    }
+    encoder_->Payload(shown, payload_);
+    if (!Due(every_cycle || payload_ != last_payload_, shown.time_ms)) {
         return;
     }
     last_payload_ = payload_;
@@ -73,7 +85,7 @@ void UdpLightSink::Show(const LightFrame& frame) {
 }
 
 void UdpLightSink::BeginAllOff() {
-    encoder_->Payload(LightFrame{}, payload_);
+    encoder_->Payload(ShownChannels{}, payload_);
     last_payload_ = payload_;
     encoder_->Encode(payload_, datagrams_);
     (void)SendEncoded();  // at exit there is no next cycle to try again

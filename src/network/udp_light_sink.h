@@ -2,8 +2,8 @@
 // sent, without blocking, on a socket shared with the other outputs to the same destination. At
 // exit it sends the dark frame, then whatever ends the protocol's stream.
 //
-// Threads: as NetworkLightSink; `mutex_` also guards `socket_`. The encoder and its state belong
-// to the engine thread that calls Show and AllOff.
+// Threads: as NetworkLightSink; `mutex_` also guards `socket_` and `via_`. The encoder and its
+// state belong to the caller of ShowChannels and AllOff.
 #pragma once
 
 #include <memory>
@@ -19,10 +19,11 @@ class UdpLightSink final : public NetworkLightSink {
   public:
     UdpLightSink(NetworkOutputConfig config, std::unique_ptr<UdpEncoder> encoder,
                  std::shared_ptr<Network> network, std::shared_ptr<SocketPool> sockets,
-                 std::shared_ptr<NetWake> wake, Log& log);
+                 std::shared_ptr<NetWake> wake, Log& log, SendPace pace = {});
 
-    void Show(const LightFrame& frame) override;
+    void ShowChannels(const ShownChannels& shown) override;
     void BeginAllOff() override;
+    std::string Via() const override;
 
   protected:
     void Connect() override;
@@ -36,6 +37,7 @@ class UdpLightSink final : public NetworkLightSink {
     const std::shared_ptr<Network> network_;
     const std::shared_ptr<SocketPool> sockets_;
     std::shared_ptr<SharedSocket> socket_;  // guarded by mutex_
+    std::string via_;                       // guarded by mutex_: multicast's interface
 
     std::vector<uint8_t> payload_;       // slots 1..512 or the pixels' RGB bytes
     std::vector<uint8_t> last_payload_;  // what went out last

@@ -23,6 +23,7 @@
 #include <utility>
 
 #include "model/net_protocol.h"
+#include "qt/interface_choice.h"
 #include "qt/layout_picture.h"
 #include "qt/qt_text.h"
 
@@ -117,6 +118,12 @@ const char* ProblemKey(ConfigProblem p) {
             return "ac96";
         case ConfigProblem::TooManyLeds:
             return "ac97";
+        case ConfigProblem::TtlOutOfRange:
+            return "ac135";
+        case ConfigProblem::PriorityOutOfRange:
+            return "ac136";
+        case ConfigProblem::OverlapsOutput:
+            return "ac134";
         case ConfigProblem::None:
             break;
     }
@@ -194,10 +201,16 @@ class NumberDelegate final : public QStyledItemDelegate {
 }  // namespace
 
 QString NetworkStatusText(const NetworkOutputReport& r, const NetworkTexts& texts) {
-    QString s = Tr(texts, StateKey(r.state));
+    // Multicast names the interface it leaves by ("sending on eth1").
+    QString s = r.via.empty()
+                    ? Tr(texts, StateKey(r.state))
+                    : Tr(texts, "ac137") + QStringLiteral(" ") + QString::fromStdString(r.via);
     const QString problem = ProblemText(r.problem, r.config, texts);
     if (!problem.isEmpty()) {
         s += QStringLiteral(": ") + problem;
+    }
+    if (r.overlaps != 0) {
+        s += QStringLiteral(" %1").arg(r.overlaps);  // "overlaps output 2"
     }
     const NetKeyUse* host = FindKey(SpecOf(r.config.protocol), kHostKey);
     if (host != nullptr && !host->empty_means.empty() && r.config.host.empty()) {
@@ -239,6 +252,11 @@ NetworkDialog::NetworkDialog(NetworkLightsControl& control, Texts texts, QWidget
     QStringList headers{Text(kProtocolHeaderKey)};
     for (const NetKey* key : keys_) {
         headers << Text(key->column);
+    }
+    for (size_t k = 0; k < keys_.size(); ++k) {
+        if (keys_[k] == &kInterfaceKey) {  // this machine's interfaces to choose from
+            table_->setItemDelegateForColumn(static_cast<int>(k) + 1, new InterfaceChoice(table_));
+        }
     }
     headers << Text(kStatusHeaderKey);
     table_->setHorizontalHeaderLabels(headers);

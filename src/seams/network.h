@@ -26,6 +26,9 @@ class DatagramSocket {
   public:
     virtual ~DatagramSocket() = default;
     [[nodiscard]] virtual SendResult Send(std::span<const uint8_t> datagram) = 0;
+    // The interface its datagrams leave by, as the system chose it at Open ("eth1"); empty when
+    // not known.
+    virtual std::string LeavesBy() const { return {}; }
 };
 
 enum class OpenError { None, HostNotFound, NoRoute, Failed };
@@ -40,9 +43,11 @@ struct OpenResult {
 struct Destination {
     std::string host{};  // an address or a name, resolved at Open
     uint16_t port = 0;
-    bool multicast = false;        // `host` is an IPv4 multicast group
-    int multicast_ttl = 1;         // hops, 1..255; 1 keeps it on the local network
-    std::string interface_name{};  // multicast leaves by this interface; empty: the route's
+    bool multicast = false;  // `host` is an IPv4 multicast group
+    int multicast_ttl = 1;   // hops, 1..255; 1 keeps it on the local network
+    // Multicast leaves by this interface (a name or one of its IPv4 addresses); empty: the
+    // route's. Open fails when there is no such interface.
+    std::string interface_name{};
     auto operator<=>(const Destination&) const = default;
 };
 

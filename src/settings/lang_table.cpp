@@ -87,8 +87,9 @@ void LoadLanguage(PrefFile& file, const std::string& file_name, ControlBoard& bo
         Read(file, table, key);
     }
     // The network dialog's explanations, its test and unsaved-changes question, its layout
-    // picture, and the tray tooltip's network line.
-    for (int n = 105; n <= 132; ++n) {
+    // picture, and the tray tooltip's network line; then sACN priority, the statuses of
+    // overlapping outputs and keys out of range, and the interface sent on.
+    for (int n = 105; n <= 137; ++n) {
         Read(file, table, "ac" + std::to_string(n));
     }
 

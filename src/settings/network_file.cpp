@@ -24,8 +24,13 @@ bool IsOutputGroup(std::string_view name) {
     return true;
 }
 
+constexpr std::string_view kMissing = "\x01";
+
+bool Present(const PrefFile& f, std::string_view key) {
+    return f.GetText(key, kMissing) != kMissing;
+}
+
 int Number(const PrefFile& f, std::string_view key, int def) {
-    static constexpr std::string_view kMissing = "\x01";
     const std::string text = f.GetText(key, kMissing);
     if (text == kMissing) {
         return def;
@@ -41,6 +46,9 @@ NetworkOutputConfig ReadOne(const PrefFile& f) {
     const NetProtocolSpec& spec = SpecOf(c.protocol);
     for (const NetKeyUse& use : spec.keys) {
         const NetKey& key = *use.key;
+        if (use.only_when_set && !Present(f, key.name)) {
+            continue;
+        }
         switch (key.kind) {
             case KeyKind::Text:
                 SetKeyText(c, key, f.GetText(key.name, use.text));
@@ -87,6 +95,9 @@ void WriteNetworkOutputs(PrefFile& file, const std::vector<NetworkOutputConfig>&
                                      : ProtocolText(c.protocol));
         for (const NetKeyUse& use : SpecOf(c.protocol).keys) {
             const NetKey& key = *use.key;
+            if (!KeyWritten(c, use)) {
+                continue;
+            }
             if (key.kind == KeyKind::Number || key.kind == KeyKind::Flag) {
                 file.SetNumber(key.name, KeyNumber(c, key));
             } else {
@@ -95,6 +106,11 @@ void WriteNetworkOutputs(PrefFile& file, const std::vector<NetworkOutputConfig>&
         }
     }
     file.SelectGroup("");
+}
+
+std::string ReadSourceName(PrefFile& file) {
+    file.SelectGroup("");
+    return file.GetText("Name", "");
 }
 
 std::string ReadCidText(PrefFile& file) {

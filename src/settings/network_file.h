@@ -1,5 +1,6 @@
 // network.dat: one group whose name begins with "Output" for each network light output, in file
-// order, and the sACN component id in the top section (key "CID", 32 hexadecimal digits).
+// order, and the sACN component id in the top section (key "CID", 32 hexadecimal digits) with
+// the source name (key "Name", written only by the user).
 #pragma once
 
 #include <string>
@@ -20,6 +21,8 @@ std::vector<NetworkOutputConfig> ReadNetworkOutputs(PrefFile& file);
 void WriteNetworkOutputs(PrefFile& file, const std::vector<NetworkOutputConfig>& outputs);
 
 std::string ReadCidText(PrefFile& file);
+// The sACN source name of the program (key "Name" beside "CID"); empty when not set.
+std::string ReadSourceName(PrefFile& file);
 void WriteCidText(PrefFile& file, const std::string& cid);
 
 }  // namespace orbilux

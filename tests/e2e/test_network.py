@@ -123,8 +123,9 @@ class NetworkTest(unittest.TestCase):
                     **{f"fr{n}": 15 for n in range(1, 19)})
         files = {"setting.dat": settings(**keys), "LedColor.dat": LED_COLORS,
                  "effect.sdu": EFFECTS, "network.dat": network,
-                 "t.patt": settings(Level=35, ARU=35, **{"EFFECT CMU": 1, "EFFECT SDU": 0,
-                                                          "EFFECT DELAY": 0})}
+                 # full brightness: a lit slot is 255
+                 "t.patt": settings(Bright=15, Level=35, ARU=35,
+                                    **{"EFFECT CMU": 1, "EFFECT SDU": 0, "EFFECT DELAY": 0})}
         desk = Desktop("network", data_files=("effect.sdu", "English.lng"), files=files)
         self.addCleanup(desk.close)
         self.assertTrue(self.olad.record(1))
@@ -144,7 +145,7 @@ class NetworkTest(unittest.TestCase):
                  check=False)
         shutil.copy(os.path.join(desk.folder, "dialog.png"), "/tmp/orbilux-network-dialog.png")
 
-        # The rate of a steady frame: keep-alives only, two a second.
+        # The rate of a steady frame: keep-alives only, about one a second for sACN.
         self.packets()
         start = time.monotonic()
         steady = []

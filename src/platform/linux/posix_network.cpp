@@ -2,6 +2,8 @@
 
 #include "platform/linux/descriptor_reserve.h"
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
 #include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace orbilux {
 namespace {
@@ -19,9 +22,59 @@ bool IsNoRoute(int e) {
     return e == EHOSTUNREACH || e == ENETUNREACH || e == ENETDOWN || e == EHOSTDOWN;
 }
 
+// The name of the interface that holds the socket's own address; empty when none does.
+std::string InterfaceOf(int fd) {
+    sockaddr_storage own{};
+    socklen_t size = sizeof own;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&own), &size) != 0) {
+        return {};
+    }
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) {
+        return {};
+    }
+    std::string name;
+    for (ifaddrs* i = list; i != nullptr && name.empty(); i = i->ifa_next) {
+        if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != own.ss_family) {
+            continue;
+        }
+        if (own.ss_family == AF_INET) {
+            const auto* a = reinterpret_cast<const sockaddr_in*>(i->ifa_addr);
+            const auto* b = reinterpret_cast<const sockaddr_in*>(&own);
+            if (a->sin_addr.s_addr == b->sin_addr.s_addr) {
+                name = i->ifa_name;
+            }
+        } else if (own.ss_family == AF_INET6) {
+            const auto* a = reinterpret_cast<const sockaddr_in6*>(i->ifa_addr);
+            const auto* b = reinterpret_cast<const sockaddr_in6*>(&own);
+            if (std::memcmp(&a->sin6_addr, &b->sin6_addr, sizeof a->sin6_addr) == 0) {
+                name = i->ifa_name;
+            }
+        }
+    }
+    freeifaddrs(list);
+    return name;
+}
+
+// Multicast leaves by `wanted`: an interface name or one of its IPv4 addresses. An error text, or
+// empty when done.
+std::string ChooseInterface(int fd, const std::string& wanted) {
+    ip_mreqn m{};
+    if (inet_pton(AF_INET, wanted.c_str(), &m.imr_address) != 1) {
+        m.imr_ifindex = static_cast<int>(if_nametoindex(wanted.c_str()));
+        if (m.imr_ifindex == 0) {
+            return "no interface " + wanted;
+        }
+    }
+    if (setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &m, sizeof m) != 0) {
+        return wanted + ": " + std::strerror(errno);
+    }
+    return {};
+}
+
 class UdpSocket final : public DatagramSocket {
   public:
-    explicit UdpSocket(int fd) : fd_(fd) {}
+    UdpSocket(int fd, std::string leaves_by) : fd_(fd), leaves_by_(std::move(leaves_by)) {}
     ~UdpSocket() override { close(fd_); }
     UdpSocket(const UdpSocket&) = delete;
     UdpSocket& operator=(const UdpSocket&) = delete;
@@ -47,8 +100,11 @@ class UdpSocket final : public DatagramSocket {
         return SendResult::Dropped;
     }
 
+    std::string LeavesBy() const override { return leaves_by_; }
+
   private:
     const int fd_;
+    const std::string leaves_by_;
 };
 
 }  // namespace
@@ -89,14 +145,18 @@ OpenResult PosixNetwork::Open(const Destination& to) {
             unsigned char ttl = static_cast<unsigned char>(std::clamp(to.multicast_ttl, 1, 255));
             (void)setsockopt(fd, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl);
             if (!to.interface_name.empty()) {
-                ip_mreqn m{};
-                m.imr_ifindex = static_cast<int>(if_nametoindex(to.interface_name.c_str()));
-                (void)setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &m, sizeof m);
+                if (std::string e = ChooseInterface(fd, to.interface_name); !e.empty()) {
+                    close(fd);
+                    freeaddrinfo(found);
+                    r.error = OpenError::Failed;
+                    r.detail = std::move(e);
+                    return r;
+                }
             }
         }
         if (connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
             freeaddrinfo(found);
-            return {std::make_unique<UdpSocket>(fd), OpenError::None, {}};
+            return {std::make_unique<UdpSocket>(fd, InterfaceOf(fd)), OpenError::None, {}};
         }
         const int e = errno;
         close(fd);

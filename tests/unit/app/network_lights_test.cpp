@@ -69,8 +69,13 @@ TEST(NetworkLights, TheSourceIdIsMadeOnceAndKept) {
         l.WaitSending(lights);
         LightFrame f;
         lights.Sink().Show(f);
-        const auto datagrams = l.net.Sent();
-        ASSERT_EQ(datagrams.size(), 1u);
+        std::vector<RecordingNetwork::Datagram> datagrams;
+        for (const auto& d : l.net.Sent()) {  // not the universe discovery
+            if (d.host == "192.0.2.7") {
+                datagrams.push_back(d);
+            }
+        }
+        ASSERT_GE(datagrams.size(), 1u);
         const auto& p = datagrams[0].bytes;
         Cid c;
         std::copy(p.begin() + 22, p.begin() + 38, c.begin());
@@ -81,6 +86,42 @@ TEST(NetworkLights, TheSourceIdIsMadeOnceAndKept) {
     EXPECT_EQ(CidFromText(kept), sent[0]);
     EXPECT_EQ(sent[1], sent[0]) << "the second start uses the kept id";
     EXPECT_EQ((sent[0][6] & 0xF0), 0x40) << "a version 4 UUID";
+}
+
+TEST(NetworkLights, TheSourceNameIsTheFilesOrMadeFromTheHostName) {
+    struct Case {
+        const char* top;  // network.dat's top section
+        const char* host_name;
+        std::string name;
+    };
+    const std::string long_host(60, 'h');
+    const Case cases[] = {
+        {"", "studio", "Orbilux on studio"},
+        {"", "", "Orbilux"},
+        {"Name = Stage left\r\n", "studio", "Stage left"},
+        // 63 bytes at most, and never half a character: "\xC3\xA9" is one
+        {"", "hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh\xC3\xA9",
+         "Orbilux on hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh"},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        dir.Write("network.dat",
+                  std::string(c.top) + "[Output1]\r\nProtocol = sACN\r\nHost = 192.0.2.7\r\n");
+        Lights l;
+        NetworkLights lights(l.shared_net, l.daemon, test_support::RealFiles(), l.log, c.host_name);
+        l.WaitSending(lights);
+        lights.Sink().Show(LightFrame{});
+        const auto sent = l.net.Sent();
+        ASSERT_FALSE(sent.empty());
+        bool data = false;
+        for (const auto& d : sent) {
+            const std::string name(reinterpret_cast<const char*>(d.bytes.data()) + 44);
+            EXPECT_EQ(name, c.name) << "to " << d.host;
+            data = data || d.host == "192.0.2.7";
+        }
+        EXPECT_TRUE(data);
+        EXPECT_EQ(CidOf(dir).size(), 32u);
+    }
 }
 
 TEST(NetworkLights, NoOutputsWriteNoFile) {

@@ -72,5 +72,108 @@ TEST(NetProtocol, AProtocolsOwnKeysKeepTheirValuesByName) {
     EXPECT_NE(other, c) << "a changed own key makes another entry";
 }
 
+NetworkOutputConfig Slots(NetProtocol p, int universe, SlotLayout layout, int start,
+                          std::string host = "192.0.2.7") {
+    NetworkOutputConfig c = DefaultConfig(*FindProtocol(p));
+    c.host = std::move(host);
+    c.universe = universe;
+    c.layout = layout;
+    c.start = start;
+    return c;
+}
+
+TEST(NetProtocol, OutputsToOneUniverseAreOneStreamUnlessTheirSlotsOverlap) {
+    using L = SlotLayout;
+    const NetProtocol sacn = NetProtocol::Sacn;
+    NetworkOutputConfig off = Slots(sacn, 1, L::Dimmer, 5);
+    off.enabled = false;
+    NetworkOutputConfig bad = Slots(sacn, 1, L::Dimmer, 5);
+    bad.port = 0;
+    struct Case {
+        const char* what;
+        std::vector<NetworkOutputConfig> list;
+        std::vector<size_t> stream;
+        std::vector<int> overlaps;
+    };
+    const Case cases[] = {
+        {"dimmers from 1 and rgb from 101 share the universe",
+         {Slots(sacn, 1, L::Dimmer, 1), Slots(sacn, 1, L::Rgb, 101)},
+         {0, 0},
+         {0, 0}},
+        {"touching but not overlapping: 1..18 and 19..72",
+         {Slots(sacn, 1, L::Dimmer, 1), Slots(sacn, 1, L::Rgb, 19)},
+         {0, 0},
+         {0, 0}},
+        {"one slot in common",
+         {Slots(sacn, 1, L::Dimmer, 1), Slots(sacn, 2, L::Dimmer, 1), Slots(sacn, 1, L::Rgb, 18)},
+         {0, 1, 2},
+         {3, 0, 1}},
+        {"another universe, host or protocol is another stream",
+         {Slots(sacn, 1, L::Dimmer, 1), Slots(sacn, 2, L::Dimmer, 1),
+          Slots(sacn, 1, L::Dimmer, 1, "192.0.2.8"), Slots(NetProtocol::ArtNet, 1, L::Dimmer, 1),
+          Slots(sacn, 1, L::Dimmer, 100, "192.0.2.8")},
+         {0, 1, 2, 3, 2},
+         {0, 0, 0, 0, 0}},
+        {"disabled and bad entries neither join nor overlap",
+         {Slots(sacn, 1, L::Dimmer, 1), off, bad, Slots(sacn, 1, L::Dimmer, 19)},
+         {0, 1, 2, 0},
+         {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const ListCheck check = CheckList(c.list);
+        EXPECT_EQ(check.shared.stream, c.stream) << c.what;
+        EXPECT_EQ(check.shared.overlaps, c.overlaps) << c.what;
+        for (size_t i = 0; i < c.list.size(); ++i) {
+            if (c.overlaps[i] != 0) {
+                EXPECT_EQ(check.problems[i], ConfigProblem::OverlapsOutput) << c.what << i;
+            }
+        }
+        EXPECT_EQ(CheckConfigs(c.list), check.problems) << c.what;
+    }
+    NetworkOutputConfig ddp = DefaultConfig(*FindProtocol(NetProtocol::Ddp));
+    ddp.host = "192.0.2.7";
+    EXPECT_EQ(CheckList({ddp, ddp}).shared.stream, (std::vector<size_t>{0, 1}))
+        << "pixel outputs have no universe to share";
+}
+
+TEST(NetProtocol, SacnKeysKeptOnlyWhenSetWithTheirDefaultsAndRanges) {
+    const NetProtocolSpec& spec = *FindProtocol(NetProtocol::Sacn);
+    NetworkOutputConfig c = DefaultConfig(spec);
+    EXPECT_TRUE(c.more.empty()) << "nothing new in an entry of defaults";
+    EXPECT_EQ(KeyNumber(c, kPriorityKey), 100);
+    EXPECT_EQ(KeyNumber(c, kTtlKey), 1);
+    EXPECT_EQ(KeyText(c, kInterfaceKey), "");
+    for (const NetKeyUse& use : spec.keys) {
+        EXPECT_EQ(KeyWritten(c, use), !use.only_when_set) << use.key->name;
+    }
+    struct Case {
+        const NetKey* key;
+        int value;
+        ConfigProblem problem;
+    };
+    const Case cases[] = {
+        {&kPriorityKey, 0, ConfigProblem::None},
+        {&kPriorityKey, 200, ConfigProblem::None},
+        {&kPriorityKey, 201, ConfigProblem::PriorityOutOfRange},
+        {&kPriorityKey, -1, ConfigProblem::PriorityOutOfRange},
+        {&kTtlKey, 255, ConfigProblem::None},
+        {&kTtlKey, 0, ConfigProblem::TtlOutOfRange},
+        {&kTtlKey, 256, ConfigProblem::TtlOutOfRange},
+    };
+    for (const Case& k : cases) {
+        NetworkOutputConfig e = c;
+        SetKeyNumber(e, *k.key, k.value);
+        EXPECT_EQ(CheckConfig(e), k.problem) << k.key->name << " " << k.value;
+        EXPECT_TRUE(KeyWritten(e, *FindKey(spec, *k.key)) || k.value == 1);
+    }
+    SetKeyNumber(c, kTtlKey, 5);
+    SetKeyText(c, kInterfaceKey, "eth1");
+    EXPECT_EQ(c.more.size(), 2u);
+    SetKeyNumber(c, kTtlKey, 1);
+    SetKeyText(c, kInterfaceKey, "");
+    EXPECT_FALSE(KeyWritten(c, *FindKey(spec, kTtlKey))) << "a default is not written";
+    EXPECT_EQ(c, DefaultConfig(spec)) << "set back to the defaults: the entry of a file without";
+}
+
 }  // namespace
 }  // namespace orbilux

@@ -1,5 +1,6 @@
 // What the network output tests build their cases from: an entry of a protocol with its
-// defaults, and a frame with some channels lit in colours that tell every slot's origin.
+// defaults, and a frame with some channels lit in colours that tell every slot's origin, at full
+// brightness and switching at once (Step 255), made at 50 ms a cycle.
 #pragma once
 
 #include <initializer_list>
@@ -22,9 +23,13 @@ inline NetworkOutputConfig Output(NetProtocol p, std::string host = "192.0.2.7",
     return c;
 }
 
-inline LightFrame Frame(uint64_t cycle, std::initializer_list<int> lit) {
+inline LightFrame Frame(uint64_t cycle, std::initializer_list<int> lit, int brightness = 15,
+                        int step = 255) {
     LightFrame f;
     f.cycle = cycle;
+    f.time_ms = cycle * 50;
+    f.brightness = brightness;
+    f.step = step;
     for (int ch : lit) {
         f.bank[static_cast<size_t>(ch)] = 1;
     }

@@ -6,12 +6,14 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <map>
 #include <thread>
 
 #include "model/net_protocol.h"
+#include "network/artdmx_packet.h"
 #include "network/light_slots.h"
 #include "platform/linux/ola_daemon.h"
 #include "support/recording_network.h"
@@ -34,7 +36,12 @@ struct Rig {
     std::vector<std::string> lines;
     std::shared_ptr<RecordingNetwork> shared_net = std::make_shared<RecordingNetwork>();
     RecordingNetwork& net = *shared_net;
-    NetworkOutputs outputs{shared_net, std::make_shared<OlaDaemon>(), Cid{}, log};
+    NetworkOutputs outputs;
+
+    // By default frames only from Show: every packet follows from the frames' times.
+    explicit Rig(bool frames_between_cycles = false)
+        : outputs{shared_net, std::make_shared<OlaDaemon>(), Cid{}, log,
+                  NetworkOutputsOptions{.frames_between_cycles = frames_between_cycles}} {}
 
     // Applies and waits until no output is still connecting.
     void Apply(const std::vector<NetworkOutputConfig>& configs) {
@@ -61,18 +68,31 @@ Bytes E131Slots(const Bytes& p) {
     return Bytes(p.begin() + 126, p.end());
 }
 
-TEST(NetworkOutputs, SendsOnChangeAndAKeepAliveEveryTenCycles) {
-    Rig rig;
-    rig.Apply({Output(NetProtocol::Sacn)});
-    std::vector<uint64_t> sent_at;
-    for (uint64_t c = 100; c < 140; ++c) {
-        const size_t before = rig.net.Sent().size();
-        rig.outputs.Show(c >= 113 ? Frame(c, {2}) : Frame(c, {}));
-        if (rig.net.Sent().size() != before) {
-            sent_at.push_back(c);
+TEST(NetworkOutputs, SendsOnChangeWithRepeatsAndKeepAlivesAtEachProtocolsPace) {
+    struct Case {
+        NetProtocol protocol;
+        std::vector<uint64_t> sent_at;  // cycles, 50 ms apart; channel 2 lit from cycle 113
+    };
+    const Case cases[] = {
+        // a change in three packets, then a keep-alive every 0.9 s
+        {NetProtocol::Sacn, {100, 101, 102, 113, 114, 115, 133, 151}},
+        // a change once, then a keep-alive every half second
+        {NetProtocol::ArtNet, {100, 110, 113, 123, 133, 143, 153}},
+        {NetProtocol::Ddp, {100, 110, 113, 123, 133, 143, 153}},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        rig.Apply({Output(c.protocol)});
+        std::vector<uint64_t> sent_at;
+        for (uint64_t cycle = 100; cycle < 160; ++cycle) {
+            const size_t before = rig.net.Sent().size();
+            rig.outputs.Show(cycle >= 113 ? Frame(cycle, {2}) : Frame(cycle, {}));
+            if (rig.net.Sent().size() != before) {
+                sent_at.push_back(cycle);
+            }
         }
+        EXPECT_EQ(sent_at, c.sent_at) << c.protocol.Name();
     }
-    EXPECT_EQ(sent_at, (std::vector<uint64_t>{100, 110, 113, 123, 133}));
 }
 
 // Unlike the light outputs, sound sync sends every cycle, also in silence, to WLED's group when
@@ -313,7 +333,9 @@ TEST(NetworkOutputs, ApplyKeepsUnchangedOutputsAndDarkensRemovedOnes) {
     const NetworkOutputConfig a = Output(NetProtocol::Sacn, "192.0.2.1");
     const NetworkOutputConfig b = Output(NetProtocol::Sacn, "192.0.2.2");
     rig.Apply({a, b});
-    rig.outputs.Show(Frame(1, {1}));
+    for (uint64_t c = 1; c <= 3; ++c) {  // the change and its two repeats
+        rig.outputs.Show(Frame(c, {1}));
+    }
     rig.net.Clear();
     rig.Apply({a});
     auto sent = rig.net.Sent();
@@ -322,7 +344,7 @@ TEST(NetworkOutputs, ApplyKeepsUnchangedOutputsAndDarkensRemovedOnes) {
         EXPECT_EQ(d.host, "192.0.2.2");
     }
     rig.net.Clear();
-    rig.outputs.Show(Frame(2, {1}));
+    rig.outputs.Show(Frame(4, {1}));
     EXPECT_TRUE(rig.net.Sent().empty()) << "the kept output saw no change";
 }
 
@@ -487,10 +509,12 @@ TEST(NetworkOutputs, OutputsToOneDestinationShareOneSocket) {
     EXPECT_EQ(rig.net.Opens(), 3) << "192.0.2.7, 192.0.2.8 and the group of universe 1";
     rig.outputs.Show(Frame(1, {1}));
     const auto sent = rig.net.Sent();
-    ASSERT_EQ(sent.size(), 5u) << "every output sends its own packets on the shared socket";
+    ASSERT_EQ(sent.size(), 4u) << "every universe sends its own packets on the shared socket";
     EXPECT_EQ(sent[0].bytes[14], 0);
     EXPECT_EQ(sent[1].bytes[14], 2);
-    EXPECT_EQ(sent[3].host, sent[4].host);
+    const Bytes both = E131Slots(sent[3].bytes);
+    EXPECT_EQ(both[0], 255) << "the two outputs to universe 1 are one stream";
+    EXPECT_EQ(both[99], 255);
 }
 
 TEST(NetworkOutputs, EntriesPastTheBoundsAreInactiveWithTheirReason) {
@@ -508,9 +532,9 @@ TEST(NetworkOutputs, EntriesPastTheBoundsAreInactiveWithTheirReason) {
     list.push_back(off);  // disabled: drives no LEDs
     list.push_back(big);  // one too many
     NetworkOutputConfig small = Output(NetProtocol::Ddp);
-    list.push_back(small);  // what is left still fits
-    while (list.size() < kMaxNetworkOutputs + 4) {
-        list.push_back(Output(NetProtocol::Sacn, "192.0.2.9"));
+    list.push_back(small);                          // what is left still fits
+    while (list.size() < kMaxNetworkOutputs + 4) {  // one universe each: no two overlap
+        list.push_back(Output(NetProtocol::Sacn, "192.0.2.9", static_cast<int>(list.size())));
     }
     Rig rig;
     rig.Apply(list);
@@ -573,7 +597,7 @@ TEST(NetworkOutputs, TheHelperSleepsWhileNoRetryIsPending) {
         {"only bad entries", {bad}},
     };
     for (const Case& c : cases) {
-        Rig rig;
+        Rig rig(true);  // with the frames between cycles and the discovery
         rig.Apply(c.list);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         const long before = WakeUps("orbilux-net");
@@ -583,12 +607,137 @@ TEST(NetworkOutputs, TheHelperSleepsWhileNoRetryIsPending) {
     }
 }
 
+TEST(NetworkOutputs, BetweenCyclesTheHelperSendsTheFallAndTheRepeatsThenSleeps) {
+    Rig rig(true);
+    rig.Apply({Output(NetProtocol::Sacn), Output(NetProtocol::Ddp)});
+    rig.outputs.Show(Frame(1, {1}, 15, 5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the change's repeats
+    rig.net.Clear();
+    rig.outputs.Show(Frame(2, {}, 15, 5));  // no more cycles: the helper alone goes on
+    // 255 at 5 levels every 10 ms: dark after 0.51 s, a frame every 25 ms meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    std::vector<int> sacn, ddp;
+    for (const auto& d : rig.net.Sent()) {
+        if (d.port == kE131Port) {
+            sacn.push_back(E131Slots(d.bytes)[0]);
+        } else {
+            ddp.push_back(d.bytes[10]);  // red of the first pixel of channel 1, (1, 2, 3) lit
+        }
+    }
+    ASSERT_GE(sacn.size(), 8u) << "frames between cycles";
+    EXPECT_TRUE(rig.outputs.Capabilities().Has(SinkCapability::FadesInHardware));
+    EXPECT_TRUE(rig.outputs.Capabilities().Has(SinkCapability::DimsInHardware));
+    EXPECT_LE(sacn.size(), 40u) << "not more than 40 a second";
+    EXPECT_EQ(sacn.front(), 250) << "the first step at once";
+    EXPECT_TRUE(std::is_sorted(sacn.rbegin(), sacn.rend())) << "it only falls";
+    EXPECT_EQ(sacn.back(), 0);
+    EXPECT_GE(std::count(sacn.begin(), sacn.end(), 0), 3) << "the dark look in three packets";
+    ASSERT_GE(ddp.size(), 2u) << "channel 1's red is 1: it changes only on its way to 0";
+    EXPECT_EQ(ddp.back(), 0);
+    EXPECT_TRUE(std::is_sorted(ddp.rbegin(), ddp.rend()));
+
+    const long before = WakeUps("orbilux-net");
+    const size_t sent = rig.net.Sent().size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_LE(WakeUps("orbilux-net") - before, 1) << "asleep once nothing falls";
+    EXPECT_EQ(rig.net.Sent().size(), sent);
+}
+
+// Sound sync says what each cycle heard: one packet a cycle, none in the frames the helper sends
+// between cycles while a light output's channel falls.
+TEST(NetworkOutputs, SoundSyncSendsOnlyTheCyclesWhileALightFalls) {
+    Rig rig(true);
+    NetworkOutputConfig sync = DefaultConfig(SpecOf(ProtocolFromText("Sound sync")));
+    sync.host = "192.0.2.8";
+    rig.Apply({Output(NetProtocol::ArtNet, "192.0.2.1"), sync});
+    auto count = [&](const std::string& host) {
+        const auto sent = rig.net.Sent();
+        return std::count_if(sent.begin(), sent.end(),
+                             [&](const auto& d) { return d.host == host; });
+    };
+    long sync_between = 0;
+    long art_between = 0;
+    constexpr uint64_t kCycles = 8;
+    for (uint64_t c = 1; c <= kCycles; ++c) {
+        // Channel 1 lit, then off from cycle 3 on at Step 1: it falls for about 2.5 s.
+        rig.outputs.Show(
+            Frame(c, c < 3 ? std::initializer_list<int>{1} : std::initializer_list<int>{}, 15, 1));
+        const long sync_at = count("192.0.2.8");
+        const long art_at = count("192.0.2.1");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        sync_between += count("192.0.2.8") - sync_at;
+        if (c >= 3) {
+            art_between += count("192.0.2.1") - art_at;
+        }
+    }
+    EXPECT_EQ(count("192.0.2.8"), static_cast<long>(kCycles)) << "one packet a cycle";
+    EXPECT_EQ(sync_between, 0) << "nothing between the cycles";
+    EXPECT_GT(art_between, 0) << "the falling light is sent between the cycles";
+}
+
+// The dialog's rows under test form streams as the running list does: two rows on one universe
+// are one packet; rows whose slots overlap are left out.
+TEST(NetworkOutputs, TestOfRowsOnOneUniverseIsOneStream) {
+    Rig rig;
+    NetworkOutputConfig dimmers = Output(NetProtocol::ArtNet, "192.0.2.1");
+    NetworkOutputConfig rgb = dimmers;
+    rgb.layout = SlotLayout::Rgb;
+    rgb.start = 101;
+    NetworkOutputConfig over = dimmers;
+    over.start = 10;
+    EXPECT_EQ(rig.outputs.StartTest({dimmers, over}), 0) << "overlapping rows test nothing";
+    ASSERT_EQ(rig.outputs.StartTest({dimmers, rgb}), 2);
+    std::vector<RecordingNetwork::Datagram> sent;
+    for (int i = 0; i < 300 && sent.empty(); ++i) {  // the test's sink connects on the helper
+        rig.net.Clear();
+        rig.outputs.Show(Frame(100, {}));
+        sent = rig.net.Sent();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(sent.size(), 1u) << "one packet for both rows";
+    const auto& b = sent[0].bytes;
+    EXPECT_EQ(b[kArtDmxHeaderSize], 255) << "the dimmers' channel 1";
+    EXPECT_EQ(b[kArtDmxHeaderSize + 100], 1) << "the rgb part's channel 1, red";
+    EXPECT_EQ(b[kArtDmxHeaderSize + 1], 0) << "channel 2 is not lit by the test yet";
+}
+
+TEST(NetworkOutputs, OverlappingOutputsAreInactiveWithOneLineAndTheOthersRun) {
+    Rig rig;
+    NetworkOutputConfig a = Output(NetProtocol::Sacn);
+    NetworkOutputConfig b = a;
+    b.start = 10;
+    NetworkOutputConfig c = a;
+    c.layout = SlotLayout::Rgb;
+    c.start = 101;
+    rig.Apply({a, c, b});
+    const auto r = rig.outputs.Reports();
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0].problem, ConfigProblem::OverlapsOutput);
+    EXPECT_EQ(r[0].overlaps, 3);
+    EXPECT_EQ(r[2].overlaps, 1);
+    EXPECT_EQ(r[0].state, NetState::Invalid);
+    EXPECT_EQ(r[1].state, NetState::Sending);
+    int lines = 0;
+    for (const auto& l : rig.Lines()) {
+        lines += l.find("overlap") != std::string::npos;
+    }
+    EXPECT_EQ(lines, 1);
+    rig.outputs.Show(Frame(1, {1}));
+    const auto sent = rig.net.Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    const Bytes slots = E131Slots(sent[0].bytes);
+    EXPECT_EQ(slots[0], 0) << "the overlapping dimmers send nothing";
+    EXPECT_EQ(slots[100], 1) << "the rgb part runs";
+}
+
 TEST(NetworkOutputs, EveryProtocolOfTheModelsTableHasAMaker) {
     Rig rig;
     for (const NetProtocolSpec* spec : NetProtocols()) {
         NetworkOutputConfig c = DefaultConfig(*spec);
         c.host = "192.0.2.7";
-        const SinkParts parts{rig.shared_net,
+        const SinkParts parts{{&c, 1},
+                              "Orbilux",
+                              rig.shared_net,
                               std::make_shared<OlaDaemon>(),
                               Cid{},
                               std::make_shared<SocketPool>(),

@@ -121,6 +121,69 @@ TEST(E131Packet, MulticastGroupOfUniverse) {
     EXPECT_EQ(E131MulticastGroup(63999), (std::array<uint8_t, 4>{239, 255, 0xF9, 0xFF}));
 }
 
+TEST(E131Packet, DiscoveryPagesOf512Universes) {
+    struct Case {
+        size_t universes;
+        std::vector<size_t> per_page;
+    };
+    const Case cases[] = {
+        {0, {0}}, {1, {1}}, {512, {512}}, {513, {512, 1}}, {1100, {512, 512, 76}}};
+    for (const Case& c : cases) {
+        std::vector<uint16_t> list(c.universes);
+        std::iota(list.begin(), list.end(), uint16_t{3});
+        const auto pages = EncodeE131Discovery(TestCid(), "Orbilux on pc", list);
+        ASSERT_EQ(pages.size(), c.per_page.size()) << c.universes;
+        uint16_t next = 3;
+        for (size_t page = 0; page < pages.size(); ++page) {
+            const Bytes& p = pages[page];
+            const size_t n = c.per_page[page];
+            ASSERT_EQ(p.size(), 120 + 2 * n);
+            EXPECT_EQ(Slice(p, 0, 16), (Bytes{0x00, 0x10, 0x00, 0x00, 'A', 'S', 'C', '-', 'E', '1',
+                                              '.', '1', '7', 0, 0, 0}));
+            const auto len = [&](size_t at) { return 0x7000 | (p.size() - at); };
+            EXPECT_EQ(p[16] << 8 | p[17], len(16));
+            EXPECT_EQ(Slice(p, 18, 4), (Bytes{0, 0, 0, 8})) << "root: extended";
+            EXPECT_EQ(Slice(p, 22, 16), Slice(Bytes(TestCid().begin(), TestCid().end()), 0, 16));
+            EXPECT_EQ(p[38] << 8 | p[39], len(38));
+            EXPECT_EQ(Slice(p, 40, 4), (Bytes{0, 0, 0, 2})) << "framing: discovery";
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(&p[44])), "Orbilux on pc");
+            EXPECT_EQ(Slice(p, 108, 4), (Bytes{0, 0, 0, 0})) << "reserved";
+            EXPECT_EQ(p[112] << 8 | p[113], len(112));
+            EXPECT_EQ(Slice(p, 114, 4), (Bytes{0, 0, 0, 1})) << "universe list";
+            EXPECT_EQ(p[118], page);
+            EXPECT_EQ(p[119], pages.size() - 1);
+            for (size_t i = 0; i < n; ++i, ++next) {
+                ASSERT_EQ(p[120 + 2 * i] << 8 | p[121 + 2 * i], next) << page << " " << i;
+            }
+        }
+        EXPECT_EQ(next, 3 + c.universes);
+    }
+}
+
+TEST(E131Packet, SourceNamesCutOnACharacterBoundary) {
+    const std::string two = "\xC3\xA9";        // é
+    const std::string three = "\xE2\x82\xAC";  // €
+    struct Case {
+        std::string in;
+        size_t bytes;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"abc", 3, "abc"},
+        {"abcd", 3, "abc"},
+        {"ab" + two, 3, "ab"},
+        {"a" + two, 3, "a" + two},
+        {three + "x", 2, ""},
+        {three + "x", 3, three},
+        {std::string(70, 'x'), 63, std::string(63, 'x')},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CutUtf8(c.in, c.bytes), c.out) << c.in << " " << c.bytes;
+    }
+    EXPECT_EQ(DefaultSourceName("studio"), "Orbilux on studio");
+    EXPECT_EQ(DefaultSourceName(std::string(80, 'h')).size(), 63u);
+}
+
 TEST(ArtDmxPacket, HeaderAndPortAddressEdges) {
     struct Case {
         const char* what;

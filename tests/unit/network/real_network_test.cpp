@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -115,9 +117,10 @@ struct Rig {
         return false;
     }
     // Cycles at the program's pace, so that olad sees a stream.
-    void Play(uint64_t from, uint64_t count, std::initializer_list<int> lit) {
+    void Play(uint64_t from, uint64_t count, std::initializer_list<int> lit, int brightness = 15,
+              int step = 255) {
         for (uint64_t c = from; c < from + count; ++c) {
-            outputs.Show(Frame(c, lit));
+            outputs.Show(Frame(c, lit, brightness, step));
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     }
@@ -179,6 +182,85 @@ TEST(RealNetwork, OladReceivesSacnUnicastMulticastAndArtNetAndExitDarkensEverySl
               Expect({{101, 1}, {102, 2}, {103, 3}, {152, 18}, {153, 36}, {154, 54}}));
     for (unsigned u : {1u, 2u, 3u}) {
         EXPECT_EQ(LastOf(frames, u), Bytes(512, 0)) << "universe " << u << " after exit";
+    }
+}
+
+// Slot 1's values on `universe` in the order olad got them, repeats left out.
+std::vector<int> SlotOneChanges(const std::vector<OladServer::Frame>& frames, unsigned universe) {
+    std::vector<int> values;
+    for (const auto& f : frames) {
+        const int v = f.universe == universe && !f.slots.empty() ? f.slots[0] : -1;
+        if (v >= 0 && (values.empty() || values.back() != v)) {
+            values.push_back(v);
+        }
+    }
+    return values;
+}
+
+TEST(RealNetwork, OladSeesTheBrightnessAndTheFallOfEachStep) {
+    REQUIRE_PRIVATE_NETWORK();
+    OladServer olad;
+    ASSERT_TRUE(olad.Start()) << olad.LogText();
+    ASSERT_TRUE(olad.PatchInput("E1.31", 0, 1));
+    ASSERT_TRUE(olad.PatchInput("E1.31", 1, 2));
+    ASSERT_TRUE(olad.StartRecording({1, 2}));
+    struct Case {
+        unsigned universe;
+        int step;
+    };
+    const Case cases[] = {{1, 5}, {2, 255}};
+    for (const Case& c : cases) {
+        Rig rig;
+        rig.outputs.Apply(
+            {Output(NetProtocol::Sacn, test::kPeerAddress, static_cast<int>(c.universe))});
+        ASSERT_TRUE(rig.WaitFor(0, NetState::Sending));
+        rig.Play(1, 10, {1}, 7, c.step);
+        rig.Play(11, 20, {}, 7, c.step);  // the tone has stopped
+    }
+    const auto frames = olad.StopRecording();
+    const std::vector<int> slow = SlotOneChanges(frames, 1);
+    ASSERT_FALSE(slow.empty());
+    const auto lit = std::find(slow.begin(), slow.end(), 119);
+    ASSERT_NE(lit, slow.end()) << "Brightness 7 lights at 119";
+    std::vector<int> between(lit + 1, slow.end());
+    ASSERT_FALSE(between.empty());
+    EXPECT_EQ(between.back(), 0);
+    between.pop_back();
+    EXPECT_GE(between.size(), 3u) << "Step 5 passes through values on its way to 0";
+    EXPECT_TRUE(std::is_sorted(between.rbegin(), between.rend()));
+    const std::vector<int> fast = SlotOneChanges(frames, 2);
+    const auto lit_fast = std::find(fast.begin(), fast.end(), 119);
+    ASSERT_NE(lit_fast, fast.end());
+    EXPECT_EQ(std::vector<int>(lit_fast, fast.end()), (std::vector<int>{119, 0}))
+        << "Step 255: from lit to dark in one frame";
+}
+
+TEST(RealNetwork, TwoOutputsOnOneSacnUniverseAreOneStream) {
+    REQUIRE_PRIVATE_NETWORK();
+    Receiver peer(test::kPeerAddress, kE131Port);
+    ASSERT_TRUE(peer.Bound());
+    Rig rig;
+    NetworkOutputConfig dimmers = Output(NetProtocol::Sacn, test::kPeerAddress, 4);
+    NetworkOutputConfig rgb = dimmers;
+    rgb.layout = SlotLayout::Rgb;
+    rgb.start = 101;
+    rig.outputs.Apply({dimmers, rgb});
+    ASSERT_TRUE(rig.WaitFor(0, NetState::Sending));
+    ASSERT_TRUE(rig.WaitFor(1, NetState::Sending));
+    for (uint64_t c = 1; c <= 12; ++c) {
+        rig.outputs.Show(Frame(c, {1, static_cast<int>(2 + c % 2)}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const auto got = peer.Drain();
+    ASSERT_GE(got.size(), 12u);
+    for (size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i].size(), 126u + 512u) << i;
+        EXPECT_EQ(got[i][114], 4) << i;
+        EXPECT_EQ(got[i][126 + 0], 255) << "the dimmers' part in packet " << i;
+        EXPECT_EQ(got[i][126 + 100], 1) << "the rgb part in packet " << i;
+        if (i > 0) {
+            EXPECT_EQ(got[i][111], static_cast<uint8_t>(got[i - 1][111] + 1)) << i;
+        }
     }
 }
 
@@ -440,10 +522,12 @@ TEST(RealNetwork, ADaemonThatNeverAcceptsDelaysNoOtherOutputNorTheEnd) {
     auto rig = std::make_unique<Rig>();
     NetworkOutputConfig ola = Output(NetProtocol::Ola, "", 1);
     ola.port = kDeafPort;
-    rig->outputs.Apply({ola, ola, Output(NetProtocol::Sacn, test::kPeerAddress, 1)});
+    NetworkOutputConfig ola2 = ola;
+    ola2.universe = 2;
+    rig->outputs.Apply({ola, ola2, Output(NetProtocol::Sacn, test::kPeerAddress, 1)});
     ASSERT_TRUE(rig->WaitFor(2, NetState::Sending, 3000));
     rig->outputs.Show(Frame(1, {4}));
-    EXPECT_EQ(peer.Drain(200).size(), 1u);
+    EXPECT_EQ(peer.Drain(200).size(), 3u) << "a change goes out in three packets";
     EXPECT_EQ(rig->outputs.Reports()[0].state, NetState::Connecting);
     const auto before = std::chrono::steady_clock::now();
     rig->outputs.AllOff();
@@ -552,6 +636,127 @@ TEST(RealNetwork, OutOfDescriptorsTheOutputsSaySoAndNothingHangs) {
     EXPECT_EQ(result, 0)
         << "-1: hung; 11: still connecting; 12: no output sent or none failed; "
            "13: no log line says why; 14: the end waited; 15: the reserve was used";
+}
+
+// The peer's half of the multicast case: in a namespace of its own, with only its veth end, it
+// waits up to 13 s for a data packet of universe 9 and a discovery packet listing it. Exit bits:
+// 1 data, 2 discovery.
+int MulticastPeer(int ready_fd, int go_fd) {
+    if (unshare(CLONE_NEWNET) != 0) {
+        return 100;
+    }
+    char c = 1;
+    if (write(ready_fd, &c, 1) != 1 || read(go_fd, &c, 1) != 1) {  // orbm1 moves in meanwhile
+        return 101;
+    }
+    for (const std::vector<std::string>& step :
+         {std::vector<std::string>{"ip", "addr", "add", "198.51.100.2/24", "dev", "orbm1"},
+          {"ip", "link", "set", "orbm1", "up"}}) {
+        if (test::RunCommand(step) != 0) {
+            return 102;
+        }
+    }
+    Receiver data("198.51.100.2", kE131Port, "239.255.0.9");
+    Receiver discovery("198.51.100.2", kE131Port, "239.255.250.214");
+    if (!data.Bound() || !discovery.Bound()) {
+        return 103;
+    }
+    if (write(ready_fd, &c, 1) != 1) {
+        return 104;
+    }
+    int got = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(13);
+    while (got != 3 && std::chrono::steady_clock::now() < until) {
+        for (const Bytes& p : data.Drain(100)) {
+            got |= p.size() == 126 + 512 && p[113] == 0 && p[114] == 9 && p[126] == 255 ? 1 : 0;
+        }
+        for (const Bytes& p : discovery.Drain(100)) {
+            const bool lists = p.size() == 122 && p[18 + 3] == 8 && p[120] == 0 && p[121] == 9;
+            got |= lists ? 2 : 0;
+        }
+    }
+    return got;
+}
+
+TEST(RealNetwork, TheMulticastInterfaceByNameOrAddressAndNoneThatDoesNotExist) {
+    REQUIRE_PRIVATE_NETWORK();
+    PosixNetwork network;
+    struct Case {
+        const char* interface_name;
+        OpenError error;
+        std::string leaves_by;
+    };
+    const Case cases[] = {
+        {"orbx0", OpenError::None, "orbx0"},
+        {"192.0.2.1", OpenError::None, "orbx0"},
+        {"", OpenError::None, "orbx1"},  // the multicast route's
+        {"nosuch0", OpenError::Failed, ""},
+        {"198.51.100.77", OpenError::Failed, ""},  // an address of no interface here
+    };
+    for (const Case& c : cases) {
+        OpenResult r = network.Open({"239.255.0.1", kE131Port, true, 1, c.interface_name});
+        EXPECT_EQ(r.error, c.error) << c.interface_name << ": " << r.detail;
+        EXPECT_EQ(r.socket ? r.socket->LeavesBy() : std::string(), c.leaves_by) << c.interface_name;
+    }
+}
+
+TEST(RealNetwork, MulticastByItsInterfaceWithoutAnyRouteReachesThePeerWithDiscovery) {
+    REQUIRE_PRIVATE_NETWORK();
+    const int status = InChild(30, [] {
+        // A namespace of its own: a veth pair, no default and no multicast route.
+        if (unshare(CLONE_NEWNET) != 0) {
+            return 110;
+        }
+        for (const std::vector<std::string>& step :
+             {std::vector<std::string>{"ip", "link", "set", "lo", "up"},
+              {"ip", "link", "add", "orbm0", "type", "veth", "peer", "name", "orbm1"},
+              {"ip", "addr", "add", "198.51.100.1/24", "dev", "orbm0"},
+              {"ip", "link", "set", "orbm0", "up"}}) {
+            if (test::RunCommand(step) != 0) {
+                return 111;
+            }
+        }
+        int ready[2], go[2];
+        if (pipe(ready) != 0 || pipe(go) != 0) {
+            return 112;
+        }
+        const pid_t peer = fork();
+        if (peer == 0) {
+            _exit(MulticastPeer(ready[1], go[0]));
+        }
+        char c = 0;
+        if (read(ready[0], &c, 1) != 1 ||
+            test::RunCommand({"ip", "link", "set", "orbm1", "netns", std::to_string(peer)}) != 0 ||
+            write(go[1], &c, 1) != 1 || read(ready[0], &c, 1) != 1) {
+            kill(peer, SIGKILL);
+            waitpid(peer, nullptr, 0);
+            return 113;
+        }
+        int result = 0;
+        {
+            Rig rig;
+            NetworkOutputConfig chosen = Output(NetProtocol::Sacn, "", 9);
+            SetKeyText(chosen, kInterfaceKey, "orbm0");
+            NetworkOutputConfig by_route = Output(NetProtocol::Sacn, "", 10);
+            rig.outputs.Apply({chosen, by_route});
+            if (!rig.WaitFor(0, NetState::Sending, 3000)) {
+                result |= 8;
+            }
+            if (!rig.WaitFor(1, NetState::NoRoute, 3000)) {
+                result |= 16;  // without the key: no route, as the status says
+            }
+            if (rig.outputs.Reports()[0].via != "orbm0") {
+                result |= 32;
+            }
+            rig.Play(1, 20, {1});
+        }
+        int peer_status = 0;
+        waitpid(peer, &peer_status, 0);
+        const int got = WIFEXITED(peer_status) ? WEXITSTATUS(peer_status) : 0;
+        return result | (got == 3 ? 0 : 64 + got);
+    });
+    EXPECT_EQ(status, 0) << "8: not sending, 16: the routeless output did not say so, 32: the "
+                            "interface not named, 64 + 1: data, + 2: discovery arrived";
 }
 
 }  // namespace

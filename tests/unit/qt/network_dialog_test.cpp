@@ -206,6 +206,8 @@ TEST(NetworkDialogTest, TestLightsTheRowsAsShownBeforeSaveAndStops) {
     for (int n = 0; n < kChannelCount; ++n) {
         frame.lit_colors[static_cast<size_t>(n)] = 0x0000FFu;
     }
+    frame.brightness = 15;  // full, and switched off at once: one channel lit at a time
+    frame.step = 255;
     auto show = [&](uint64_t cycle) {
         frame.cycle = cycle;
         frame.bank.fill(1);  // the music lights everything; the test only one

@@ -1341,6 +1341,28 @@ TEST_F(QtUiTest, NetworkDialogFromTheMenuEditsSavesAndShowsStatuses) {
     EXPECT_EQ(table->item(0, status)->text(),
               QStringLiteral("неактивен: 18 каналов не помещаются после начала (от 1 до 495)"));
     EXPECT_EQ(table->item(1, status)->text(), QStringLiteral("неактивен: неизвестный протокол"));
+    int interface_column = -1;
+    for (int c = 0; c < table->columnCount(); ++c) {
+        if (table->horizontalHeaderItem(c)->text() == QStringLiteral("Интерфейс")) {
+            interface_column = c;
+        }
+    }
+    ASSERT_GE(interface_column, 0) << "the Interface column";
+    {
+        QAbstractItemDelegate* choice = table->itemDelegateForColumn(interface_column);
+        ASSERT_NE(choice, nullptr);
+        const QModelIndex at = table->model()->index(0, interface_column);
+        std::unique_ptr<QWidget> editor(choice->createEditor(table, {}, at));
+        auto* box = qobject_cast<QComboBox*>(editor.get());
+        ASSERT_NE(box, nullptr) << "the machine's interfaces to choose from";
+        EXPECT_TRUE(box->isEditable());
+        EXPECT_EQ(box->itemText(0), QString()) << "first the system's choice";
+        EXPECT_GE(box->findText(QStringLiteral("lo")), 1);
+        box->setCurrentText(QStringLiteral("eth7"));
+        choice->setModelData(box, table->model(), at);
+        EXPECT_EQ(table->item(0, interface_column)->text(), QStringLiteral("eth7"));
+        table->item(0, interface_column)->setText(QString());
+    }
     const auto shown = dialog->Entries();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0], art) << "every field of an entry comes back from the table";

@@ -163,5 +163,47 @@ TEST(NetworkFile, SoundSyncKeepsItsMulticastKeysAndNoSlotKeys) {
               "Interface = \r\nTTL = 4\r\nEnabled = 1\r\n");
 }
 
+TEST(NetworkFile, AnOldFileIsWrittenBackByteForByteAndNewKeysOnlyWhenSet) {
+    TempFolder dir{TempFolder::Cwd::Enter};
+    const std::string old =
+        "CID = 00112233445566778899aabbccddeeff\r\n"
+        "[Output1]\r\nProtocol = sACN\r\nHost = \r\nPort = 5568\r\nUniverse = 3\r\n"
+        "Start = 1\r\nLayout = dimmer\r\nPixels = 1\r\nEnabled = 1\r\n"
+        "[Output2]\r\nProtocol = Art-Net\r\nHost = 192.0.2.9\r\nPort = 6454\r\n"
+        "Universe = 17\r\nStart = 1\r\nLayout = rgb\r\nPixels = 1\r\nEnabled = 1\r\n";
+    WriteBytes("network.dat", old);
+    std::vector<NetworkOutputConfig> outs;
+    {
+        PrefFile f{RealFiles()};
+        ASSERT_TRUE(f.Open("network.dat"));
+        outs = ReadNetworkOutputs(f);
+        ASSERT_EQ(outs.size(), 2u);
+        EXPECT_TRUE(outs[0].more.empty());
+        EXPECT_EQ(ReadSourceName(f), "");
+        WriteNetworkOutputs(f, outs);
+    }
+    EXPECT_EQ(ReadBytes("network.dat"), old);
+
+    SetKeyNumber(outs[0], kPriorityKey, 50);
+    SetKeyText(outs[0], kInterfaceKey, "veth1");
+    SetKeyNumber(outs[0], kTtlKey, 1);  // the default: not written
+    {
+        PrefFile f{RealFiles()};
+        ASSERT_TRUE(f.Open("network.dat"));
+        WriteNetworkOutputs(f, outs);
+    }
+    const std::string text = ReadBytes("network.dat").value_or("");
+    EXPECT_NE(text.find("Enabled = 1\r\nPriority = 50\r\nInterface = veth1\r\n[Output2]"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("TTL"), std::string::npos);
+    PrefFile f{RealFiles()};
+    ASSERT_TRUE(f.Open("network.dat"));
+    const auto back = ReadNetworkOutputs(f);
+    EXPECT_EQ(KeyNumber(back[0], kPriorityKey), 50);
+    EXPECT_EQ(KeyText(back[0], kInterfaceKey), "veth1");
+    EXPECT_EQ(KeyNumber(back[0], kTtlKey), 1);
+}
+
 }  // namespace
 }  // namespace orbilux

@@ -1,0 +1,110 @@
+// Brightness and Step as the network lights show them: the lit level of each Brightness, the
+// fall of a switched-off channel for Step values at the bounds and the default, and the levels
+// laid out in slots and pixels.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "network/channel_fader.h"
+#include "network/light_slots.h"
+#include "unit/network/network_entries.h"
+
+namespace orbilux {
+namespace {
+
+using test::Frame;
+
+LightFrame At(uint64_t time_ms, std::initializer_list<int> lit, int brightness, int step) {
+    LightFrame f = Frame(0, lit, brightness, step);
+    f.time_ms = time_ms;
+    return f;
+}
+
+TEST(LightLevels, LitLevelOfEachBrightness) {
+    const std::pair<int, int> cases[] = {{0, 0},    {1, 17},   {7, 119}, {11, 187},
+                                         {14, 238}, {15, 255}, {-3, 0},  {16, 255}};
+    for (auto [brightness, level] : cases) {
+        EXPECT_EQ(LitLevel(brightness), level) << brightness;
+    }
+}
+
+TEST(LightLevels, FallOfASwitchedOffChannel) {
+    struct Case {
+        int step;
+        int brightness;
+        std::vector<std::pair<uint64_t, int>> levels;  // ms after the switch-off, level
+    };
+    const Case cases[] = {
+        {255, 15, {{0, 0}}},
+        {40, 15, {{0, 215}, {9, 215}, {10, 175}, {20, 135}, {30, 95}, {40, 55}, {50, 15}, {60, 0}}},
+        {40, 11, {{0, 147}, {10, 107}, {30, 27}, {40, 0}}},
+        {1, 15, {{0, 254}, {10, 253}, {1000, 154}, {2530, 1}, {2540, 0}}},
+        {0, 15, {{0, 254}, {10, 253}, {1000, 154}, {2530, 1}, {2540, 0}}},
+    };
+    for (const Case& c : cases) {
+        ChannelFader fader;
+        fader.Take(At(1000, {3}, c.brightness, c.step));
+        EXPECT_EQ(fader.Shown().levels[2], LitLevel(c.brightness));
+        EXPECT_FALSE(fader.Falling());
+        fader.Take(At(2000, {}, c.brightness, c.step));
+        for (auto [after, level] : c.levels) {
+            fader.AdvanceTo(2000 + after);
+            EXPECT_EQ(fader.Shown().levels[2], level) << "step " << c.step << " at " << after;
+            EXPECT_EQ(fader.Falling(), level != 0) << "step " << c.step << " at " << after;
+        }
+        EXPECT_EQ(fader.Shown().levels[0], 0) << "a channel never lit stays dark";
+    }
+}
+
+TEST(LightLevels, ARiseIsAtOnceAndTheBarsApplyOnTheNextFrame) {
+    ChannelFader fader;
+    fader.Take(At(0, {1, 2}, 15, 5));
+    fader.Take(At(50, {1}, 15, 5));  // 2 falls
+    fader.AdvanceTo(70);
+    EXPECT_EQ(fader.Shown().levels[1], 255 - 3 * 5);
+    fader.Take(At(75, {1, 2}, 15, 5));
+    EXPECT_EQ(fader.Shown().levels[1], 255) << "switched on again while falling: back at once";
+    fader.Take(At(100, {1}, 7, 5));
+    EXPECT_EQ(fader.Shown().levels[0], 119) << "a lit channel follows Brightness";
+    EXPECT_EQ(fader.Shown().levels[1], 119 - 5) << "a falling one never shows more than lit";
+    fader.Take(At(110, {1}, 7, 255));
+    EXPECT_EQ(fader.Shown().levels[1], 114 - 5) << "the tick due by then at the old Step";
+    fader.AdvanceTo(120);
+    EXPECT_EQ(fader.Shown().levels[1], 0) << "the new Step from the next tick";
+    EXPECT_FALSE(fader.Falling());
+}
+
+TEST(LightLevels, SlotsAndPixelsCarryTheLevels) {
+    ShownChannels shown;
+    shown.levels[0] = 187;
+    shown.levels[1] = 255;
+    shown.levels[17] = 1;
+    shown.colors[0] = 200 + 256 * 100 + 65536 * 1;
+    shown.colors[1] = 10 + 256 * 20 + 65536 * 30;
+    shown.colors[17] = 255 + 256 * 128;
+    // round(200 x 187 / 255) = 147, round(100 x 187 / 255) = 73, round(1 x 187 / 255) = 1
+    const SlotPart parts[] = {{SlotLayout::Dimmer, 1}, {SlotLayout::Rgb, 101}};
+    const DmxUniverse u = ComposeSlots(shown, parts);
+    const std::pair<size_t, int> slots[] = {{1, 187},   {2, 255},  {3, 0},   {18, 1},   {19, 0},
+                                            {101, 147}, {102, 73}, {103, 1}, {104, 10}, {105, 20},
+                                            {106, 30},  {152, 1},  {153, 1}, {154, 0},  {155, 0}};
+    for (auto [slot, value] : slots) {
+        EXPECT_EQ(u[slot - 1], value) << "slot " << slot;
+    }
+    std::vector<uint8_t> rgb;
+    ComposePixels(shown, 2, rgb);
+    ASSERT_EQ(rgb.size(), 18u * 2 * 3);
+    EXPECT_EQ(std::vector<uint8_t>(rgb.begin(), rgb.begin() + 9),
+              (std::vector<uint8_t>{147, 73, 1, 147, 73, 1, 10, 20, 30}));
+    EXPECT_EQ(std::vector<uint8_t>(rgb.end() - 3, rgb.end()), (std::vector<uint8_t>{1, 1, 0}));
+}
+
+TEST(LightLevels, UnfadedFrameIsAtTheLitLevelOfItsBrightness) {
+    const ShownChannels s = Unfaded(At(5, {4}, 11, 0));
+    EXPECT_EQ(s.levels[3], 187);
+    EXPECT_EQ(s.levels[4], 0);
+    EXPECT_EQ(s.time_ms, 5u);
+}
+
+}  // namespace
+}  // namespace orbilux
