@@ -212,9 +212,10 @@ class PortalHotKeysTest(unittest.TestCase):
                 self.assertEqual(self.desk.exit_program(), 0)
                 # Held for a few cycles: it steps in each.
                 self.assertIn(saved_mode(self.desk), (2, 3, 4, 5))
-                lines = [ln for ln in program_log(self.desk).splitlines() if "hot keys" in ln]
-                self.assertEqual(len(lines), 1 if session_type == "x11" else 2, lines)
-                self.assertIn(says, lines[-1])
+                log = program_log(self.desk).splitlines()
+                lines = [ln for ln in log if "hot keys" in ln]
+                self.assertEqual(len(lines), 1, lines)  # one line says where, never two that disagree
+                self.assertIn(says, lines[0])
                 self.desk.close()
 
 

@@ -7,7 +7,9 @@ void HeldKeys::Press(size_t code) {
         return;
     }
     down_[code] = true;
-    pressed_[code] = true;
+    // What is held at a press counts with it: a quick chord whose modifiers went down in one
+    // cycle and whose last key (and every release) fell in the next still counts there, whole.
+    pressed_ |= down_;
     if (watched_[code]) {
         quiet_cycles_ = 0;
     }

@@ -31,7 +31,8 @@ class HeldKeys {
     // A watched key has been held kRecheckCycles cycles without a watched key's event: ask.
     bool RecheckDue() const;
     // After the cycle's events (and any Take): what is down in this cycle, that is held now or
-    // pressed since the last EndCycle, so a tap between two cycles counts in exactly one.
+    // pressed since the last EndCycle, with what was held at each of those presses, so a tap
+    // between two cycles counts in exactly one, and so does a chord split over two.
     KeyCodeSet EndCycle();
 
   private:

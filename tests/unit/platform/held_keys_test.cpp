@@ -44,6 +44,33 @@ TEST(HeldKeys, TapBetweenCyclesCountsInOneCycleAndAHoldUntilItsRelease) {
     EXPECT_FALSE(keys.EndCycle()[kF7]);
 }
 
+// Shift and Alt go down just before a cycle ends, F7 and every release just after: the chord
+// counts, whole, in the second cycle only (as a quick tap of Shift+Alt+F7 may fall).
+TEST(HeldKeys, AChordSplitOverTwoCyclesCountsWholeInTheSecond) {
+    constexpr size_t kShift = 50;
+    constexpr size_t kAlt = 64;
+    HeldKeys keys;
+    keys.Watch(Codes({kShift, kAlt, kF7}));
+    keys.Press(kShift);
+    keys.Press(kAlt);
+    const KeyCodeSet first = keys.EndCycle();
+    EXPECT_TRUE(first[kShift] && first[kAlt]);
+    EXPECT_FALSE(first[kF7]);
+    keys.Press(kF7);
+    keys.Release(kF7);
+    keys.Release(kAlt);
+    keys.Release(kShift);
+    const KeyCodeSet second = keys.EndCycle();
+    EXPECT_TRUE(second[kShift] && second[kAlt] && second[kF7]);
+    EXPECT_EQ(keys.EndCycle(), KeyCodeSet{});
+    // A key pressed alone counts alone: nothing released before it comes back.
+    keys.Press(kLetterA);
+    keys.Release(kLetterA);
+    keys.Press(kF7);
+    keys.Release(kF7);
+    EXPECT_EQ(keys.EndCycle(), Codes({kLetterA, kF7}));
+}
+
 // The release never arrives: after a second of quiet the server is asked, and a key it reports up
 // is up from that cycle on. While the key really is held, it is asked once a second, no more.
 TEST(HeldKeys, AHoldWhoseReleaseIsLostEndsAtTheNextCheck) {
