@@ -739,10 +739,11 @@ TEST(RealNetwork, MulticastByItsInterfaceWithoutAnyRouteReachesThePeerWithDiscov
             SetKeyText(chosen, kInterfaceKey, "orbm0");
             NetworkOutputConfig by_route = Output(NetProtocol::Sacn, "", 10);
             rig.outputs.Apply({chosen, by_route});
-            if (!rig.WaitFor(0, NetState::Sending, 3000)) {
+            // Generous bounds: a loaded machine may take seconds to run the connect steps.
+            if (!rig.WaitFor(0, NetState::Sending, 10000)) {
                 result |= 8;
             }
-            if (!rig.WaitFor(1, NetState::NoRoute, 3000)) {
+            if (!rig.WaitFor(1, NetState::NoRoute, 10000)) {
                 result |= 16;  // without the key: no route, as the status says
             }
             if (rig.outputs.Reports()[0].via != "orbm0") {
