@@ -1,5 +1,7 @@
 #include "model/network_output.h"
 
+#include <algorithm>
+
 namespace orbilux {
 
 std::string_view ProblemText(ConfigProblem problem) {
@@ -52,8 +54,66 @@ std::string_view StateText(NetState state) {
             return "no OLA daemon";
         case NetState::SendFailed:
             return "send failed";
+        case NetState::NothingListens:
+            return "nothing listens on the port";
+        case NetState::HostDown:
+            return "host does not answer";
+        case NetState::Broadcast:
+            return "a broadcast address: enter the node's own address";
     }
     return "";
+}
+
+int LitLeds(const NetworkOutputConfig& config) {
+    return config.protocol == NetProtocol::Ddp ? 18 * config.pixels : 0;
+}
+
+bool LedCountDiffers(const NetworkOutputConfig& config, const DeviceInfo& device) {
+    return device.answer == DeviceInfo::Answer::Answered && device.wled && device.leds > 0 &&
+           device.leds != config.start + LitLeds(config);
+}
+
+int LitOnStrip(const NetworkOutputConfig& config, const DeviceInfo& device) {
+    return std::clamp(device.leds - config.start, 0, LitLeds(config));
+}
+
+std::string StatusLine(const NetworkOutputReport& report) {
+    const DeviceInfo& d = report.device;
+    if (report.state == NetState::NothingListens) {
+        return "nothing listens on port " + std::to_string(report.config.port);
+    }
+    if (report.state != NetState::Sending || d.answer == DeviceInfo::Answer::NotAsked) {
+        return std::string(StateText(report.state));
+    }
+    if (d.answer == DeviceInfo::Answer::NoAnswer) {
+        return "sending (no answer from the device)";
+    }
+    if (!d.wled) {
+        return "sending to node " + PrintableText(d.name);
+    }
+    std::string line = "sending to " + PrintableText(d.name) + " (WLED " +
+                       PrintableText(d.version) + ", " + std::to_string(d.leds) + " LEDs)";
+    if (LedCountDiffers(report.config, d)) {
+        line += "; the strip has " + std::to_string(d.leds) + " LEDs; " +
+                std::to_string(LitOnStrip(report.config, d)) + " are lit";
+    }
+    return line;
+}
+
+std::string PrintableText(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F || c == '\\') {
+            out += "\\x";
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 }  // namespace orbilux

@@ -38,6 +38,22 @@ NetState NetworkLightSink::State() const {
     return state_;
 }
 
+DeviceInfo NetworkLightSink::Device() const {
+    std::lock_guard lock(mutex_);
+    return device_;
+}
+
+void NetworkLightSink::SetDevice(const DeviceInfo& device) {
+    std::lock_guard lock(mutex_);
+    if (device == device_ || link_ == Link::Abandoned) {
+        return;
+    }
+    device_ = device;
+    if (state_ == NetState::Sending) {
+        LogStatusLocked({});
+    }
+}
+
 SinkStatus NetworkLightSink::Status() const {
     const NetState s = State();
     if (s == NetState::Sending) {
@@ -104,11 +120,17 @@ void NetworkLightSink::SetStateLocked(NetState state, const std::string& detail)
         return;
     }
     state_ = state;
-    std::string line = "network output " + Name() + ": " + std::string(StateText(state));
+    LogStatusLocked(detail);
+}
+
+void NetworkLightSink::LogStatusLocked(const std::string& detail) {
+    const NetworkOutputReport report{config_, state_, ConfigProblem::None, device_};
+    std::string line = "network output " + Name() + ": " + StatusLine(report);
     if (!detail.empty()) {
         line += " (" + detail + ")";
     }
-    if (state == NetState::Sending) {
+    if (state_ == NetState::Sending && device_.answer != DeviceInfo::Answer::NoAnswer &&
+        !LedCountDiffers(config_, device_)) {
         log_.Info(line);
     } else {
         log_.Warn(line);

@@ -4,7 +4,7 @@
 // steps (each on a thread of its own, so that one slow name or daemon delays no other output and
 // no exit) and sleeps until a step ends, a list comes or a retry is due. Outputs to one
 // destination share one socket. A test lights each channel in turn for half a second on every
-// output.
+// output. The devices behind the outputs are asked what they are (DeviceChecks).
 //
 // Threads: Show and AllOff from the engine (engine mutex held); Apply, StartTest and Reports from
 // the user-interface thread; Status from any thread. `mutex_` guards `outputs_` and the test
@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "network/device_checks.h"
 #include "network/e131_packet.h"
 #include "network/net_sinks.h"
 #include "network/network_light_sink.h"
@@ -68,6 +69,7 @@ class NetworkOutputs final : public LightSink {
     const std::shared_ptr<SocketPool> sockets_ = std::make_shared<SocketPool>();
     const std::shared_ptr<OlaLinks> ola_links_ = std::make_shared<OlaLinks>();
     const std::shared_ptr<NetWake> wake_ = std::make_shared<NetWake>();
+    DeviceChecks checks_{network_};
 
     mutable std::mutex mutex_;
     std::vector<Output> outputs_;  // guarded by mutex_

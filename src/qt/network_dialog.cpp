@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "model/net_protocol.h"
+#include "qt/network_status_text.h"
 #include "qt/qt_text.h"
 
 namespace orbilux {
@@ -34,56 +35,6 @@ std::vector<const NetKey*> KeyColumns() {
         }
     }
     return keys;
-}
-
-const char* StateKey(NetState s) {
-    switch (s) {
-        case NetState::Sending:
-            return "ac77";
-        case NetState::NoRoute:
-            return "ac78";
-        case NetState::HostNotFound:
-            return "ac79";
-        case NetState::NoDaemon:
-            return "ac80";
-        case NetState::Disabled:
-            return "ac81";
-        case NetState::Connecting:
-            return "ac82";
-        case NetState::SendFailed:
-            return "ac83";
-        case NetState::Invalid:
-            return "ac84";
-    }
-    return "ac84";
-}
-
-const char* ProblemKey(ConfigProblem p) {
-    switch (p) {
-        case ConfigProblem::UnknownProtocol:
-            return "ac85";
-        case ConfigProblem::UnknownLayout:
-            return "ac86";
-        case ConfigProblem::PortOutOfRange:
-            return "ac87";
-        case ConfigProblem::UniverseOutOfRange:
-            return "ac88";
-        case ConfigProblem::StartOutOfRange:
-            return "ac89";
-        case ConfigProblem::ChannelsDoNotFit:
-            return "ac90";
-        case ConfigProblem::PixelsOutOfRange:
-            return "ac91";
-        case ConfigProblem::HostMissing:
-            return "ac92";
-        case ConfigProblem::TooManyOutputs:
-            return "ac96";
-        case ConfigProblem::TooManyLeds:
-            return "ac97";
-        case ConfigProblem::None:
-            break;
-    }
-    return nullptr;
 }
 
 QTableWidgetItem* Cell(const QString& text) {
@@ -300,11 +251,7 @@ void NetworkDialog::Reload() {
 }
 
 QString NetworkDialog::StatusText(const NetworkOutputReport& r) const {
-    QString s = Text(StateKey(r.state));
-    if (const char* problem = ProblemKey(r.problem)) {
-        s += QStringLiteral(": ") + Text(problem);
-    }
-    return s;
+    return NetworkStatusText(r, [this](std::string_view key) { return Text(key); });
 }
 
 void NetworkDialog::RefreshStatus() {

@@ -76,6 +76,10 @@ void LoadLanguage(PrefFile& file, const std::string& file_name, ControlBoard& bo
     for (const std::string_view key : {"ac96", "ac97"}) {  // past the network outputs' bounds
         Read(file, table, key);
     }
+    // What the devices say, the statuses that tell why nothing arrives, and Find.
+    for (int n = 120; n <= 137; ++n) {
+        Read(file, table, "ac" + std::to_string(n));
+    }
 
     board.SetTooltip(ids::kEffectSpeedBar, Read(file, table, "ac55"));
     board.SetTooltip(ids::kModeList, Read(file, table, "ac14"));

@@ -1316,6 +1316,66 @@ TEST_F(QtUiTest, NetworkDialogFromTheMenuEditsSavesAndShowsStatuses) {
     EXPECT_EQ(lights.tests, 1);
     dialog->close();
 }
+
+// The statuses that tell why nothing arrives and what the device said, as the dialog shows them.
+TEST_F(QtUiTest, NetworkDialogShowsWhatTheHostAndTheDeviceSaid) {
+    NetworkOutputConfig ddp;
+    ddp.protocol = NetProtocol::Ddp;
+    ddp.protocol_text = "DDP";
+    ddp.host = "192.0.2.2";
+    ddp.port = 4049;
+    ddp.start = 0;
+    ddp.pixels = 3;
+    NetworkOutputConfig art;
+    art.protocol = NetProtocol::ArtNet;
+    art.protocol_text = "Art-Net";
+    art.host = "192.0.2.255";
+    const DeviceInfo kitchen{DeviceInfo::Answer::Answered, true,
+                             "K\xC3\xBC"
+                             "che\n",
+                             "0.14.4", 60};
+    const DeviceInfo node{DeviceInfo::Answer::Answered, false, "Stage-DMX", "", 0};
+    const DeviceInfo none{DeviceInfo::Answer::NoAnswer, false, "", "", 0};
+    const DeviceInfo unasked;
+    struct Case {
+        NetworkOutputReport report;
+        QString text;
+    };
+    const Case cases[] = {
+        {{ddp, NetState::NothingListens, ConfigProblem::None, kitchen},
+         QStringLiteral("ничто не слушает порт 4049")},
+        {{ddp, NetState::HostDown, ConfigProblem::None, none}, QStringLiteral("узел не отвечает")},
+        {{art, NetState::Broadcast, ConfigProblem::None, unasked},
+         QStringLiteral("адрес широковещательный: введите адрес самого узла")},
+        {{ddp, NetState::Sending, ConfigProblem::None, kitchen},
+         QStringLiteral("отправка на Küche\\x0a (WLED 0.14.4, светодиодов: 60); в ленте "
+                        "светодиодов: 60; горят: 54")},
+        {{art, NetState::Sending, ConfigProblem::None, node},
+         QStringLiteral("отправка на узел Stage-DMX")},
+        {{art, NetState::Sending, ConfigProblem::None, none},
+         QStringLiteral("отправка (устройство не отвечает)")},
+    };
+    ScriptedNetworkLights lights;
+    for (const Case& c : cases) {
+        lights.reports.push_back(c.report);
+    }
+    ui_->SetNetworkLights(&lights,
+                          [](std::string_view key) { return std::string(BuiltinText(key)); });
+    for (QAction* a : ui_->Menu()->actions()) {
+        if (a->data().toInt() == ids::kMenuNetworkLights) {
+            a->trigger();
+        }
+    }
+    auto* dialog = static_cast<NetworkDialog*>(ui_->NetworkDialogWidget());
+    ASSERT_NE(dialog, nullptr);
+    QTableWidget* table = dialog->Table();
+    ASSERT_EQ(table->rowCount(), static_cast<int>(std::size(cases)));
+    const int status = table->columnCount() - 1;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        EXPECT_EQ(table->item(r, status)->text(), cases[r].text) << r;
+    }
+    dialog->close();
+}
 }  // namespace
 }  // namespace orbilux
 
