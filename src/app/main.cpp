@@ -18,6 +18,7 @@
 #include "outputs/keyboard_sink.h"
 #include "outputs/lpt_sink.h"
 #include "outputs/usb_sink.h"
+#include "platform/linux/avahi_browser.h"
 #include "platform/linux/data_folder.h"
 #include "platform/linux/hidapi_bus.h"
 #include "platform/linux/linux_file_system.h"
@@ -35,7 +36,8 @@
 using namespace orbilux;
 
 int main(int argc, char** argv) {
-    // --help, --version, --list-sources and a wrong command line end here: no display, no lock.
+    // --help, --version, --list-sources, --find-lights and a wrong command line end here: no
+    // display, no lock.
     const CommandLine command_line =
         ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (const std::optional<int> code =
@@ -105,7 +107,7 @@ int main(int argc, char** argv) {
                                               ports.OpenError()));
     // network.dat's outputs (sACN, Art-Net, DDP, OLA), one more sink.
     NetworkLights network_lights(std::make_shared<PosixNetwork>(), std::make_shared<OlaDaemon>(),
-                                 files, log);
+                                 files, log, std::make_shared<AvahiBrowser>());
     Outputs outputs{.usb = usb,
                     .keyboard = keyboard,
                     .sinks = {&keyboard_sink, &usb, &lpt, &network_lights.Sink()},
@@ -132,9 +134,7 @@ int main(int argc, char** argv) {
                         .sound_choice = &sound->Choice()},
                   std::move(outputs), board, canvas, folders.lists);
     ui.Connect(engine, [&] { return engine.CurrentMenuTexts(); });
-    const auto language_text = [&](std::string_view key) {
-        return engine.LanguageText(key);
-    };
+    const auto language_text = [&](std::string_view key) { return engine.LanguageText(key); };
     ui.SetNetworkLights(&network_lights, language_text);
     ui.SetSoundInput(&sound->Choice(), [&](const std::string& name) {
         engine.Post(commands::ChooseSoundSource{name});

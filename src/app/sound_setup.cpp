@@ -2,6 +2,10 @@
 
 #include <ostream>
 
+#include "network/light_finder.h"
+#include "platform/linux/avahi_browser.h"
+#include "platform/linux/posix_network.h"
+
 namespace orbilux {
 
 std::optional<int> RunCommandLineAction(const CommandLine& line, const std::string& program,
@@ -24,6 +28,18 @@ std::optional<int> RunCommandLineAction(const CommandLine& line, const std::stri
             }
             for (const SoundSource& s : *sources) {
                 out << s.name << '\t' << s.description << '\n';
+            }
+            return 0;
+        }
+        case CommandLine::Action::FindLights: {
+            PosixNetwork network;
+            AvahiBrowser mdns;
+            const FoundLights found = FindLights(network, mdns, line.interface_name);
+            if (!found.wled_looked_for) {
+                err << name << ": WLED strips could not be looked for: " << found.wled_why << '\n';
+            }
+            for (const FoundLight& light : found.lights) {
+                out << ListingLine(light) << '\n';
             }
             return 0;
         }

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "model/net_protocol.h"
+#include "qt/find_lights_window.h"
 #include "qt/network_status_text.h"
 #include "qt/qt_text.h"
 
@@ -83,6 +84,15 @@ NetworkDialog::NetworkDialog(NetworkLightsControl& control, Texts texts, QWidget
         }
     });
     connect(test, &QPushButton::clicked, this, [this] { control_.Test(); });
+    auto* find = new QPushButton(Text("ac127"), this);
+    find->setObjectName(QStringLiteral("network-find"));
+    connect(find, &QPushButton::clicked, this, [this] {
+        auto* w = new FindLightsWindow(
+            control_, [this](std::string_view key) { return Text(key); },
+            [this](const NetworkOutputConfig& c) { AddRow(c); }, this);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->show();
+    });
     connect(save, &QPushButton::clicked, this, [this] {
         control_.Save(Entries());
         Reload();
@@ -90,7 +100,7 @@ NetworkDialog::NetworkDialog(NetworkLightsControl& control, Texts texts, QWidget
     connect(close, &QPushButton::clicked, this, &QDialog::close);
 
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {add, remove, test}) {
+    for (QPushButton* b : {add, remove, test, find}) {
         buttons->addWidget(b);
     }
     buttons->addStretch();

@@ -1,5 +1,6 @@
 // The Qt layer against a real X server (Xvfb) with a real tray host (trayer).
 #include "qt/qt_ui.h"
+#include "qt/find_lights_window.h"
 #include "qt/network_dialog.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTimer>
+#include <QTreeWidget>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -1254,6 +1256,15 @@ class ScriptedNetworkLights final : public NetworkLightsControl {
         }
     }
     void Test() override { ++tests; }
+    std::shared_ptr<const FindJob> StartFind(const std::string& interface_name) override {
+        find_interfaces.push_back(interface_name);
+        auto job = std::make_shared<FindJob>();
+        job->Finish(found);
+        return job;
+    }
+    std::vector<std::string> FindInterfaces() const override { return {"orbx0", "orbx1"}; }
+    FoundLights found;
+    std::vector<std::string> find_interfaces;
 };
 
 TEST_F(QtUiTest, NetworkDialogFromTheMenuEditsSavesAndShowsStatuses) {
@@ -1314,6 +1325,67 @@ TEST_F(QtUiTest, NetworkDialogFromTheMenuEditsSavesAndShowsStatuses) {
     EXPECT_EQ(table->item(0, 8)->text(), QStringLiteral("передаёт"));
     dialog->findChild<QPushButton*>(QStringLiteral("network-test"))->click();
     EXPECT_EQ(lights.tests, 1);
+    dialog->close();
+}
+
+// Find from the dialog: the interface chosen, the lights listed with what they said, the line when
+// WLED strips could not be looked for, and a chosen light added as a filled-in row.
+TEST_F(QtUiTest, NetworkDialogFindsLightsAndAddsTheChosenOnes) {
+    ScriptedNetworkLights lights;
+    lights.found.lights = {{NetProtocol::Ddp, "192.0.2.2", "Kitchen", "0.14.4", 60, 0},
+                           {NetProtocol::ArtNet, "192.0.2.3", "Stage-DMX", "", 0, 0x123}};
+    lights.found.wled_looked_for = false;
+    lights.found.wled_why = "Daemon not running";
+    ui_->SetNetworkLights(&lights,
+                          [](std::string_view key) { return std::string(BuiltinText(key)); });
+    for (QAction* a : ui_->Menu()->actions()) {
+        if (a->data().toInt() == ids::kMenuNetworkLights) {
+            a->trigger();
+        }
+    }
+    auto* dialog = static_cast<NetworkDialog*>(ui_->NetworkDialogWidget());
+    ASSERT_NE(dialog, nullptr);
+    auto* find = dialog->findChild<QPushButton*>(QStringLiteral("network-find"));
+    ASSERT_NE(find, nullptr);
+    EXPECT_EQ(find->text(), QStringLiteral("Найти"));
+    find->click();
+    auto* window = dialog->findChild<FindLightsWindow*>(QStringLiteral("find-lights"));
+    ASSERT_NE(window, nullptr);
+    auto* chooser = window->findChild<QComboBox*>(QStringLiteral("find-interface"));
+    ASSERT_EQ(chooser->count(), 3);
+    EXPECT_EQ(chooser->itemText(0), QStringLiteral("все интерфейсы"));
+    chooser->setCurrentIndex(2);
+    window->findChild<QPushButton*>(QStringLiteral("find-start"))->click();
+    for (int i = 0; i < 50 && window->Finding(); ++i) {
+        QTest::qWait(20);
+    }
+    ASSERT_FALSE(window->Finding());
+    EXPECT_EQ(lights.find_interfaces, std::vector<std::string>{"orbx1"});
+    QTreeWidget* list = window->List();
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("DDP"));
+    EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("192.0.2.2"));
+    EXPECT_EQ(list->topLevelItem(0)->text(2),
+              QStringLiteral("Kitchen (WLED 0.14.4; светодиодов: 60, по 3 на канал, не горят: 6)"));
+    EXPECT_EQ(list->topLevelItem(1)->text(2), QStringLiteral("Stage-DMX (вселенная 291)"));
+    EXPECT_EQ(window->Note()->text(), QStringLiteral("Ленты WLED не искались: Daemon not running"));
+
+    const int rows = dialog->Table()->rowCount();
+    list->topLevelItem(0)->setSelected(true);
+    list->topLevelItem(1)->setSelected(true);
+    window->findChild<QPushButton*>(QStringLiteral("find-add"))->click();
+    const auto entries = dialog->Entries();
+    ASSERT_EQ(entries.size(), static_cast<size_t>(rows) + 2);
+    const NetworkOutputConfig& strip = entries[entries.size() - 2];
+    EXPECT_EQ(strip.protocol, NetProtocol::Ddp);
+    EXPECT_EQ(strip.host, "192.0.2.2");
+    EXPECT_EQ(strip.pixels, 3);
+    EXPECT_EQ(strip.port, 4048);
+    const NetworkOutputConfig& node = entries.back();
+    EXPECT_EQ(node.protocol, NetProtocol::ArtNet);
+    EXPECT_EQ(node.host, "192.0.2.3");
+    EXPECT_EQ(node.universe, 0x123);
+    window->close();
     dialog->close();
 }
 
