@@ -10,6 +10,7 @@ avahi-publish-service. Prints "ready" on standard output once it listens.
 import argparse
 import http.server
 import json
+import signal
 import socket
 import subprocess
 import sys
@@ -63,16 +64,23 @@ def main():
             pass
 
     server = http.server.ThreadingHTTPServer((args.address, args.http_port), Handler)
-    publisher = None
+    publishers = []
     if args.publish:
-        publisher = subprocess.Popen(["avahi-publish-service", args.name, "_wled._tcp",
-                                      str(args.http_port)], stdin=subprocess.DEVNULL)
+        # The host name with this address, then the service on it, as a WLED announces itself.
+        host = "wled-" + args.name.lower() + ".local"
+        publishers = [
+            subprocess.Popen(["avahi-publish-address", "-R", host, args.address],
+                             stdin=subprocess.DEVNULL),
+            subprocess.Popen(["avahi-publish-service", "-H", host, args.name, "_wled._tcp",
+                              str(args.http_port)], stdin=subprocess.DEVNULL),
+        ]
     print("ready", flush=True)
+    signal.signal(signal.SIGTERM, lambda *a: sys.exit(0))
     try:
         server.serve_forever()
     finally:
-        if publisher:
-            publisher.terminate()
+        for p in publishers:
+            p.terminate()
 
 
 if __name__ == "__main__":
