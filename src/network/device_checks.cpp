@@ -73,14 +73,17 @@ std::optional<DeviceInfo> CheckDevice(Network& network, const NetworkOutputConfi
     return std::nullopt;
 }
 
-DeviceChecks::DeviceChecks(std::shared_ptr<Network> network) {
+DeviceChecks::DeviceChecks(std::shared_ptr<Network> network) : network_(std::move(network)) {}
+
+void DeviceChecks::StartThread() {
     try {
-        std::thread([shared = shared_, network = std::move(network)] {
+        std::thread([shared = shared_, network = network_] {
             NameThisThread("orbilux-check");
             Loop(shared, network);
         }).detach();
+        started_ = true;
     } catch (const std::system_error&) {
-        // No thread to be had: the outputs still send, their devices are not asked.
+        // No thread to be had now: the outputs still send; the next Watch tries again.
     }
 }
 
@@ -111,8 +114,12 @@ void DeviceChecks::Watch(const std::vector<std::shared_ptr<NetworkLightSink>>& s
             next.push_back({s, s.get(), old != shared_->targets.end() ? old->due : now});
         }
         shared_->targets = std::move(next);
+        if (shared_->targets.empty() || started_) {
+            shared_->cv.notify_all();
+            return;
+        }
     }
-    shared_->cv.notify_all();
+    StartThread();
 }
 
 void DeviceChecks::Loop(const std::shared_ptr<Shared>& shared,

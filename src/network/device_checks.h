@@ -5,7 +5,8 @@
 // longer), so nobody waits for the thread: it is detached and keeps what it uses alive, and an
 // exit leaves it to end on its own; after Stop it only lets go of the sink it was asking for.
 //
-// Threads: Watch and Stop from the user-interface thread (NetworkOutputs::Apply and its end),
+// Threads: Watch and Stop from the user-interface thread (the thread is made by the first Watch
+// with an output to check) (NetworkOutputs::Apply and its end),
 // the checks on the check thread. `Shared::mutex` guards the targets and `stop`; it is never
 // held during a check nor with a sink's mutex.
 #pragma once
@@ -58,8 +59,12 @@ class DeviceChecks {
         bool stop = false;            // guarded by mutex
     };
     static void Loop(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Network>& net);
+    void StartThread();
 
+    const std::shared_ptr<Network> network_;
     const std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+    bool started_ = false;  // the user-interface thread's: the thread runs (made at the first
+                            // output that has a check)
 };
 
 }  // namespace orbilux

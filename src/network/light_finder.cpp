@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <future>
+#include <system_error>
 
 #include "network/artdmx_packet.h"
 #include "network/artpoll_packet.h"
@@ -82,10 +83,24 @@ bool ByAddress(const FoundLight& a, const FoundLight& b) {
     return a.address < b.address;
 }
 
+FoundLights FindAll(Network& network, MdnsBrowser& mdns, const std::string& interface_name,
+                    FoundLights& found);
+
 }  // namespace
 
 FoundLights FindLights(Network& network, MdnsBrowser& mdns, const std::string& interface_name) {
     FoundLights found;
+    try {
+        return FindAll(network, mdns, interface_name, found);
+    } catch (const std::system_error&) {
+        return found;  // no thread to be had: nothing more found this time
+    }
+}
+
+namespace {
+
+FoundLights FindAll(Network& network, MdnsBrowser& mdns, const std::string& interface_name,
+                    FoundLights& found) {
     auto nodes = std::async(std::launch::async, [&network, &interface_name] {
         return FindNodes(network, interface_name);
     });
@@ -98,4 +113,5 @@ FoundLights FindLights(Network& network, MdnsBrowser& mdns, const std::string& i
     return found;
 }
 
+}  // namespace
 }  // namespace orbilux

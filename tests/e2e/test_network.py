@@ -177,6 +177,49 @@ class NetworkTest(unittest.TestCase):
         self.assertEqual(log.count("inactive, unknown protocol"), 1, log)
 
 
+class StatusesTest(unittest.TestCase):
+    """The program's log tells why nothing arrives and what the device said, one line each."""
+
+    def setUp(self):
+        if os.environ.get("ORBILUX_IN_PRIVATE_NETWORK") != "1":
+            self.skipTest("runs only inside in_private_network.sh")
+
+    def test_each_status_is_logged_once(self):
+        wled = WledStandIn("Kitchen", 60)
+        self.addCleanup(wled.close)
+        self.assertTrue(wled.ready)
+        network = ("[Output1]\r\nProtocol = DDP\r\nHost = 192.0.2.77\r\n"
+                   "[Output2]\r\nProtocol = DDP\r\nHost = " + PEER + "\r\nPort = 4049\r\n"
+                   "[Output3]\r\nProtocol = Art-Net\r\nHost = 192.0.2.255\r\n"
+                   "[Output4]\r\nProtocol = DDP\r\nHost = " + PEER + "\r\nPixels = 3\r\n")
+        keys = dict(Preset="t", Language="English", AudioSource="null.monitor")
+        files = {"setting.dat": settings(**keys), "LedColor.dat": LED_COLORS,
+                 "effect.sdu": EFFECTS, "network.dat": network, "t.patt": settings()}
+        desk = Desktop("statuses", data_files=("effect.sdu", "English.lng"), files=files)
+        self.addCleanup(desk.close)
+        desk.env["ORBILUX_LOG"] = "info"
+        desk.start_program()
+        want = [
+            "network output DDP 192.0.2.77:4048: host does not answer",
+            f"network output DDP {PEER}:4049: nothing listens on port 4049",
+            "network output Art-Net 192.0.2.255:6454 u0: a broadcast address: enter the node's "
+            "own address",
+            f"network output DDP {PEER}:4048: sending to Kitchen (WLED 0.14.4, 60 LEDs); "
+            "the strip has 60 LEDs; 54 are lit",
+        ]
+
+        def log():
+            with open(os.path.join(desk.folder, "program.log"), errors="replace") as f:
+                return f.read()
+        self.assertTrue(wait_for(lambda: all(w in log() for w in want), 15), log())
+        start = time.monotonic()
+        self.assertEqual(desk.exit_program(), 0)
+        print(f"exit took {time.monotonic() - start:.2f} s")
+        text = log()
+        for w in want:
+            self.assertEqual(text.count(w + "\n"), 1, w)
+
+
 WLED_STANDIN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support",
                             "wled_standin.py")
 

@@ -557,6 +557,13 @@ TEST(RealNetwork, ADaemonThatNeverAcceptsDelaysNoOtherOutputNorTheEnd) {
 // Runs `body` in a child process and gives its exit status; a child that takes longer than
 // `seconds` is killed (-1): it hung.
 int InChild(int seconds, const std::function<int()>& body) {
+    // Detached threads of earlier tests (a device check still waiting for its reply) end within
+    // a few seconds; a fork beside them is what the thread sanitizer cannot follow.
+    for (int i = 0; i < 100 && std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                             std::filesystem::directory_iterator{}) > 1;
+         ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     const pid_t pid = fork();
     if (pid == 0) {
         _exit(body());
