@@ -372,6 +372,61 @@ TEST(RealNetwork, StatusesTellWhatTheHostAndTheDeviceSaid) {
         << "the end waited for a device check";
 }
 
+// Only PollBroadcast reaches a broadcast address, and the reply port is bound only while a poll
+// waits: before and after it a program of the test binds it alone.
+TEST(RealNetwork, OnlyTheBroadcastPollBroadcastsAndTheReplyPortIsHeldOnlyWhileWaiting) {
+    REQUIRE_PRIVATE_NETWORK();
+    constexpr uint16_t kPollPort = 7101, kReplyPort = 7102;
+    Receiver everyone("0.0.0.0", kPollPort);
+    ASSERT_TRUE(everyone.Bound());
+    PosixNetwork network;
+    const auto interfaces = network.BroadcastInterfaces();
+    const auto veth = std::find_if(interfaces.begin(), interfaces.end(),
+                                   [](const BroadcastInterface& i) { return i.name == "orbx0"; });
+    ASSERT_NE(veth, interfaces.end());
+    EXPECT_EQ(veth->address, "192.0.2.1");
+    EXPECT_EQ(veth->broadcast, "192.0.2.255");
+    Poll poll;
+    poll.to = veth->broadcast;
+    poll.port = kPollPort;
+    poll.datagram = {1, 2, 3};
+    poll.reply_port = kReplyPort;
+    poll.local = veth->address;
+    poll.wait = std::chrono::milliseconds(300);
+
+    EXPECT_TRUE(network.PollUnicast(poll).empty());
+    EXPECT_TRUE(everyone.Drain(100).empty()) << "a unicast poll went to a broadcast address";
+
+    // A reply sent to the reply port while the poll waits comes back with its sender.
+    std::thread replier([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(kReplyPort);
+        inet_pton(AF_INET, "192.0.2.1", &to.sin_addr);
+        const uint8_t reply[] = {9, 9};
+        sendto(fd, reply, sizeof reply, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        close(fd);
+    });
+    const auto got = network.PollBroadcast(poll);
+    replier.join();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].bytes, (Bytes{9, 9}));
+    const auto heard = everyone.Drain(100);
+    ASSERT_EQ(heard.size(), 1u) << "the broadcast poll arrived once";
+    EXPECT_EQ(heard[0], (Bytes{1, 2, 3}));
+
+    // Bound without SO_REUSEADDR: refused while anyone else holds the port.
+    const int alone = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(kReplyPort);
+    EXPECT_EQ(bind(alone, reinterpret_cast<sockaddr*>(&a), sizeof a), 0)
+        << "the reply port is still held after the poll";
+    close(alone);
+}
+
 // A closed port that opens: the status clears, and says so once.
 TEST(RealNetwork, AnErrorOfEarlierSendsClearsWhenSendingWorksAgain) {
     REQUIRE_PRIVATE_NETWORK();
