@@ -75,8 +75,8 @@ struct Received {
 // from, then every datagram that arrives on `reply_port` collected for `wait`. The port is bound
 // only for that time, on that address and on its interface's broadcast address (where older
 // nodes send their replies), and nothing received is ever answered. When `to` is this machine's
-// own address the poll goes from a free port instead, so that a receiver here keeps its
-// datagrams.
+// own address, or another program here holds the port, the poll goes from a free port instead
+// and only the broadcast replies are heard, so that a receiver here keeps its datagrams.
 struct Poll {
     std::string to;     // IPv4 address (unicast, or an interface's broadcast address)
     uint16_t port = 0;  // where the poll goes

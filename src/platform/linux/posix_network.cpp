@@ -208,14 +208,18 @@ bool ParseIpv4(const std::string& text, in_addr& out) {
     return inet_pton(AF_INET, text.c_str(), &out) == 1;
 }
 
-int BoundUdp(const in_addr& address, uint16_t port) {
+// `share`: beside another program that holds the port on every address (olad does), which is
+// harmless for a broadcast address (every socket gets a broadcast) but would take a unicast
+// address's datagrams away from it.
+int BoundUdp(const in_addr& address, uint16_t port, bool share) {
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         return -1;
     }
-    // Another program on this machine may hold the port on every address (olad does).
-    const int one = 1;
-    (void)setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (share) {
+        const int one = 1;
+        (void)setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    }
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
@@ -359,15 +363,21 @@ std::vector<Received> PosixNetwork::DoPoll(const Poll& request, bool broadcast) 
         }
     }
     const bool to_self = local.s_addr == to.s_addr;
-    Fd sender(to_self ? BoundUdp(in_addr{htonl(INADDR_ANY)}, 0)
-                      : BoundUdp(local, request.reply_port));
+    // The reply port on `local`, unless this machine is the target or another program here holds
+    // the port: then the poll goes from a free port and only the replies to the broadcast address
+    // (older nodes send theirs there) are heard.
+    int bound = to_self ? -1 : BoundUdp(local, request.reply_port, false);
+    if (bound < 0) {
+        bound = BoundUdp(in_addr{htonl(INADDR_ANY)}, 0, false);
+    }
+    Fd sender(bound);
     if (sender.get() < 0) {
         return got;
     }
     std::vector<int> fds{sender.get()};
     std::unique_ptr<Fd> old_style;
     if (local_broadcast.s_addr != 0) {
-        old_style = std::make_unique<Fd>(BoundUdp(local_broadcast, request.reply_port));
+        old_style = std::make_unique<Fd>(BoundUdp(local_broadcast, request.reply_port, true));
         if (old_style->get() >= 0) {
             fds.push_back(old_style->get());
         }
