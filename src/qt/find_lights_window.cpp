@@ -15,15 +15,15 @@ FindLightsWindow::FindLightsWindow(NetworkLightsControl& control, TextByKey text
                                    QWidget* parent)
     : QDialog(parent), control_(control), text_(std::move(text)), add_(std::move(add)) {
     setObjectName(QStringLiteral("find-lights"));
-    setWindowTitle(text_("ac128"));
+    setWindowTitle(text_("ac146"));
     interface_ = new QComboBox(this);
     interface_->setObjectName(QStringLiteral("find-interface"));
-    interface_->addItem(text_("ac130"), QString());
+    interface_->addItem(text_("ac148"), QString());
     for (const std::string& name : control_.FindInterfaces()) {
         const QString n = QString::fromStdString(name);
         interface_->addItem(n, n);
     }
-    find_ = new QPushButton(text_("ac127"), this);
+    find_ = new QPushButton(text_("ac145"), this);
     find_->setObjectName(QStringLiteral("find-start"));
     list_ = new QTreeWidget(this);
     list_->setObjectName(QStringLiteral("found-lights"));
@@ -34,12 +34,12 @@ FindLightsWindow::FindLightsWindow(NetworkLightsControl& control, TextByKey text
     note_ = new QLabel(this);
     note_->setObjectName(QStringLiteral("find-note"));
     note_->setWordWrap(true);
-    auto* add_button = new QPushButton(text_("ac131"), this);
+    auto* add_button = new QPushButton(text_("ac149"), this);
     add_button->setObjectName(QStringLiteral("find-add"));
-    auto* close = new QPushButton(text_("ac137"), this);
+    auto* close = new QPushButton(text_("ac155"), this);
 
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(text_("ac129"), this));
+    top->addWidget(new QLabel(text_("ac147"), this));
     top->addWidget(interface_, 1);
     top->addWidget(find_);
     auto* bottom = new QHBoxLayout;
@@ -71,7 +71,7 @@ void FindLightsWindow::Start() {
     }
     list_->clear();
     found_.clear();
-    note_->setText(text_("ac132"));
+    note_->setText(text_("ac150"));
     find_->setEnabled(false);
     timer_->start(kFindPollMs);
 }
@@ -91,13 +91,13 @@ void FindLightsWindow::Poll() {
         if (light.protocol == NetProtocol::Ddp && light.leds > 0) {
             details += QStringLiteral(" (WLED ") + DeviceText(light.version) +
                        QStringLiteral("; ") +
-                       text_("ac135")
+                       text_("ac153")
                            .arg(light.leds)
                            .arg(ConfigFor(light).pixels)
                            .arg(LedsLeftDark(light)) +
                        QLatin1Char(')');
         } else if (light.protocol != NetProtocol::Ddp) {
-            details += QStringLiteral(" (") + text_("ac136").arg(light.universe) + QLatin1Char(')');
+            details += QStringLiteral(" (") + text_("ac154").arg(light.universe) + QLatin1Char(')');
         }
         auto* item = new QTreeWidgetItem(
             {QString::fromLatin1(protocol.data(), static_cast<qsizetype>(protocol.size())),
@@ -109,10 +109,10 @@ void FindLightsWindow::Poll() {
     }
     QStringList note;
     if (found_.empty()) {
-        note << text_("ac134");
+        note << text_("ac152");
     }
     if (!result->wled_looked_for) {
-        note << text_("ac133").arg(DeviceText(result->wled_why));
+        note << text_("ac151").arg(DeviceText(result->wled_why));
     }
     note_->setText(note.join(QLatin1Char('\n')));
 }

@@ -84,7 +84,7 @@ NetworkDialog::NetworkDialog(NetworkLightsControl& control, Texts texts, QWidget
         }
     });
     connect(test, &QPushButton::clicked, this, [this] { control_.Test(); });
-    auto* find = new QPushButton(Text("ac127"), this);
+    auto* find = new QPushButton(Text("ac145"), this);
     find->setObjectName(QStringLiteral("network-find"));
     connect(find, &QPushButton::clicked, this, [this] {
         auto* w = new FindLightsWindow(

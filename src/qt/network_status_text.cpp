@@ -21,11 +21,11 @@ const char* NetStateKey(NetState s) {
         case NetState::Invalid:
             return "ac84";
         case NetState::NothingListens:
-            return "ac120";
+            return "ac138";
         case NetState::HostDown:
-            return "ac121";
+            return "ac139";
         case NetState::Broadcast:
-            return "ac122";
+            return "ac140";
     }
     return "ac84";
 }
@@ -68,14 +68,14 @@ QString NetworkStatusText(const NetworkOutputReport& r, const TextByKey& text) {
     if (r.state == NetState::NothingListens) {
         s = s.arg(r.config.port);
     } else if (r.state == NetState::Sending && d.answer == DeviceInfo::Answer::NoAnswer) {
-        s = text("ac126");
+        s = text("ac144");
     } else if (r.state == NetState::Sending && d.answer == DeviceInfo::Answer::Answered) {
         if (!d.wled) {
-            s = text("ac125").arg(DeviceText(d.name));
+            s = text("ac143").arg(DeviceText(d.name));
         } else {
-            s = text("ac123").arg(DeviceText(d.name), DeviceText(d.version)).arg(d.leds);
+            s = text("ac141").arg(DeviceText(d.name), DeviceText(d.version)).arg(d.leds);
             if (LedCountDiffers(r.config, d)) {
-                s += QStringLiteral("; ") + text("ac124").arg(d.leds).arg(LitOnStrip(r.config, d));
+                s += QStringLiteral("; ") + text("ac142").arg(d.leds).arg(LitOnStrip(r.config, d));
             }
         }
     }

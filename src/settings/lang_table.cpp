@@ -77,7 +77,7 @@ void LoadLanguage(PrefFile& file, const std::string& file_name, ControlBoard& bo
         Read(file, table, key);
     }
     // What the devices say, the statuses that tell why nothing arrives, and Find.
-    for (int n = 120; n <= 137; ++n) {
+    for (int n = 138; n <= 155; ++n) {
         Read(file, table, "ac" + std::to_string(n));
     }
 
