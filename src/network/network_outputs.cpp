@@ -20,6 +20,7 @@ NetworkOutputs::~NetworkOutputs() {
     }
     wake_->cv.notify_all();
     helper_.join();
+    checks_.Stop();
     std::lock_guard lock(mutex_);
     for (const std::vector<Output>* list : {&outputs_, &test_outputs_}) {
         for (const Output& o : *list) {
@@ -84,6 +85,11 @@ void NetworkOutputs::Apply(const std::vector<NetworkOutputConfig>& configs) {
         s->FinishAllOff(deadline);
         s->Abandon();
     }
+    std::vector<std::shared_ptr<NetworkLightSink>> running;
+    for (const Output& o : next) {
+        running.push_back(o.sink);
+    }
+    checks_.Watch(running);
     {
         std::lock_guard lock(mutex_);
         outputs_ = std::move(next);
@@ -96,12 +102,14 @@ std::vector<NetworkOutputReport> NetworkOutputs::Reports() const {
     std::vector<NetworkOutputReport> r;
     for (const Output& o : outputs_) {
         NetState s = NetState::Disabled;
+        DeviceInfo device;
         if (o.problem != ConfigProblem::None) {
             s = NetState::Invalid;
         } else if (o.sink) {
             s = o.sink->State();
+            device = o.sink->Device();
         }
-        r.push_back({o.config, s, o.problem});
+        r.push_back({o.config, s, o.problem, device});
     }
     return r;
 }

@@ -6,6 +6,7 @@
 // destination share one socket. A test lights each channel in turn for half a second on a list
 // of its own (the dialog's rows, saved or not); while it runs, the running outputs that are not
 // on it send nothing, so that a changed row and its saved self do not fight over one device.
+// The devices behind the outputs are asked what they are (DeviceChecks).
 //
 // Threads: Show and AllOff from the engine (engine mutex held); Apply, StartTest, StopTest and
 // Reports from the user-interface thread; Status, TestChannel and LitColors from any thread.
@@ -20,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "network/device_checks.h"
 #include "network/e131_packet.h"
 #include "network/net_sinks.h"
 #include "network/network_light_sink.h"
@@ -81,6 +83,7 @@ class NetworkOutputs final : public LightSink {
     const std::shared_ptr<SocketPool> sockets_ = std::make_shared<SocketPool>();
     const std::shared_ptr<OlaLinks> ola_links_ = std::make_shared<OlaLinks>();
     const std::shared_ptr<NetWake> wake_ = std::make_shared<NetWake>();
+    DeviceChecks checks_{network_};
 
     mutable std::mutex mutex_;
     std::vector<Output> outputs_;       // guarded by mutex_

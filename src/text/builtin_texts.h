@@ -6,11 +6,11 @@
 
 namespace orbilux {
 
-// The built-in text of a language key ("ac", "ac1".."ac132"); empty for a key the program does not
-// read (ac22..ac33) or does not know.
+// The built-in text of a language key ("ac", "ac1".."ac155"); empty for a key the program does not
+// read (ac22..ac33, ac133..ac137) or does not know.
 std::string_view BuiltinText(std::string_view key);
 
-// The 121 keys the program reads, in table order.
+// The 139 keys the program reads, in table order.
 const std::vector<std::string_view>& LanguageKeys();
 
 namespace texts {
