@@ -37,9 +37,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     bool help = false;
     bool version = false;
     bool list = false;
+    bool find = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const Word w = Split(args[i]);
-        const bool takes_value = w.name == "--input" || w.name == "--source";
+        const bool takes_value =
+            w.name == "--input" || w.name == "--source" || w.name == "--interface";
         if (!takes_value && w.has_value) {
             return Fail("option " + std::string(w.name) + " takes no argument");
         }
@@ -49,6 +51,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             version = true;
         } else if (w.name == "--list-sources") {
             list = true;
+        } else if (w.name == "--find-lights") {
+            find = true;
         } else if (takes_value) {
             std::string value;
             if (w.has_value) {
@@ -63,6 +67,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
                     return Fail("option --input needs a file name");
                 }
                 line.input_file = value;
+            } else if (w.name == "--interface") {
+                if (value.empty()) {
+                    return Fail("option --interface needs an interface name");
+                }
+                line.interface_name = value;
             } else {
                 line.source = value;
             }
@@ -78,6 +87,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         line.action = CommandLine::Action::Version;
     } else if (list) {
         line.action = CommandLine::Action::ListSources;
+    } else if (find) {
+        line.action = CommandLine::Action::FindLights;
+    } else if (!line.interface_name.empty()) {
+        return Fail("--interface is for --find-lights");
     } else if (!line.input_file.empty() && line.source) {
         return Fail("--input and --source cannot be used together");
     }
@@ -94,6 +107,10 @@ std::string UsageText(const std::string& program) {
            "  --source NAME    record from the source NAME for this run (setting.dat keeps\n"
            "                   its AudioSource); an empty NAME is the default source\n"
            "  --list-sources   print the sound server's sources, name<TAB>description\n"
+           "  --find-lights    print the network lights found: WLED strips (mDNS) and\n"
+           "                   Art-Net nodes (one ArtPoll broadcast), one a line:\n"
+           "                   protocol<TAB>address<TAB>name and details; at most 5 s\n"
+           "  --interface NAME with --find-lights: poll for Art-Net nodes on NAME only\n"
            "  --help           print this help and exit\n"
            "  --version        print the version and exit\n"
            "\n"

@@ -19,6 +19,7 @@
 #include "outputs/keyboard_sink.h"
 #include "outputs/lpt_sink.h"
 #include "outputs/usb_sink.h"
+#include "platform/linux/avahi_browser.h"
 #include "platform/linux/data_folder.h"
 #include "platform/linux/hidapi_bus.h"
 #include "platform/linux/led_class_lamps.h"
@@ -39,7 +40,8 @@
 using namespace orbilux;
 
 int main(int argc, char** argv) {
-    // --help, --version, --list-sources and a wrong command line end here: no display, no lock.
+    // --help, --version, --list-sources, --find-lights and a wrong command line end here: no
+    // display, no lock.
     const CommandLine command_line =
         ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (const std::optional<int> code =
@@ -134,7 +136,7 @@ int main(int argc, char** argv) {
         host_name[0] = 0;
     }
     NetworkLights network_lights(std::make_shared<PosixNetwork>(), std::make_shared<OlaDaemon>(),
-                                 files, log, host_name);
+                                 files, log, host_name, std::make_shared<AvahiBrowser>());
     Outputs outputs{.usb = usb,
                     .keyboard = *keyboard,
                     .sinks = {&keyboard_sink, &usb, &lpt, &network_lights.Sink()},

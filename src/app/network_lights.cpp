@@ -1,6 +1,11 @@
 #include "app/network_lights.h"
 
+#include <algorithm>
 #include <random>
+#include <system_error>
+#include <thread>
+
+#include "network/light_finder.h"
 
 #include "settings/network_file.h"
 #include "settings/pref_file.h"
@@ -60,8 +65,9 @@ std::string CidText(const Cid& cid) {
 }
 
 NetworkLights::NetworkLights(std::shared_ptr<Network> network, std::shared_ptr<DmxDaemon> daemon,
-                             FileSystem& files, Log& log, std::string_view host_name)
-    : files_(files), log_(log) {
+                             FileSystem& files, Log& log, std::string_view host_name,
+                             std::shared_ptr<MdnsBrowser> mdns)
+    : files_(files), log_(log), network_(network), mdns_(std::move(mdns)) {
     PrefFile file{files_};
     const bool found = file.Open(kNetworkFileName);
     std::vector<NetworkOutputConfig> configs;
@@ -137,6 +143,45 @@ int NetworkLights::TestChannel() const {
 
 std::array<uint32_t, kChannelCount> NetworkLights::LitColors() const {
     return outputs_->LitColors();
+}
+
+namespace {
+
+// Nothing to browse with: Find says WLED strips could not be looked for.
+class NoMdns final : public MdnsBrowser {
+  public:
+    MdnsBrowseResult Browse(const std::string&, std::chrono::milliseconds) override {
+        return {false, "no mDNS service", {}};
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<const FindJob> NetworkLights::StartFind(const std::string& interface_name) {
+    auto job = std::make_shared<FindJob>();
+    std::shared_ptr<MdnsBrowser> mdns = mdns_ ? mdns_ : std::make_shared<NoMdns>();
+    // Detached and holding what it uses: an exit during a Find does not wait for it.
+    try {
+        std::thread([job, network = network_, mdns, interface_name] {
+            NameThisThread("orbilux-find");
+            job->Finish(FindLights(*network, *mdns, interface_name));
+        }).detach();
+    } catch (const std::system_error&) {
+        return nullptr;
+    }
+    log_.Info("network: finding lights" +
+              (interface_name.empty() ? std::string() : " on " + interface_name));
+    return job;
+}
+
+std::vector<std::string> NetworkLights::FindInterfaces() const {
+    std::vector<std::string> names;
+    for (const BroadcastInterface& i : network_->BroadcastInterfaces()) {
+        if (std::find(names.begin(), names.end(), i.name) == names.end()) {
+            names.push_back(i.name);
+        }
+    }
+    return names;
 }
 
 }  // namespace orbilux

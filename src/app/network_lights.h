@@ -14,6 +14,7 @@
 #include "model/network_lights_control.h"
 #include "network/network_outputs.h"
 #include "seams/file_system.h"
+#include "seams/mdns_browser.h"
 
 namespace orbilux {
 
@@ -26,8 +27,10 @@ class NetworkLights final : public NetworkLightsControl {
     // Reads network.dat in the working folder and starts its outputs. `host_name` makes the
     // sACN source name when network.dat has no "Name".
     // The seams are shared with the outputs' connect steps, which may outlive the outputs.
+    // `mdns`: where Find browses for WLED strips (null: it finds Art-Net nodes only).
     NetworkLights(std::shared_ptr<Network> network, std::shared_ptr<DmxDaemon> daemon,
-                  FileSystem& files, Log& log, std::string_view host_name = {});
+                  FileSystem& files, Log& log, std::string_view host_name = {},
+                  std::shared_ptr<MdnsBrowser> mdns = nullptr);
 
     LightSink& Sink() { return *outputs_; }
 
@@ -37,12 +40,16 @@ class NetworkLights final : public NetworkLightsControl {
     void StopTest() override;
     int TestChannel() const override;
     std::array<uint32_t, kChannelCount> LitColors() const override;
+    std::shared_ptr<const FindJob> StartFind(const std::string& interface_name) override;
+    std::vector<std::string> FindInterfaces() const override;
     // Reads network.dat again and runs its outputs; no file: none.
     void Reload();
 
   private:
     FileSystem& files_;
     Log& log_;
+    const std::shared_ptr<Network> network_;
+    const std::shared_ptr<MdnsBrowser> mdns_;
     std::unique_ptr<NetworkOutputs> outputs_;
 };
 

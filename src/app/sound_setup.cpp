@@ -3,6 +3,10 @@
 #include <ostream>
 
 #include "log/terminal_text.h"
+#include "network/light_finder.h"
+#include "network/status_line.h"
+#include "platform/linux/avahi_browser.h"
+#include "platform/linux/posix_network.h"
 
 namespace orbilux {
 
@@ -27,6 +31,18 @@ std::optional<int> RunCommandLineAction(const CommandLine& line, const std::stri
             // Any local client can name a source: its control bytes, tabs included, are escaped.
             for (const SoundSource& s : *sources) {
                 out << TerminalSafe(s.name) << '\t' << TerminalSafe(s.description) << '\n';
+            }
+            return 0;
+        }
+        case CommandLine::Action::FindLights: {
+            PosixNetwork network;
+            AvahiBrowser mdns;
+            const FoundLights found = FindLights(network, mdns, line.interface_name);
+            if (!found.wled_looked_for) {
+                err << name << ": WLED strips could not be looked for: " << found.wled_why << '\n';
+            }
+            for (const FoundLight& light : found.lights) {
+                out << ListingLine(light) << '\n';
             }
             return 0;
         }

@@ -17,8 +17,8 @@ namespace orbilux {
 // How long --list-sources waits for the sound server, in milliseconds.
 inline constexpr int kListSourcesTimeoutMs = 3000;
 
-// --help, --version and --list-sources (to `out`), and a wrong command line (usage to `err`): the
-// exit code. Nothing for a command line that runs the program. Touches no file.
+// --help, --version, --list-sources and --find-lights (to `out`), and a wrong command line (usage
+// to `err`): the exit code. Nothing for a command line that runs the program. Touches no file.
 std::optional<int> RunCommandLineAction(const CommandLine& line, const std::string& program,
                                         std::ostream& out, std::ostream& err);
 

@@ -4,9 +4,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "model/channels.h"
+#include "model/found_lights.h"
 #include "model/network_output.h"
 
 namespace orbilux {
@@ -28,6 +31,14 @@ class NetworkLightsControl {
     virtual int TestChannel() const = 0;
     // The lamps' lit colours, channel 1 first: red + 256 * green + 65536 * blue.
     virtual std::array<uint32_t, kChannelCount> LitColors() const = 0;
+    // Find on a thread of its own (at most 5 s; ArtPoll to the broadcast address of
+    // `interface_name`, or of every interface when empty). Null when the program cannot find.
+    virtual std::shared_ptr<const FindJob> StartFind(const std::string& interface_name) {
+        (void)interface_name;
+        return nullptr;
+    }
+    // The interfaces with an IPv4 broadcast address, by name.
+    virtual std::vector<std::string> FindInterfaces() const { return {}; }
 };
 
 }  // namespace orbilux

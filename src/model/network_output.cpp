@@ -1,5 +1,7 @@
 #include "model/network_output.h"
 
+#include <algorithm>
+
 namespace orbilux {
 
 std::string_view ProblemText(ConfigProblem problem) {
@@ -58,8 +60,27 @@ std::string_view StateText(NetState state) {
             return "no OLA daemon";
         case NetState::SendFailed:
             return "send failed";
+        case NetState::NothingListens:
+            return "nothing listens on the port";
+        case NetState::HostDown:
+            return "host does not answer";
+        case NetState::Broadcast:
+            return "a broadcast address: enter the node's own address";
     }
     return "";
+}
+
+int LitLeds(const NetworkOutputConfig& config) {
+    return config.protocol == NetProtocol::Ddp ? 18 * config.pixels : 0;
+}
+
+bool LedCountDiffers(const NetworkOutputConfig& config, const DeviceInfo& device) {
+    return device.answer == DeviceInfo::Answer::Answered && device.wled && device.leds > 0 &&
+           device.leds != config.start + LitLeds(config);
+}
+
+int LitOnStrip(const NetworkOutputConfig& config, const DeviceInfo& device) {
+    return std::clamp(device.leds - config.start, 0, LitLeds(config));
 }
 
 }  // namespace orbilux

@@ -126,26 +126,53 @@ namespace orbilux {
 
 // What one output is doing now, as its status shows it.
 enum class NetState {
-    Disabled,      // Enabled = 0
-    Invalid,       // a bad entry; the problem says why
-    Connecting,    // resolving the host name, or reaching the daemon, for the first time
-    Sending,       // frames go out
-    NoRoute,       // the system has no route to the host
-    HostNotFound,  // the host name does not resolve (retried every few seconds)
-    NoDaemon,      // no OLA daemon answers (retried every few seconds)
-    SendFailed,    // the system refused the datagram for another reason
+    Disabled,        // Enabled = 0
+    Invalid,         // a bad entry; the problem says why
+    Connecting,      // resolving the host name, or reaching the daemon, for the first time
+    Sending,         // frames go out
+    NoRoute,         // the system has no route to the host
+    HostNotFound,    // the host name does not resolve (retried every few seconds)
+    NoDaemon,        // no OLA daemon answers (retried every few seconds)
+    SendFailed,      // the system refused the datagram for another reason
+    NothingListens,  // port unreachable comes back: no program receives on the port
+    HostDown,        // the host does not answer (no neighbour entry, host unreachable)
+    Broadcast,       // the host is a broadcast address, which an output never sends to
+};
+
+// What the device at an output's host said of itself, when asked (a WLED over its JSON API, an
+// Art-Net node by a unicast ArtPoll); asked at start, after a change and every 30 s.
+struct DeviceInfo {
+    enum class Answer {
+        NotAsked,  // no check for this protocol, or not done yet
+        Answered,
+        NoAnswer,  // the host answered neither check: it is still sent to
+    };
+    Answer answer = Answer::NotAsked;
+    bool wled = false;    // a WLED (else an Art-Net node)
+    std::string name;     // as the device gives it; may hold any bytes
+    std::string version;  // WLED: "0.14.4"
+    int leds = 0;         // WLED: the strip's LED count; 0 unknown
+    bool operator==(const DeviceInfo&) const = default;
 };
 
 struct NetworkOutputReport {
     NetworkOutputConfig config;
     NetState state = NetState::Disabled;
     ConfigProblem problem = ConfigProblem::None;
-    int overlaps = 0;   // OverlapsOutput: the other entry's 1-based row
-    std::string via{};  // Sending multicast: the interface it leaves by ("wlan0"), when known
+    DeviceInfo device{};  // what the device said, while the output sends
+    int overlaps = 0;     // OverlapsOutput: the other entry's 1-based row
+    std::string via{};    // Sending multicast: the interface it leaves by ("wlan0"), when known
     bool operator==(const NetworkOutputReport&) const = default;
 };
 
 // English, for the log.
 std::string_view StateText(NetState state);
+
+// LEDs the entry lights (DDP: 18 x Pixels), or 0 for a slot protocol.
+int LitLeds(const NetworkOutputConfig& config);
+// A WLED that answered with another LED count than the entry covers (Start + 18 x Pixels).
+bool LedCountDiffers(const NetworkOutputConfig& config, const DeviceInfo& device);
+// LEDs of that strip the entry lights: those from Start that the strip has.
+int LitOnStrip(const NetworkOutputConfig& config, const DeviceInfo& device);
 
 }  // namespace orbilux

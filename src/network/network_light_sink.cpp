@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "model/net_protocol.h"
+#include "network/status_line.h"
 
 namespace orbilux {
 
@@ -44,6 +45,22 @@ std::string NetworkLightSink::Name() const {
 NetState NetworkLightSink::State() const {
     std::lock_guard lock(mutex_);
     return state_;
+}
+
+DeviceInfo NetworkLightSink::Device() const {
+    std::lock_guard lock(mutex_);
+    return device_;
+}
+
+void NetworkLightSink::SetDevice(const DeviceInfo& device) {
+    std::lock_guard lock(mutex_);
+    if (device == device_ || link_ == Link::Abandoned) {
+        return;
+    }
+    device_ = device;
+    if (state_ == NetState::Sending) {
+        LogStatusLocked({});
+    }
 }
 
 SinkStatus NetworkLightSink::Status() const {
@@ -112,11 +129,20 @@ void NetworkLightSink::SetStateLocked(NetState state, const std::string& detail)
         return;
     }
     state_ = state;
-    std::string line = "network output " + Name() + ": " + std::string(StateText(state));
+    LogStatusLocked(detail);
+}
+
+void NetworkLightSink::LogStatusLocked(const std::string& detail) {
+    NetworkOutputReport report;
+    report.config = config_;
+    report.state = state_;
+    report.device = device_;
+    std::string line = "network output " + Name() + ": " + StatusLine(report);
     if (!detail.empty()) {
         line += " (" + detail + ")";
     }
-    if (state == NetState::Sending) {
+    if (state_ == NetState::Sending && device_.answer != DeviceInfo::Answer::NoAnswer &&
+        !LedCountDiffers(config_, device_)) {
         log_.Info(line);
     } else {
         log_.Warn(line);

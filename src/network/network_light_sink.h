@@ -10,10 +10,11 @@
 //
 // Threads: Show and AllOff come from the engine's threads (the engine mutex held); WantsConnect,
 // RetryAt and StartConnect from the helper thread of NetworkOutputs; Connect on the connect
-// thread; State, Status and Abandon from any thread. `mutex_` guards the connection (in the
-// derived class), `state_` and the connect members, and is held while a state change is logged.
-// ShowChannels, RepeatPending and the pace members belong to the caller of Show: NetworkOutputs
-// calls them from the engine thread or from its helper, always under its own mutex.
+// thread; SetDevice from the device checks' thread; State, Device, Status and Abandon from any
+// thread. `mutex_` guards the connection (in the derived class), `state_` and the connect
+// members, and is held while a state change is logged. ShowChannels, RepeatPending and the pace
+// members belong to the caller of Show: NetworkOutputs calls them from the engine thread or from
+// its helper, always under its own mutex.
 #pragma once
 
 #include <chrono>
@@ -71,6 +72,9 @@ class NetworkLightSink : public LightSink, public std::enable_shared_from_this<N
     NetState State() const;
     // The interface multicast leaves by while sending; empty otherwise or when unknown.
     virtual std::string Via() const { return {}; }
+    DeviceInfo Device() const;
+    // What the device check found; logged when it changed. Nothing after Abandon.
+    void SetDevice(const DeviceInfo& device);
 
     // Whether a connect step should start now (never connected, or a retry is due, and none
     // running).
@@ -103,6 +107,8 @@ class NetworkLightSink : public LightSink, public std::enable_shared_from_this<N
     virtual void Connect() = 0;
     // Takes `mutex_` held: the new state, logged when it changed; nothing after Abandon.
     void SetStateLocked(NetState state, const std::string& detail = {});
+    // The line that says what the output does now, logged on a change (mutex_ held).
+    void LogStatusLocked(const std::string& detail);
     // The pacing: true when `changed`, or a repeat or a keep-alive is due at `time_ms`.
     bool Due(bool changed, uint64_t time_ms);
 
@@ -111,6 +117,7 @@ class NetworkLightSink : public LightSink, public std::enable_shared_from_this<N
     Log& log_;
     mutable std::mutex mutex_;
     NetState state_ = NetState::Connecting;  // guarded by mutex_
+    DeviceInfo device_;                      // guarded by mutex_
     // Where the connection is: only forward to Abandoned, which is never left.
     enum class Link {
         Waiting,     // not connected; a connect step is due at `retry_at_`

@@ -29,6 +29,7 @@ NetworkOutputs::~NetworkOutputs() {
     }
     wake_->cv.notify_all();
     helper_.join();
+    checks_.Stop();
     std::lock_guard lock(mutex_);
     for (const auto& sink : AllSinksLocked()) {
         sink->Abandon();
@@ -146,6 +147,11 @@ void NetworkOutputs::Apply(const std::vector<NetworkOutputConfig>& configs) {
         s->FinishAllOff(deadline);
         s->Abandon();
     }
+    std::vector<std::shared_ptr<NetworkLightSink>> running;
+    for (const Output& o : next) {
+        running.push_back(o.sink);
+    }
+    checks_.Watch(running);
     {
         std::lock_guard lock(mutex_);
         outputs_ = std::move(next);
@@ -160,13 +166,15 @@ std::vector<NetworkOutputReport> NetworkOutputs::Reports() const {
     for (const Output& o : outputs_) {
         NetState s = NetState::Disabled;
         std::string via;
+        DeviceInfo device;
         if (o.problem != ConfigProblem::None) {
             s = NetState::Invalid;
         } else if (o.sink) {
             s = o.sink->State();
             via = s == NetState::Sending ? o.sink->Via() : std::string();
+            device = o.sink->Device();
         }
-        r.push_back({o.config, s, o.problem, o.overlaps, std::move(via)});
+        r.push_back({o.config, s, o.problem, device, o.overlaps, std::move(via)});
     }
     return r;
 }

@@ -14,6 +14,7 @@
 // a frame 25 ms after the last one, between the engine's cycles; otherwise it has no timeout for
 // this. Those frames carry no analysis, so sound sync sends only the engine's cycles. While an
 // sACN output sends, the helper also sends universe discovery every 10 s.
+// The devices behind the outputs are asked what they are (DeviceChecks).
 //
 // Threads: Show and AllOff from the engine (engine mutex held); Apply, StartTest, StopTest and
 // Reports from the user-interface thread; Status, TestChannel and LitColors from any thread.
@@ -34,6 +35,7 @@
 #include <vector>
 
 #include "network/channel_fader.h"
+#include "network/device_checks.h"
 #include "network/e131_packet.h"
 #include "network/net_sinks.h"
 #include "network/network_light_sink.h"
@@ -131,6 +133,7 @@ class NetworkOutputs final : public LightSink {
     const std::shared_ptr<SocketPool> sockets_ = std::make_shared<SocketPool>();
     const std::shared_ptr<OlaLinks> ola_links_ = std::make_shared<OlaLinks>();
     const std::shared_ptr<NetWake> wake_ = std::make_shared<NetWake>();
+    DeviceChecks checks_{network_};
 
     mutable std::mutex mutex_;
     std::vector<Output> outputs_;  // guarded by mutex_

@@ -31,8 +31,9 @@ void UdpLightSink::Connect() {
     retry_at_ = Clock::now() + kRetryPeriod;
     SetStateLocked(r.error == OpenError::HostNotFound ? NetState::HostNotFound
                    : r.error == OpenError::NoRoute    ? NetState::NoRoute
+                   : r.error == OpenError::Broadcast  ? NetState::Broadcast
                                                       : NetState::SendFailed,
-                   r.detail);
+                   r.error == OpenError::Broadcast ? std::string() : r.detail);
 }
 
 std::string UdpLightSink::Via() const {
@@ -49,8 +50,22 @@ bool UdpLightSink::SendEncoded(bool each) {
     for (const auto& d : datagrams_) {
         switch (socket_->Send(d)) {
             case SendResult::Sent:
-                SetStateLocked(NetState::Sending);
+                if ((state_ != NetState::NothingListens && state_ != NetState::HostDown) ||
+                    Clock::now() >= problem_until_) {
+                    SetStateLocked(NetState::Sending);
+                }
                 continue;
+            case SendResult::Refused:
+                problem_until_ = Clock::now() + kProblemHold;
+                SetStateLocked(NetState::NothingListens);
+                continue;  // this datagram went out
+            case SendResult::HostDown:
+                problem_until_ = Clock::now() + kProblemHold;
+                SetStateLocked(NetState::HostDown);
+                continue;
+            case SendResult::Broadcast:
+                SetStateLocked(NetState::Broadcast);
+                break;
             case SendResult::Dropped:
                 break;  // the rest of this frame would only queue behind it
             case SendResult::NoRoute:

@@ -2,8 +2,12 @@
 // sent, without blocking, on a socket shared with the other outputs to the same destination. At
 // exit it sends the dark frame, then whatever ends the protocol's stream.
 //
-// Threads: as NetworkLightSink; `mutex_` also guards `socket_` and `via_`. The encoder and its
-// state belong to the caller of ShowChannels and AllOff.
+// An error the system hands back for an earlier datagram (nothing listens, the host does not
+// answer) holds the status until kProblemHold has passed without one: a host that does not
+// answer its neighbour requests brings one every few seconds only.
+//
+// Threads: as NetworkLightSink; `mutex_` also guards `socket_`, `via_` and `problem_until_`. The
+// encoder and its state belong to the caller of ShowChannels and AllOff.
 #pragma once
 
 #include <memory>
@@ -14,6 +18,10 @@
 #include "network/udp_encoder.h"
 
 namespace orbilux {
+
+// How long an error of an earlier datagram stays shown without another one. The neighbour
+// requests to a missing host fail after about 3 s, and again 3 s after each new try.
+inline constexpr std::chrono::seconds kProblemHold{10};
 
 class UdpLightSink final : public NetworkLightSink {
   public:
@@ -38,6 +46,7 @@ class UdpLightSink final : public NetworkLightSink {
     const std::shared_ptr<SocketPool> sockets_;
     std::shared_ptr<SharedSocket> socket_;  // guarded by mutex_
     std::string via_;                       // guarded by mutex_: multicast's interface
+    Clock::time_point problem_until_{};     // guarded by mutex_
 
     std::vector<uint8_t> payload_;       // slots 1..512 or the pixels' RGB bytes
     std::vector<uint8_t> last_payload_;  // what went out last

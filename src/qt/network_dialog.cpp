@@ -24,7 +24,9 @@
 
 #include "model/net_protocol.h"
 #include "qt/interface_choice.h"
+#include "qt/find_lights_window.h"
 #include "qt/layout_picture.h"
+#include "qt/network_status_text.h"
 #include "qt/qt_text.h"
 
 namespace orbilux {
@@ -74,97 +76,8 @@ std::vector<const NetKey*> KeyColumns() {
     return keys;
 }
 
-const char* StateKey(NetState s) {
-    switch (s) {
-        case NetState::Sending:
-            return "ac77";
-        case NetState::NoRoute:
-            return "ac78";
-        case NetState::HostNotFound:
-            return "ac79";
-        case NetState::NoDaemon:
-            return "ac80";
-        case NetState::Disabled:
-            return "ac81";
-        case NetState::Connecting:
-            return "ac82";
-        case NetState::SendFailed:
-            return "ac83";
-        case NetState::Invalid:
-            return "ac84";
-    }
-    return "ac84";
-}
-
-const char* ProblemKey(ConfigProblem p) {
-    switch (p) {
-        case ConfigProblem::UnknownProtocol:
-            return "ac85";
-        case ConfigProblem::UnknownLayout:
-            return "ac86";
-        case ConfigProblem::PortOutOfRange:
-            return "ac87";
-        case ConfigProblem::UniverseOutOfRange:
-            return "ac88";
-        case ConfigProblem::StartOutOfRange:
-            return "ac89";
-        case ConfigProblem::ChannelsDoNotFit:
-            return "ac90";
-        case ConfigProblem::PixelsOutOfRange:
-            return "ac91";
-        case ConfigProblem::HostMissing:
-            return "ac92";
-        case ConfigProblem::TooManyOutputs:
-            return "ac96";
-        case ConfigProblem::TooManyLeds:
-            return "ac97";
-        case ConfigProblem::TtlOutOfRange:
-            return "ac135";
-        case ConfigProblem::PriorityOutOfRange:
-            return "ac136";
-        case ConfigProblem::OverlapsOutput:
-            return "ac134";
-        case ConfigProblem::None:
-            break;
-    }
-    return nullptr;
-}
-
-QString Tr(const NetworkTexts& texts, std::string_view key) {
-    return texts ? FromCp1251(texts(key)) : QString::fromLatin1(key.data(), key.size());
-}
-
 QString Latin(std::string_view s) {
     return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-// The range within which the value that `problem` is about can run, for `config`'s protocol.
-std::optional<std::pair<int, int>> RangeOf(ConfigProblem problem,
-                                           const NetworkOutputConfig& config) {
-    const NetProtocolSpec& spec = SpecOf(config.protocol);
-    if (problem == ConfigProblem::ChannelsDoNotFit) {
-        const int width = config.layout == SlotLayout::Rgb ? kRgbSlots : 1;
-        return std::pair{1, static_cast<int>(kDmxSlots) - kChannelCount * width + 1};
-    }
-    for (const NetKeyUse& use : spec.keys) {
-        if (use.key->kind == KeyKind::Number && use.key->out_of_range == problem) {
-            return std::pair{use.min, use.max};
-        }
-    }
-    return std::nullopt;
-}
-
-QString ProblemText(ConfigProblem problem, const NetworkOutputConfig& config,
-                    const NetworkTexts& texts) {
-    const char* key = ProblemKey(problem);
-    if (key == nullptr) {
-        return QString();
-    }
-    QString s = Tr(texts, key);
-    if (const auto range = RangeOf(problem, config)) {
-        s += QLatin1Char(' ') + Tr(texts, "ac107").arg(range->first).arg(range->second);
-    }
-    return s;
 }
 
 bool IsInt(const QString& text) {
@@ -199,45 +112,6 @@ class NumberDelegate final : public QStyledItemDelegate {
 };
 
 }  // namespace
-
-QString NetworkStatusText(const NetworkOutputReport& r, const NetworkTexts& texts) {
-    // Multicast names the interface it leaves by ("sending on eth1").
-    QString s = r.via.empty()
-                    ? Tr(texts, StateKey(r.state))
-                    : Tr(texts, "ac137") + QStringLiteral(" ") + QString::fromStdString(r.via);
-    const QString problem = ProblemText(r.problem, r.config, texts);
-    if (!problem.isEmpty()) {
-        s += QStringLiteral(": ") + problem;
-    }
-    if (r.overlaps != 0) {
-        s += QStringLiteral(" %1").arg(r.overlaps);  // "overlaps output 2"
-    }
-    const NetKeyUse* host = FindKey(SpecOf(r.config.protocol), kHostKey);
-    if (host != nullptr && !host->empty_means.empty() && r.config.host.empty()) {
-        s += QStringLiteral(" (") + Tr(texts, "ac104") + QStringLiteral(" ") +
-             FromCp1251(std::string(host->empty_means)) + QStringLiteral(")");
-    }
-    return s;
-}
-
-QString NetworkTrayLine(const std::vector<NetworkOutputReport>& reports,
-                        const NetworkTexts& texts) {
-    int sending = 0;
-    int enabled = 0;
-    for (size_t i = 0; i < reports.size(); ++i) {
-        const NetworkOutputReport& r = reports[i];
-        if (r.state == NetState::Disabled) {
-            continue;
-        }
-        ++enabled;
-        if (r.state == NetState::Sending) {
-            ++sending;
-        } else if (r.state != NetState::Connecting) {
-            return Tr(texts, "ac106").arg(i + 1).arg(NetworkStatusText(r, texts));
-        }
-    }
-    return enabled == 0 ? QString() : Tr(texts, "ac105").arg(sending);
-}
 
 NetworkDialog::NetworkDialog(NetworkLightsControl& control, Texts texts, QWidget* parent)
     : QDialog(parent), control_(control), texts_(std::move(texts)) {
@@ -314,6 +188,15 @@ NetworkDialog::NetworkDialog(NetworkLightsControl& control, Texts texts, QWidget
         }
     });
     connect(test_, &QPushButton::clicked, this, &NetworkDialog::OnTest);
+    auto* find = new QPushButton(Text("ac145"), this);
+    find->setObjectName(QStringLiteral("network-find"));
+    connect(find, &QPushButton::clicked, this, [this] {
+        auto* w = new FindLightsWindow(
+            control_, [this](std::string_view key) { return Text(key); },
+            [this](const NetworkOutputConfig& c) { AddRow(c); }, this);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->show();
+    });
     connect(save, &QPushButton::clicked, this, &NetworkDialog::Save);
     connect(close, &QPushButton::clicked, this, &QDialog::close);
 
@@ -336,7 +219,7 @@ NetworkDialog::NetworkDialog(NetworkLightsControl& control, Texts texts, QWidget
     strip->addWidget(strip_label);
     strip->addWidget(strip_length_);
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {add, remove, test_}) {
+    for (QPushButton* b : {add, remove, test_, find}) {
         buttons->addWidget(b);
     }
     buttons->addWidget(test_state_, 1);
@@ -374,7 +257,7 @@ NetworkDialog::~NetworkDialog() {
 }
 
 QString NetworkDialog::Text(std::string_view key) const {
-    return Tr(texts_, key);
+    return NetworkText(texts_, key);
 }
 
 void NetworkDialog::SizeColumns() {

@@ -3,8 +3,9 @@
 // row's protocol does not use it, every header and field explained in its tooltip, numbers
 // checked as they are typed), each with its live status; under it a picture of the selected
 // output's layout and, for a strip, its length. Test lights each channel in turn on the rows as
-// shown, saved or not; Save writes the file and runs the new list at once; closing with changes
-// not saved asks first.
+// shown, saved or not; Find opens a window of the lights on the network (find_lights_window.h)
+// whose chosen ones come back as rows; Save writes the file and runs the new list at once;
+// closing with changes not saved asks first. The status texts are network_status_text.h's.
 //
 // Threads: user-interface thread only.
 #pragma once
@@ -17,6 +18,7 @@
 
 #include "model/net_protocol.h"
 #include "model/network_lights_control.h"
+#include "qt/network_status_text.h"
 
 class QLabel;
 class QPushButton;
@@ -33,14 +35,6 @@ inline constexpr int kNetworkStatusRefreshMs = 500;
 // How often a running test is asked which channel it lights, in milliseconds (a channel stays
 // lit for half a second).
 inline constexpr int kNetworkTestPollMs = 100;
-
-using NetworkTexts = std::function<std::string(std::string_view key)>;  // CP1251 by language key
-
-// An output's status as the dialog shows it; a value out of range comes with its range.
-QString NetworkStatusText(const NetworkOutputReport& report, const NetworkTexts& texts);
-// The tray tooltip's line: how many outputs send, or the first one's problem; empty when no
-// output is enabled.
-QString NetworkTrayLine(const std::vector<NetworkOutputReport>& reports, const NetworkTexts& texts);
 
 class NetworkDialog final : public QDialog {
     Q_OBJECT

@@ -92,6 +92,10 @@ void LoadLanguage(PrefFile& file, const std::string& file_name, ControlBoard& bo
     for (int n = 105; n <= 137; ++n) {
         Read(file, table, "ac" + std::to_string(n));
     }
+    // What the devices say, the statuses that tell why nothing arrives, and Find.
+    for (int n = 138; n <= 155; ++n) {
+        Read(file, table, "ac" + std::to_string(n));
+    }
 
     board.SetTooltip(ids::kEffectSpeedBar, Read(file, table, "ac55"));
     board.SetTooltip(ids::kModeList, Read(file, table, "ac14"));

@@ -1,7 +1,8 @@
 """Network lights end to end: a tone lights its channel's slot on a universe that a real olad
 receives over sACN, a bad entry is reported once, the dialog opens from the tray menu, and the
 exit darkens every slot and ends the sACN stream; a sound-sync receiver decodes the packets of a
-played tone. Runs inside in_private_network.sh."""
+played tone; the log says why nothing arrives and what a device said; --find-lights lists a WLED
+stand-in and olad's Art-Net node. Runs inside in_private_network.sh."""
 
 import os
 import select
@@ -30,11 +31,18 @@ def run(args, **kw):
 
 
 class Olad:
-    """olad as an unprivileged user with a fresh configuration, and its recorder."""
+    """olad as an unprivileged user with a fresh configuration, and its recorder. With
+    `artnet_name`, its Art-Net plugin is a node on the peer's address that answers ArtPoll."""
 
-    def __init__(self):
+    def __init__(self, artnet_name=None):
         self.folder = tempfile.mkdtemp(prefix="orbilux-e2e-olad-")
         os.chmod(self.folder, 0o777)
+        if artnet_name:
+            conf = os.path.join(self.folder, "ola-artnet.conf")
+            with open(conf, "w") as f:
+                f.write(f"enabled = true\nip = {PEER}\nshort_name = {artnet_name}\n"
+                        f"long_name = {artnet_name} (olad)\n")
+            os.chmod(conf, 0o666)
         self.log = open(os.path.join(self.folder, "olad.log"), "wb")
         self.proc = subprocess.Popen(
             ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", "olad",
@@ -275,6 +283,125 @@ class SoundSyncTest(unittest.TestCase):
         self.assertEqual(desk.exit_program(), 0)
         self.receive(0.2)  # the last packets on their way
         self.assertEqual(self.receive(1.5), [], "packets after exit")
+
+
+class StatusesTest(unittest.TestCase):
+    """The program's log tells why nothing arrives and what the device said, one line each."""
+
+    def setUp(self):
+        if os.environ.get("ORBILUX_IN_PRIVATE_NETWORK") != "1":
+            self.skipTest("runs only inside in_private_network.sh")
+
+    def test_each_status_is_logged_once(self):
+        wled = WledStandIn("Kitchen", 60)
+        self.addCleanup(wled.close)
+        self.assertTrue(wled.ready)
+        network = ("[Output1]\r\nProtocol = DDP\r\nHost = 192.0.2.77\r\n"
+                   "[Output2]\r\nProtocol = DDP\r\nHost = " + PEER + "\r\nPort = 4049\r\n"
+                   "[Output3]\r\nProtocol = Art-Net\r\nHost = 192.0.2.255\r\n"
+                   "[Output4]\r\nProtocol = DDP\r\nHost = " + PEER + "\r\nPixels = 3\r\n")
+        keys = dict(Preset="t", Language="English", AudioSource="null.monitor")
+        files = {"setting.dat": settings(**keys), "LedColor.dat": LED_COLORS,
+                 "effect.sdu": EFFECTS, "network.dat": network, "t.patt": settings()}
+        desk = Desktop("statuses", data_files=("effect.sdu", "English.lng"), files=files)
+        self.addCleanup(desk.close)
+        desk.env["ORBILUX_LOG"] = "info"
+        desk.start_program()
+        want = [
+            "network output DDP 192.0.2.77:4048: host does not answer",
+            f"network output DDP {PEER}:4049: nothing listens on port 4049",
+            "network output Art-Net 192.0.2.255:6454 u0: a broadcast address: enter the node's "
+            "own address",
+            f"network output DDP {PEER}:4048: sending to Kitchen (WLED 0.14.4, 60 LEDs); "
+            "the strip has 60 LEDs; 54 are lit",
+        ]
+
+        def log():
+            with open(os.path.join(desk.folder, "program.log"), errors="replace") as f:
+                return f.read()
+        self.assertTrue(wait_for(lambda: all(w in log() for w in want), 15), log())
+        start = time.monotonic()
+        self.assertEqual(desk.exit_program(), 0)
+        print(f"exit took {time.monotonic() - start:.2f} s")
+        text = log()
+        for w in want:
+            self.assertEqual(text.count(w + "\n"), 1, w)
+
+
+WLED_STANDIN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support",
+                            "wled_standin.py")
+
+
+class WledStandIn:
+    """tests/support/wled_standin.py on the peer's address, published over mDNS when asked."""
+
+    def __init__(self, name, leds, env=None, publish=False):
+        self.proc = subprocess.Popen(
+            ["python3", WLED_STANDIN, PEER, "--name", name, "--leds", str(leds)] +
+            (["--publish"] if publish else []), stdin=subprocess.DEVNULL,
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, env=env)
+        self.ready = self.proc.stdout.readline().strip() == "ready"
+
+    def close(self):
+        self.proc.terminate()
+        self.proc.wait(10)
+        self.proc.stdout.close()
+
+
+class FindLightsTest(unittest.TestCase):
+    """orbilux --find-lights against a published WLED stand-in and olad's Art-Net node, with and
+    without an mDNS daemon: no display, exit 0, nothing written."""
+
+    def setUp(self):
+        if os.environ.get("ORBILUX_IN_PRIVATE_NETWORK") != "1":
+            self.skipTest("runs only inside in_private_network.sh")
+        self.olad = Olad(artnet_name="Stage-DMX")
+        self.addCleanup(self.olad.close)
+        self.assertTrue(wait_for(self.olad.ready, 15), "olad did not come up")
+        self.work = tempfile.mkdtemp(prefix="orbilux-e2e-find-")
+        self.addCleanup(shutil.rmtree, self.work, True)
+
+    def find(self, env):
+        env = dict(env, HOME=self.work, XDG_CONFIG_HOME=os.path.join(self.work, "config"),
+                   XDG_RUNTIME_DIR=self.work)
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        program = os.path.join(os.environ["ORBILUX_PROGRAM_DIR"], "orbilux")
+        start = time.monotonic()
+        r = subprocess.run([program, "--find-lights"], cwd=self.work, env=env,
+                           stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=20)
+        print(f"--find-lights took {time.monotonic() - start:.1f} s")
+        self.assertEqual(os.listdir(self.work), [], "a file was written")
+        return r
+
+    NODE = f"Art-Net\t{PEER}\tStage-DMX (universe 0)"
+
+    def test_lists_the_strip_and_the_node(self):
+        from private_mdns import PrivateMdns
+        mdns = PrivateMdns()
+        self.addCleanup(mdns.close)
+        self.assertTrue(mdns.start_daemon(), "avahi-daemon did not start")
+        wled = WledStandIn("Kitchen", 60, env=mdns.env(), publish=True)
+        self.addCleanup(wled.close)
+        self.assertTrue(wled.ready)
+        time.sleep(1.0)  # the publications are established
+        r = self.find(mdns.env())
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stderr, "")
+        self.assertEqual(r.stdout.splitlines(),
+                         [f"DDP\t{PEER}\tKitchen (WLED 0.14.4, 60 LEDs: 3 a channel, 6 left dark)",
+                          self.NODE])
+
+    def test_without_an_mdns_daemon_the_nodes_are_still_listed(self):
+        from private_mdns import PrivateMdns
+        mdns = PrivateMdns()  # a bus of its own, no avahi-daemon on it
+        self.addCleanup(mdns.close)
+        self.assertTrue(wait_for(lambda: os.path.exists(mdns.socket), 5))
+        r = self.find(mdns.env())
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout.splitlines(), [self.NODE])
+        self.assertEqual(r.stderr.splitlines(),
+                         ["orbilux: WLED strips could not be looked for: Daemon not running"])
 
 
 if __name__ == "__main__":

@@ -45,6 +45,12 @@ bool OladServer::Start() {
     const std::string conf = dir_ + "/conf";
     std::filesystem::create_directories(conf);
     chmod(conf.c_str(), 0777);
+    if (!artnet_name_.empty()) {
+        std::ofstream(conf + "/ola-artnet.conf")
+            << "enabled = true\nip = " << kPeerAddress << "\nshort_name = " << artnet_name_
+            << "\nlong_name = " << artnet_name_ << " (olad)\n";
+        chmod((conf + "/ola-artnet.conf").c_str(), 0666);
+    }
     pid_ = Spawn({"setpriv", std::string("--reuid=") + kUnprivileged,
                   std::string("--regid=") + kUnprivileged, "--clear-groups", "olad", "-c", conf,
                   "--no-http", "-l", "2"},

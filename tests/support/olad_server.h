@@ -28,6 +28,9 @@ class OladServer {
     OladServer(const OladServer&) = delete;
     OladServer& operator=(const OladServer&) = delete;
 
+    // Before Start: its Art-Net plugin is a node on the peer's address (kPeerAddress) that
+    // answers ArtPoll with this short name.
+    void NameArtNetNode(const std::string& short_name) { artnet_name_ = short_name; }
     // Starts olad and waits (at most 15 s) until it answers; false otherwise (see LogText).
     [[nodiscard]] bool Start();
     void Stop();
@@ -47,6 +50,7 @@ class OladServer {
 
   private:
     std::string dir_;
+    std::string artnet_name_;
     pid_t pid_ = -1;
     pid_t recorder_ = -1;
 };

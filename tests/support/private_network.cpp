@@ -41,8 +41,8 @@ bool EnterPrivateNetwork(std::string* why) {
     const std::vector<std::vector<std::string>> steps = {
         {"ip", "link", "set", "lo", "up"},
         {"ip", "link", "add", "orbx0", "type", "veth", "peer", "name", "orbx1"},
-        {"ip", "addr", "add", "192.0.2.1/24", "dev", "orbx0"},
-        {"ip", "addr", "add", "192.0.2.2/24", "dev", "orbx1"},
+        {"ip", "addr", "add", "192.0.2.1/24", "brd", "+", "dev", "orbx0"},
+        {"ip", "addr", "add", "192.0.2.2/24", "brd", "+", "dev", "orbx1"},
         {"ip", "link", "set", "orbx0", "up"},
         {"ip", "link", "set", "orbx1", "up"},
         // sACN multicast leaves by the peer end, where the system loops a copy back to the

@@ -19,6 +19,7 @@ struct Case {
     std::string input_file = {};
     std::optional<std::string> source = std::nullopt;
     std::string error = {};
+    std::string interface_name = {};
 };
 
 class CommandLineCases : public ::testing::TestWithParam<Case> {};
@@ -30,6 +31,7 @@ TEST_P(CommandLineCases, Parse) {
     EXPECT_EQ(line.input_file, c.input_file);
     EXPECT_EQ(line.source, c.source);
     EXPECT_EQ(line.error, c.error);
+    EXPECT_EQ(line.interface_name, c.interface_name);
 }
 
 const Case kCases[] = {
@@ -40,6 +42,33 @@ const Case kCases[] = {
     {"ListSources", {"--list-sources"}, Action::ListSources},
     {"HelpWinsOverTheRest", {"--list-sources", "--version", "--help"}, Action::Help},
     {"VersionWinsOverListing", {"--list-sources", "--version"}, Action::Version},
+    {"FindLights", {"--find-lights"}, Action::FindLights},
+    {"ListingWinsOverFinding", {"--find-lights", "--list-sources"}, Action::ListSources},
+    {"FindLightsOnOneInterface",
+     {"--find-lights", "--interface=eth0"},
+     Action::FindLights,
+     "",
+     std::nullopt,
+     "",
+     "eth0"},
+    {"InterfaceWithoutFinding",
+     {"--interface", "eth0"},
+     Action::Error,
+     "",
+     std::nullopt,
+     "--interface is for --find-lights"},
+    {"InterfaceEmpty",
+     {"--find-lights", "--interface="},
+     Action::Error,
+     "",
+     std::nullopt,
+     "option --interface needs an interface name"},
+    {"FindLightsWithValue",
+     {"--find-lights=eth0"},
+     Action::Error,
+     "",
+     std::nullopt,
+     "option --find-lights takes no argument"},
     {"InputAsNextWord", {"--input", "song.flac"}, Action::Run, "song.flac"},
     {"InputAfterEquals", {"--input=a=b.wav"}, Action::Run, "a=b.wav"},
     {"InputLooksLikeAnOption", {"--input", "--odd-name.wav"}, Action::Run, "--odd-name.wav"},
@@ -100,8 +129,8 @@ INSTANTIATE_TEST_SUITE_P(Table, CommandLineCases, ::testing::ValuesIn(kCases),
 
 TEST(CommandLineTexts, UsageNamesEveryOptionAndVersionTheProgram) {
     const std::string usage = UsageText("orbilux");
-    for (const char* option :
-         {"--input FILE", "--source NAME", "--list-sources", "--help", "--version"}) {
+    for (const char* option : {"--input FILE", "--source NAME", "--list-sources", "--find-lights",
+                               "--interface NAME", "--help", "--version"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(usage.rfind("Usage: orbilux ", 0), 0u);

@@ -29,11 +29,13 @@
 #include "network/artdmx_packet.h"
 #include "network/ddp_packet.h"
 #include "network/network_outputs.h"
+#include "network/status_line.h"
 #include "platform/linux/descriptor_reserve.h"
 
 #include "network/sound_sync_packet.h"
 #include "platform/linux/ola_daemon.h"
 #include "platform/linux/posix_network.h"
+#include "support/child_process.h"
 #include "support/olad_server.h"
 #include "support/private_network.h"
 #include "unit/network/network_entries.h"
@@ -386,8 +388,214 @@ TEST(RealNetwork, StatusesOfUnreachableTargets) {
     EXPECT_TRUE(rig.WaitFor(0, NetState::NoRoute));
     EXPECT_TRUE(rig.WaitFor(1, NetState::HostNotFound));
     rig.outputs.Show(Frame(1, {1}));
-    EXPECT_TRUE(rig.WaitFor(2, NetState::SendFailed)) << "a broadcast address is refused";
+    EXPECT_TRUE(rig.WaitFor(2, NetState::Broadcast)) << "a broadcast address is refused";
     EXPECT_TRUE(subnet.Drain(200).empty()) << "nothing was broadcast";
+}
+
+// The WLED stand-in (tests/support/wled_standin.py) on the peer's address.
+class WledStandIn {
+  public:
+    WledStandIn(const std::string& name, int leds) {
+        log_ = "/tmp/orbilux-wled-" + std::to_string(getpid()) + ".log";
+        pid_ = test::SpawnChild(
+            {.argv = {"python3", ORBILUX_SOURCE_DIR "/tests/support/wled_standin.py",
+                      test::kPeerAddress, "--name", name, "--leds", std::to_string(leds)},
+             .log = log_,
+             .truncate_log = true});
+        for (int i = 0; i < 100 && !ready_; ++i) {
+            std::ifstream f(log_);
+            std::string line;
+            ready_ = std::getline(f, line) && line == "ready";
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    ~WledStandIn() {
+        test::EndChild(pid_, SIGTERM);
+        unlink(log_.c_str());
+    }
+    bool Ready() const { return ready_; }
+
+  private:
+    std::string log_;
+    pid_t pid_ = -1;
+    bool ready_ = false;
+};
+
+// What each output's status says, in the report and in the log: the errors the system hands
+// back on later sends, and what the device behind the host says of itself.
+TEST(RealNetwork, StatusesTellWhatTheHostAndTheDeviceSaid) {
+    REQUIRE_PRIVATE_NETWORK();
+    WledStandIn wled("Kitchen", 60);
+    ASSERT_TRUE(wled.Ready());
+    OladServer olad;
+    olad.NameArtNetNode("Stage-DMX");
+    ASSERT_TRUE(olad.Start()) << olad.LogText();
+    Receiver plain_ddp("127.0.0.1", kDdpPort);  // a DDP receiver with no JSON API
+    ASSERT_TRUE(plain_ddp.Bound());
+
+    std::vector<std::string> lines;
+    std::mutex m;
+    Log log{LogLevel::Info, [&](std::string_view l) {
+                std::lock_guard lock(m);
+                lines.emplace_back(l);
+            }};
+    auto outputs = std::make_unique<NetworkOutputs>(std::make_shared<PosixNetwork>(),
+                                                    std::make_shared<OlaDaemon>(), Cid{}, log);
+    struct Case {
+        NetworkOutputConfig config;
+        NetState state;
+        std::string status;  // the log line ends with it
+    };
+    NetworkOutputConfig strip = Output(NetProtocol::Ddp, test::kPeerAddress);
+    strip.pixels = 3;  // 54 LEDs
+    NetworkOutputConfig closed = Output(NetProtocol::Ddp, test::kPeerAddress);
+    closed.port = 4049;
+    const std::vector<Case> cases = {
+        {Output(NetProtocol::Ddp, "192.0.2.77"), NetState::HostDown, "host does not answer"},
+        {closed, NetState::NothingListens, "nothing listens on port 4049"},
+        {Output(NetProtocol::ArtNet, "192.0.2.255"), NetState::Broadcast,
+         "a broadcast address: enter the node's own address"},
+        {strip, NetState::Sending,
+         "sending to Kitchen (WLED 0.14.4, 60 LEDs); the strip has 60 LEDs; 54 are lit"},
+        {Output(NetProtocol::ArtNet, test::kPeerAddress), NetState::Sending,
+         "sending to node Stage-DMX"},
+        {Output(NetProtocol::Ddp, "127.0.0.1"), NetState::Sending,
+         "sending (no answer from the device)"},
+    };
+    std::vector<NetworkOutputConfig> list;
+    for (const Case& c : cases) {
+        list.push_back(c.config);
+    }
+    outputs->Apply(list);
+    // The keep-alive pace, until every status has settled (a missing neighbour takes 3 s).
+    bool settled = false;
+    for (uint64_t cycle = 1; cycle < 400 && !settled; ++cycle) {
+        outputs->Show(Frame(cycle, {1}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const auto reports = outputs->Reports();
+        settled = true;
+        for (size_t i = 0; i < cases.size(); ++i) {
+            settled = settled && reports[i].state == cases[i].state &&
+                      StatusLine(reports[i]) == cases[i].status;
+        }
+    }
+    const auto reports = outputs->Reports();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(reports[i].state, cases[i].state) << i;
+        EXPECT_EQ(StatusLine(reports[i]), cases[i].status) << i;
+        std::lock_guard lock(m);
+        const std::string output =
+            " " + cases[i].config.host + ":" + std::to_string(cases[i].config.port);
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& l) {
+                                    return l.find(output) != std::string::npos &&
+                                           l.ends_with(": " + cases[i].status + "\n");
+                                }),
+                  1)
+            << "logged once:" << output << ": " << cases[i].status;
+    }
+    EXPECT_EQ(reports[3].device.leds, 60);
+    EXPECT_TRUE(LedCountDiffers(reports[3].config, reports[3].device));
+    EXPECT_FALSE(plain_ddp.Drain(100).empty()) << "a device that does not answer is sent to";
+
+    const auto before = std::chrono::steady_clock::now();
+    outputs->AllOff();
+    outputs.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1))
+        << "the end waited for a device check";
+}
+
+// Only PollBroadcast reaches a broadcast address, and the reply port is bound only while a poll
+// waits: before and after it a program of the test binds it alone.
+TEST(RealNetwork, OnlyTheBroadcastPollBroadcastsAndTheReplyPortIsHeldOnlyWhileWaiting) {
+    REQUIRE_PRIVATE_NETWORK();
+    constexpr uint16_t kPollPort = 7101, kReplyPort = 7102;
+    Receiver everyone("0.0.0.0", kPollPort);
+    ASSERT_TRUE(everyone.Bound());
+    PosixNetwork network;
+    const auto interfaces = network.BroadcastInterfaces();
+    const auto veth = std::find_if(interfaces.begin(), interfaces.end(),
+                                   [](const BroadcastInterface& i) { return i.name == "orbx0"; });
+    ASSERT_NE(veth, interfaces.end());
+    EXPECT_EQ(veth->address, "192.0.2.1");
+    EXPECT_EQ(veth->broadcast, "192.0.2.255");
+    Poll poll;
+    poll.to = veth->broadcast;
+    poll.port = kPollPort;
+    poll.datagram = {1, 2, 3};
+    poll.reply_port = kReplyPort;
+    poll.local = veth->address;
+    poll.wait = std::chrono::milliseconds(300);
+
+    EXPECT_TRUE(network.PollUnicast(poll).empty());
+    EXPECT_TRUE(everyone.Drain(100).empty()) << "a unicast poll went to a broadcast address";
+
+    // A reply sent to the reply port while the poll waits comes back with its sender.
+    std::thread replier([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(kReplyPort);
+        inet_pton(AF_INET, "192.0.2.1", &to.sin_addr);
+        const uint8_t reply[] = {9, 9};
+        sendto(fd, reply, sizeof reply, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        close(fd);
+    });
+    const auto got = network.PollBroadcast(poll);
+    replier.join();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].bytes, (Bytes{9, 9}));
+    const auto heard = everyone.Drain(100);
+    ASSERT_EQ(heard.size(), 1u) << "the broadcast poll arrived once";
+    EXPECT_EQ(heard[0], (Bytes{1, 2, 3}));
+
+    // Bound without SO_REUSEADDR: refused while anyone else holds the port.
+    const int alone = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(kReplyPort);
+    EXPECT_EQ(bind(alone, reinterpret_cast<sockaddr*>(&a), sizeof a), 0)
+        << "the reply port is still held after the poll";
+    close(alone);
+}
+
+// A closed port that opens: the status clears, and says so once.
+TEST(RealNetwork, AnErrorOfEarlierSendsClearsWhenSendingWorksAgain) {
+    REQUIRE_PRIVATE_NETWORK();
+    std::vector<std::string> lines;
+    std::mutex m;
+    Log log{LogLevel::Info, [&](std::string_view l) {
+                std::lock_guard lock(m);
+                lines.emplace_back(l);
+            }};
+    NetworkOutputs outputs(std::make_shared<PosixNetwork>(), std::make_shared<OlaDaemon>(), Cid{},
+                           log);
+    NetworkOutputConfig sacn = Output(NetProtocol::Sacn, test::kPeerAddress, 1);
+    outputs.Apply({sacn});
+    uint64_t cycle = 1;
+    const auto play_until = [&](NetState want, int cycles) {
+        for (int i = 0; i < cycles; ++i, ++cycle) {
+            outputs.Show(Frame(cycle, {static_cast<int>(1 + cycle % 18)}));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (outputs.Reports()[0].state == want) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(play_until(NetState::NothingListens, 100));
+    {
+        Receiver listener(test::kPeerAddress, kE131Port);
+        ASSERT_TRUE(listener.Bound());
+        EXPECT_TRUE(play_until(NetState::Sending, 400)) << "cleared after kProblemHold";
+    }
+    std::lock_guard lock(m);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) {
+                                return l.ends_with(": nothing listens on port 5568\n");
+                            }),
+              1);
 }
 
 TEST(RealNetwork, OlaOutputWaitsForOladAndFollowsItComingAndGoing) {
@@ -539,6 +747,13 @@ TEST(RealNetwork, ADaemonThatNeverAcceptsDelaysNoOtherOutputNorTheEnd) {
 // Runs `body` in a child process and gives its exit status; a child that takes longer than
 // `seconds` is killed (-1): it hung.
 int InChild(int seconds, const std::function<int()>& body) {
+    // Detached threads of earlier tests (a device check still waiting for its reply) end within
+    // a few seconds; a fork beside them is what the thread sanitizer cannot follow.
+    for (int i = 0; i < 100 && std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                             std::filesystem::directory_iterator{}) > 1;
+         ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     const pid_t pid = fork();
     if (pid == 0) {
         _exit(body());

@@ -1,5 +1,6 @@
 // The Qt layer against a real X server (Xvfb) with a real tray host (trayer).
 #include "qt/qt_ui.h"
+#include "qt/find_lights_window.h"
 #include "qt/network_dialog.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTimer>
+#include <QTreeWidget>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -1299,6 +1301,15 @@ class ScriptedNetworkLights final : public NetworkLightsControl {
     std::vector<std::vector<NetworkOutputConfig>> tested;
     int stops = 0;
     std::array<uint32_t, kChannelCount> colors{};
+    std::shared_ptr<const FindJob> StartFind(const std::string& interface_name) override {
+        find_interfaces.push_back(interface_name);
+        auto job = std::make_shared<FindJob>();
+        job->Finish(found);
+        return job;
+    }
+    std::vector<std::string> FindInterfaces() const override { return {"orbx0", "orbx1"}; }
+    FoundLights found;
+    std::vector<std::string> find_interfaces;
 };
 
 TEST_F(QtUiTest, NetworkDialogFromTheMenuEditsSavesAndShowsStatuses) {
@@ -1445,6 +1456,128 @@ TEST_F(QtUiTest, NetworkDialogShowsASoundSyncRowWithItsMulticastGroup) {
     EXPECT_EQ(layout->currentText(), QStringLiteral("диммер"));
     dialog->hide();  // edited: a close would ask whether to save
 }
+
+// Find from the dialog: the interface chosen, the lights listed with what they said, the line when
+// WLED strips could not be looked for, and a chosen light added as a filled-in row.
+TEST_F(QtUiTest, NetworkDialogFindsLightsAndAddsTheChosenOnes) {
+    ScriptedNetworkLights lights;
+    lights.found.lights = {{NetProtocol::Ddp, "192.0.2.2", "Kitchen", "0.14.4", 60, 0},
+                           {NetProtocol::ArtNet, "192.0.2.3", "Stage-DMX", "", 0, 0x123}};
+    lights.found.wled_looked_for = false;
+    lights.found.wled_why = "Daemon not running";
+    ui_->SetNetworkLights(&lights,
+                          [](std::string_view key) { return std::string(BuiltinText(key)); });
+    for (QAction* a : ui_->Menu()->actions()) {
+        if (a->data().toInt() == ids::kMenuNetworkLights) {
+            a->trigger();
+        }
+    }
+    auto* dialog = static_cast<NetworkDialog*>(ui_->NetworkDialogWidget());
+    ASSERT_NE(dialog, nullptr);
+    auto* find = dialog->findChild<QPushButton*>(QStringLiteral("network-find"));
+    ASSERT_NE(find, nullptr);
+    EXPECT_EQ(find->text(), QStringLiteral("Найти"));
+    find->click();
+    auto* window = dialog->findChild<FindLightsWindow*>(QStringLiteral("find-lights"));
+    ASSERT_NE(window, nullptr);
+    auto* chooser = window->findChild<QComboBox*>(QStringLiteral("find-interface"));
+    ASSERT_EQ(chooser->count(), 3);
+    EXPECT_EQ(chooser->itemText(0), QStringLiteral("все интерфейсы"));
+    chooser->setCurrentIndex(2);
+    window->findChild<QPushButton*>(QStringLiteral("find-start"))->click();
+    for (int i = 0; i < 50 && window->Finding(); ++i) {
+        QTest::qWait(20);
+    }
+    ASSERT_FALSE(window->Finding());
+    EXPECT_EQ(lights.find_interfaces, std::vector<std::string>{"orbx1"});
+    QTreeWidget* list = window->List();
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("DDP"));
+    EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("192.0.2.2"));
+    EXPECT_EQ(list->topLevelItem(0)->text(2),
+              QStringLiteral("Kitchen (WLED 0.14.4; светодиодов: 60, по 3 на канал, не горят: 6)"));
+    EXPECT_EQ(list->topLevelItem(1)->text(2), QStringLiteral("Stage-DMX (вселенная 291)"));
+    EXPECT_EQ(window->Note()->text(), QStringLiteral("Ленты WLED не искались: Daemon not running"));
+
+    const int rows = dialog->Table()->rowCount();
+    list->topLevelItem(0)->setSelected(true);
+    list->topLevelItem(1)->setSelected(true);
+    window->findChild<QPushButton*>(QStringLiteral("find-add"))->click();
+    const auto entries = dialog->Entries();
+    ASSERT_EQ(entries.size(), static_cast<size_t>(rows) + 2);
+    const NetworkOutputConfig& strip = entries[entries.size() - 2];
+    EXPECT_EQ(strip.protocol, NetProtocol::Ddp);
+    EXPECT_EQ(strip.host, "192.0.2.2");
+    EXPECT_EQ(strip.pixels, 3);
+    EXPECT_EQ(strip.port, 4048);
+    const NetworkOutputConfig& node = entries.back();
+    EXPECT_EQ(node.protocol, NetProtocol::ArtNet);
+    EXPECT_EQ(node.host, "192.0.2.3");
+    EXPECT_EQ(node.universe, 0x123);
+    window->close();
+    dialog->hide();  // rows added: a close would ask whether to save
+}
+
+// The statuses that tell why nothing arrives and what the device said, as the dialog shows them.
+TEST_F(QtUiTest, NetworkDialogShowsWhatTheHostAndTheDeviceSaid) {
+    NetworkOutputConfig ddp;
+    ddp.protocol = NetProtocol::Ddp;
+    ddp.protocol_text = "DDP";
+    ddp.host = "192.0.2.2";
+    ddp.port = 4049;
+    ddp.start = 0;
+    ddp.pixels = 3;
+    NetworkOutputConfig art;
+    art.protocol = NetProtocol::ArtNet;
+    art.protocol_text = "Art-Net";
+    art.host = "192.0.2.255";
+    const DeviceInfo kitchen{DeviceInfo::Answer::Answered, true,
+                             "K\xC3\xBC"
+                             "che\n",
+                             "0.14.4", 60};
+    const DeviceInfo node{DeviceInfo::Answer::Answered, false, "Stage-DMX", "", 0};
+    const DeviceInfo none{DeviceInfo::Answer::NoAnswer, false, "", "", 0};
+    const DeviceInfo unasked;
+    struct Case {
+        NetworkOutputReport report;
+        QString text;
+    };
+    const Case cases[] = {
+        {{ddp, NetState::NothingListens, ConfigProblem::None, kitchen},
+         QStringLiteral("ничто не слушает порт 4049")},
+        {{ddp, NetState::HostDown, ConfigProblem::None, none}, QStringLiteral("узел не отвечает")},
+        {{art, NetState::Broadcast, ConfigProblem::None, unasked},
+         QStringLiteral("адрес широковещательный: введите адрес самого узла")},
+        {{ddp, NetState::Sending, ConfigProblem::None, kitchen},
+         QStringLiteral("отправка на Küche\\x0a (WLED 0.14.4, светодиодов: 60); в ленте "
+                        "светодиодов: 60; горят: 54")},
+        {{art, NetState::Sending, ConfigProblem::None, node},
+         QStringLiteral("отправка на узел Stage-DMX")},
+        {{art, NetState::Sending, ConfigProblem::None, none},
+         QStringLiteral("отправка (устройство не отвечает)")},
+    };
+    ScriptedNetworkLights lights;
+    for (const Case& c : cases) {
+        lights.reports.push_back(c.report);
+    }
+    ui_->SetNetworkLights(&lights,
+                          [](std::string_view key) { return std::string(BuiltinText(key)); });
+    for (QAction* a : ui_->Menu()->actions()) {
+        if (a->data().toInt() == ids::kMenuNetworkLights) {
+            a->trigger();
+        }
+    }
+    auto* dialog = static_cast<NetworkDialog*>(ui_->NetworkDialogWidget());
+    ASSERT_NE(dialog, nullptr);
+    QTableWidget* table = dialog->Table();
+    ASSERT_EQ(table->rowCount(), static_cast<int>(std::size(cases)));
+    const int status = table->columnCount() - 1;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        EXPECT_EQ(table->item(r, status)->text(), cases[r].text) << r;
+    }
+    dialog->close();
+}
+
 }  // namespace
 }  // namespace orbilux
 

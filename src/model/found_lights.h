@@ -1,0 +1,56 @@
+// The lights that Find turned up on the network (WLED strips over mDNS and their JSON API,
+// Art-Net nodes that answered an ArtPoll), each as a listing line and as the entry it becomes
+// when chosen. Plain data.
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/network_output.h"
+
+namespace orbilux {
+
+struct FoundLight {
+    NetProtocol protocol = NetProtocol::Ddp;  // DDP for a WLED strip, Art-Net for a node
+    std::string address;                      // IPv4 address
+    std::string name;                         // as the device gives it (any bytes)
+    std::string version;                      // WLED's
+    int leds = 0;                             // WLED: the strip's LED count; 0 unknown
+    int universe = 0;                         // Art-Net: the port-address of its first output port
+    bool operator==(const FoundLight&) const = default;
+};
+
+struct FoundLights {
+    std::vector<FoundLight> lights;  // strips first, then nodes, each by address
+    bool wled_looked_for = true;     // false: no mDNS service (`wled_why`)
+    std::string wled_why;            // English, from the mDNS service
+};
+
+// One Find while it runs: its thread hands the result over, the window picks it up.
+// Threads: Finish from the finding thread, Result from any; `mutex_` guards `result_`.
+class FindJob {
+  public:
+    void Finish(FoundLights found) {
+        std::lock_guard lock(mutex_);
+        result_ = std::move(found);
+    }
+    // None while it runs.
+    std::optional<FoundLights> Result() const {
+        std::lock_guard lock(mutex_);
+        return result_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::optional<FoundLights> result_;
+};
+
+// The filled-in entry: DDP with the strip's address and Pixels = LEDs / 18 (at least 1), or
+// Art-Net with the node's address and its port-address as Universe.
+NetworkOutputConfig ConfigFor(const FoundLight& light);
+// LEDs past 18 x Pixels that stay dark with ConfigFor's entry.
+int LedsLeftDark(const FoundLight& light);
+
+}  // namespace orbilux

@@ -1,0 +1,33 @@
+// Art-Net 4 discovery: the ArtPoll a controller sends and the ArtPollReply a node answers with.
+// Pure: no I/O.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace orbilux {
+
+inline constexpr uint16_t kArtPollOpCode = 0x2000;
+inline constexpr uint16_t kArtPollReplyOpCode = 0x2100;
+inline constexpr size_t kArtPollReplyMinSize = 207;  // bytes; later revisions send more
+
+// What a node says of itself.
+struct ArtNode {
+    std::string address;     // its IPv4 address as it gives it
+    std::string short_name;  // at most 17 bytes, as given
+    std::string long_name;   // at most 63 bytes, as given
+    // The port-address of its first output port (net, sub-net, universe), or of its switches
+    // when it has no output port; 0..32767.
+    int port_address = 0;
+    bool operator==(const ArtNode&) const = default;
+};
+
+// An ArtPoll asking for replies only (no diagnostics, no replies on change): 14 bytes.
+std::vector<uint8_t> EncodeArtPoll();
+// The node of an ArtPollReply; none for any other datagram.
+std::optional<ArtNode> ParseArtPollReply(std::span<const uint8_t> datagram);
+
+}  // namespace orbilux

@@ -1,0 +1,152 @@
+#include "network/device_checks.h"
+
+#include <algorithm>
+#include <system_error>
+#include <thread>
+
+#include "network/artdmx_packet.h"
+#include "network/artpoll_packet.h"
+#include "network/wled_info.h"
+
+namespace orbilux {
+namespace {
+
+DeviceInfo CheckWled(Network& network, const NetworkOutputConfig& c) {
+    DeviceInfo d;
+    d.answer = DeviceInfo::Answer::NoAnswer;
+    const Reply r = network.HttpGet(c.host, kWledHttpPort, kWledInfoPath, kWledCheckTimeout);
+    if (!r.answered) {
+        return d;
+    }
+    if (const auto info = ParseWledInfo(r.body)) {
+        d.answer = DeviceInfo::Answer::Answered;
+        d.wled = true;
+        d.name = info->name;
+        d.version = info->version;
+        d.leds = info->leds;
+    }
+    return d;
+}
+
+DeviceInfo CheckArtNetNode(Network& network, const NetworkOutputConfig& c) {
+    DeviceInfo d;
+    d.answer = DeviceInfo::Answer::NoAnswer;
+    const std::string address = network.Ipv4Address(c.host);
+    if (address.empty()) {
+        return d;
+    }
+    Poll poll;
+    poll.to = address;
+    poll.port = static_cast<uint16_t>(c.port);
+    poll.datagram = EncodeArtPoll();
+    poll.reply_port = kArtNetPort;
+    poll.wait = kArtPollWait;
+    // A node names itself in its reply; the sender's address may be another of its own.
+    const auto from_node = [&](const Received& r) {
+        const auto node = ParseArtPollReply(r.bytes);
+        return node && node->address == address;
+    };
+    poll.enough = from_node;
+    for (const Received& r : network.PollUnicast(poll)) {
+        if (const auto node = ParseArtPollReply(r.bytes); node && node->address == address) {
+            d.answer = DeviceInfo::Answer::Answered;
+            d.name = node->short_name.empty() ? node->long_name : node->short_name;
+            break;
+        }
+    }
+    return d;
+}
+
+}  // namespace
+
+bool HasDeviceCheck(NetProtocol protocol) {
+    return protocol == NetProtocol::Ddp || protocol == NetProtocol::ArtNet;
+}
+
+std::optional<DeviceInfo> CheckDevice(Network& network, const NetworkOutputConfig& config) {
+    if (config.protocol == NetProtocol::Ddp) {
+        return CheckWled(network, config);
+    }
+    if (config.protocol == NetProtocol::ArtNet) {
+        return CheckArtNetNode(network, config);
+    }
+    return std::nullopt;
+}
+
+DeviceChecks::DeviceChecks(std::shared_ptr<Network> network) : network_(std::move(network)) {}
+
+void DeviceChecks::StartThread() {
+    try {
+        std::thread([shared = shared_, network = network_] {
+            NameThisThread("orbilux-check");
+            Loop(shared, network);
+        }).detach();
+        started_ = true;
+    } catch (const std::system_error&) {
+        // No thread to be had now: the outputs still send; the next Watch tries again.
+    }
+}
+
+DeviceChecks::~DeviceChecks() {
+    Stop();
+}
+
+void DeviceChecks::Stop() {
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->stop = true;
+        shared_->targets.clear();
+    }
+    shared_->cv.notify_all();
+}
+
+void DeviceChecks::Watch(const std::vector<std::shared_ptr<NetworkLightSink>>& sinks) {
+    {
+        std::lock_guard lock(shared_->mutex);
+        std::vector<Target> next;
+        const auto now = Clock::now();
+        for (const auto& s : sinks) {
+            if (!s || !HasDeviceCheck(s->Config().protocol)) {
+                continue;
+            }
+            const auto old = std::find_if(shared_->targets.begin(), shared_->targets.end(),
+                                          [&](const Target& t) { return t.id == s.get(); });
+            next.push_back({s, s.get(), old != shared_->targets.end() ? old->due : now});
+        }
+        shared_->targets = std::move(next);
+        if (shared_->targets.empty() || started_) {
+            shared_->cv.notify_all();
+            return;
+        }
+    }
+    StartThread();
+}
+
+void DeviceChecks::Loop(const std::shared_ptr<Shared>& shared,
+                        const std::shared_ptr<Network>& network) {
+    std::unique_lock lock(shared->mutex);
+    while (!shared->stop) {
+        auto due = std::min_element(shared->targets.begin(), shared->targets.end(),
+                                    [](const Target& a, const Target& b) { return a.due < b.due; });
+        if (due == shared->targets.end()) {
+            shared->cv.wait(lock);
+            continue;
+        }
+        if (Clock::now() < due->due) {
+            shared->cv.wait_until(lock, due->due);
+            continue;
+        }
+        due->due = Clock::now() + kDeviceCheckPeriod;
+        std::shared_ptr<NetworkLightSink> sink = due->sink.lock();
+        lock.unlock();
+        if (sink) {
+            if (const auto device = CheckDevice(*network, sink->Config())) {
+                sink->SetDevice(*device);  // nothing once the sink is abandoned
+            }
+        }
+        sink.reset();
+        lock.lock();
+    }
+}
+
+}  // namespace orbilux

@@ -1,0 +1,25 @@
+// What a WLED says of itself in its JSON API (GET /json/info): name, version, LED count. Pure:
+// no I/O; reads any JSON, depth-bounded, and keeps only those three.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orbilux {
+
+inline constexpr uint16_t kWledHttpPort = 80;
+inline constexpr const char* kWledInfoPath = "/json/info";
+
+struct WledInfo {
+    std::string name;     // "name"
+    std::string version;  // "ver"
+    int leds = 0;         // "leds": {"count": ...}, 0..1000000
+    bool operator==(const WledInfo&) const = default;
+};
+
+// None unless `json` is one JSON object with at least "leds"."count" or "ver".
+std::optional<WledInfo> ParseWledInfo(std::string_view json);
+
+}  // namespace orbilux

@@ -1,0 +1,128 @@
+#include "qt/find_lights_window.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace orbilux {
+
+FindLightsWindow::FindLightsWindow(NetworkLightsControl& control, TextByKey text, AddFn add,
+                                   QWidget* parent)
+    : QDialog(parent), control_(control), text_(std::move(text)), add_(std::move(add)) {
+    setObjectName(QStringLiteral("find-lights"));
+    setWindowTitle(text_("ac146"));
+    interface_ = new QComboBox(this);
+    interface_->setObjectName(QStringLiteral("find-interface"));
+    interface_->addItem(text_("ac148"), QString());
+    for (const std::string& name : control_.FindInterfaces()) {
+        const QString n = QString::fromStdString(name);
+        interface_->addItem(n, n);
+    }
+    find_ = new QPushButton(text_("ac145"), this);
+    find_->setObjectName(QStringLiteral("find-start"));
+    list_ = new QTreeWidget(this);
+    list_->setObjectName(QStringLiteral("found-lights"));
+    list_->setColumnCount(3);
+    list_->setHeaderHidden(true);
+    list_->setRootIsDecorated(false);
+    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    note_ = new QLabel(this);
+    note_->setObjectName(QStringLiteral("find-note"));
+    note_->setWordWrap(true);
+    auto* add_button = new QPushButton(text_("ac149"), this);
+    add_button->setObjectName(QStringLiteral("find-add"));
+    auto* close = new QPushButton(text_("ac155"), this);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(text_("ac147"), this));
+    top->addWidget(interface_, 1);
+    top->addWidget(find_);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(add_button);
+    bottom->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(list_, 1);
+    layout->addWidget(note_);
+    layout->addLayout(bottom);
+    resize(640, 300);
+
+    timer_ = new QTimer(this);
+    connect(timer_, &QTimer::timeout, this, &FindLightsWindow::Poll);
+    connect(find_, &QPushButton::clicked, this, &FindLightsWindow::Start);
+    connect(add_button, &QPushButton::clicked, this, &FindLightsWindow::AddChosen);
+    connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { AddChosen(); });
+    connect(close, &QPushButton::clicked, this, &QDialog::close);
+}
+
+void FindLightsWindow::Start() {
+    if (job_) {
+        return;
+    }
+    job_ = control_.StartFind(interface_->currentData().toString().toStdString());
+    if (!job_) {
+        return;
+    }
+    list_->clear();
+    found_.clear();
+    note_->setText(text_("ac150"));
+    find_->setEnabled(false);
+    timer_->start(kFindPollMs);
+}
+
+void FindLightsWindow::Poll() {
+    const std::optional<FoundLights> result = job_ ? job_->Result() : std::nullopt;
+    if (!result) {
+        return;
+    }
+    timer_->stop();
+    job_.reset();
+    find_->setEnabled(true);
+    found_ = result->lights;
+    for (const FoundLight& light : found_) {
+        const std::string_view protocol = ProtocolText(light.protocol);
+        QString details = DeviceText(light.name);
+        if (light.protocol == NetProtocol::Ddp && light.leds > 0) {
+            details += QStringLiteral(" (WLED ") + DeviceText(light.version) +
+                       QStringLiteral("; ") +
+                       text_("ac153")
+                           .arg(light.leds)
+                           .arg(ConfigFor(light).pixels)
+                           .arg(LedsLeftDark(light)) +
+                       QLatin1Char(')');
+        } else if (light.protocol != NetProtocol::Ddp) {
+            details += QStringLiteral(" (") + text_("ac154").arg(light.universe) + QLatin1Char(')');
+        }
+        auto* item = new QTreeWidgetItem(
+            {QString::fromLatin1(protocol.data(), static_cast<qsizetype>(protocol.size())),
+             QString::fromStdString(light.address), details});
+        list_->addTopLevelItem(item);
+    }
+    for (int c = 0; c < 3; ++c) {
+        list_->resizeColumnToContents(c);
+    }
+    QStringList note;
+    if (found_.empty()) {
+        note << text_("ac152");
+    }
+    if (!result->wled_looked_for) {
+        note << text_("ac151").arg(DeviceText(result->wled_why));
+    }
+    note_->setText(note.join(QLatin1Char('\n')));
+}
+
+void FindLightsWindow::AddChosen() {
+    for (int i = 0; i < list_->topLevelItemCount(); ++i) {
+        if (list_->topLevelItem(i)->isSelected() && static_cast<size_t>(i) < found_.size()) {
+            add_(ConfigFor(found_[static_cast<size_t>(i)]));
+        }
+    }
+}
+
+}  // namespace orbilux

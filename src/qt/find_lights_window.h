@@ -1,0 +1,55 @@
+// The Find window of the Network lights dialog: the interface to poll on (every one, or one), a
+// Find that runs off the user-interface thread (the window looks for its result every 100 ms),
+// the lights found (WLED strips with their LED count, Art-Net nodes with their universe), a line
+// when WLED strips could not be looked for, and Add, which hands each chosen light to the
+// dialog as a filled-in row.
+//
+// Threads: user-interface thread only; the Find's own thread only fills its FindJob.
+#pragma once
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+#include "model/network_lights_control.h"
+#include "qt/network_status_text.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTimer;
+class QTreeWidget;
+
+namespace orbilux {
+
+inline constexpr int kFindPollMs = 100;  // how often the window looks for the Find's result
+
+class FindLightsWindow final : public QDialog {
+    Q_OBJECT
+  public:
+    using AddFn = std::function<void(const NetworkOutputConfig&)>;
+    FindLightsWindow(NetworkLightsControl& control, TextByKey text, AddFn add,
+                     QWidget* parent = nullptr);
+
+    QTreeWidget* List() const { return list_; }
+    QLabel* Note() const { return note_; }
+    bool Finding() const { return job_ != nullptr; }
+
+  private:
+    void Start();
+    void Poll();
+    void AddChosen();
+
+    NetworkLightsControl& control_;
+    TextByKey text_;
+    AddFn add_;
+    QComboBox* interface_ = nullptr;
+    QPushButton* find_ = nullptr;
+    QTreeWidget* list_ = nullptr;
+    QLabel* note_ = nullptr;
+    QTimer* timer_ = nullptr;
+    std::shared_ptr<const FindJob> job_;
+    std::vector<FoundLight> found_;  // in the list's order
+};
+
+}  // namespace orbilux

@@ -1,0 +1,87 @@
+#!/usr/bin/env python3
+"""A stand-in for a WLED strip, since no real one can exist in a test: answers GET /json/info on
+HTTP as WLED does (name, version, LED count), receives DDP on UDP 4048 and counts the packets
+(GET /received), and, with --publish, is published over mDNS as _wled._tcp by
+avahi-publish-service. Prints "ready" on standard output once it listens.
+
+    wled_standin.py ADDRESS --name Kitchen --leds 60 [--http-port 80] [--publish]
+"""
+
+import argparse
+import http.server
+import json
+import signal
+import socket
+import subprocess
+import sys
+import threading
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("address")
+    parser.add_argument("--name", default="Kitchen")
+    parser.add_argument("--leds", type=int, default=60)
+    parser.add_argument("--version", default="0.14.4")
+    parser.add_argument("--http-port", type=int, default=80)
+    parser.add_argument("--ddp-port", type=int, default=4048)
+    parser.add_argument("--publish", action="store_true")
+    args = parser.parse_args()
+
+    received = {"packets": 0}
+    ddp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    ddp.bind((args.address, args.ddp_port))
+
+    def receive():
+        while True:
+            data = ddp.recv(2048)
+            if len(data) >= 10 and data[0] & 0xC0 == 0x40:
+                received["packets"] += 1
+
+    threading.Thread(target=receive, daemon=True).start()
+
+    info = {"ver": args.version, "vid": 2310130, "leds": {"count": args.leds, "rgbw": False,
+            "fps": 0, "maxseg": 32}, "name": args.name, "udpport": 21324, "live": False,
+            "brand": "WLED", "product": "FOSS", "arch": "esp32", "mac": "0200000000aa",
+            "ip": args.address}
+
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            if self.path == "/json/info":
+                body = json.dumps(info).encode()
+            elif self.path == "/received":
+                body = json.dumps(received).encode()
+            else:
+                self.send_error(404)
+                return
+            self.send_response(200)
+            self.send_header("Content-Type", "application/json")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+
+        def log_message(self, *a):
+            pass
+
+    server = http.server.ThreadingHTTPServer((args.address, args.http_port), Handler)
+    publishers = []
+    if args.publish:
+        # The host name with this address, then the service on it, as a WLED announces itself.
+        host = "wled-" + args.name.lower() + ".local"
+        publishers = [
+            subprocess.Popen(["avahi-publish-address", "-R", host, args.address],
+                             stdin=subprocess.DEVNULL),
+            subprocess.Popen(["avahi-publish-service", "-H", host, args.name, "_wled._tcp",
+                              str(args.http_port)], stdin=subprocess.DEVNULL),
+        ]
+    print("ready", flush=True)
+    signal.signal(signal.SIGTERM, lambda *a: sys.exit(0))
+    try:
+        server.serve_forever()
+    finally:
+        for p in publishers:
+            p.terminate()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
