@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of the analysis steps of one cycle next to the bare 4096-point FFT they are built on.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>

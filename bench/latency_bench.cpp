@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sound to light: tone bursts played into a private PulseAudio server, heard by the program's own
 // capture and engine (worker thread, Auto mode, the Default preset's settings), and the time
 // from each burst's first sample reaching the null sink to the first USB report that lights the

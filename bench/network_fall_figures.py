@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The whole program's CPU with four network outputs (sACN dimmer, sACN rgb, Art-Net, DDP 18 x 1)
 during music, at the default Step (40: switched-off channels fall, frames every 25 ms meanwhile)
 beside the same run at Step 255 (switched off at once), with the network helper's wake-ups a

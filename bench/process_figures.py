@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Whole-process figures of Orbilux on this machine, each the median of several runs:
 time from start to the tray icon, CPU use over 30 s of silence and over 30 s of music played into
 a null sink, peak resident memory, and per thread the wake-ups a second and the share of the CPU

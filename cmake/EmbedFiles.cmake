@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Embeds files into the program as byte arrays, so the executable needs no picture files beside it.
 #
 #   orbilux_embed(<target> <header-name> <file>...)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # orbilux_folder(target folder [INTERFACE] [LINKS target...]): the library of one source folder.
 # Its headers are reached as "folder/name.h" only through the include directory of this target,
 # which holds one link to the folder and nothing else. A folder sees another folder's headers only

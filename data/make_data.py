@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the shipped data files (all but effect.sdu) into this folder.
 
 Texts are kept here in UTF-8 for reading and written as the program reads them: CP1251 bytes,

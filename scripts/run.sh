@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Orbilux and starts it from its program folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages Orbilux needs (when missing), builds it and lays out the program
 # folder build/program (the executable beside its data files).
 #   ORBILUX_TESTS=1     also install what the tests need

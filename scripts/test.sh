@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Orbilux with its tests and runs every test, unit and end-to-end. The end-to-end tests
 # start their own X server (Xvfb), tray host and sound server (PulseAudio, or headless PipeWire).
 #

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Draws the menu icons of the hicolor theme with ImageMagick 6 (convert), the same picture as
 # orbilux.svg. The build does not run this: the PNGs are kept in the repository, so rerun it and
 # commit them after a change. Each size is drawn at a larger scale and reduced, which smooths the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 18 band levels, the loudness and the three tone levels of one cycle, with the tone beats.
 //
 // Threads: guarded by the engine mutex. The worker computes it during its cycle; handlers only

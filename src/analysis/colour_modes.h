@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The five colour-music mode rules that turn a sound cycle's band levels or input level into
 // channel states.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Level and spectrum of the most recent sound: the peak of the last 20 ms and the 2048 linear
 // magnitudes of a Hann-windowed 4096-sample FFT.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands posted and not yet run, in posting order, and which thread runs each.
 //
 // One line for both threads: a command starts only when every command posted before it has

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Commands: posting from any thread, running each on the thread that owns it, and the widgets'
 // actions as commands.
 #include <optional>

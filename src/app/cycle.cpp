@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The analysis cycle: one pass in its fixed order, and the hot keys (with the worker's commands)
 // at its end.
 #include <algorithm>

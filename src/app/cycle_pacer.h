@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // When the next analysis cycle starts. Cycles are due on a fixed 50 ms grid; a cycle starts at
 // the first arrival of new samples inside its window around the due time, so the analysis sees
 // sound that has only just reached the program. With no arrival in the window (no sound server,

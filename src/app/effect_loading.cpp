@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Effects: loading one into the player, the choice in the list, the effects-file dialog, and the
 // error box an unreadable file shows on either thread.
 #include <algorithm>

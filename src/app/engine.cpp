@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's construction and the procedures that handlers and the cycle share.
 #include "app/engine.h"
 

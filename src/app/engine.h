@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The running program without its toolkit: the shared state, the analysis cycle, the handlers of
 // every user action, start-up and the two exits. The Qt layer and main() only translate signals
 // into these calls; tests drive it cycle by cycle with fakes behind the seams.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Everything the engine mutex guards, in one place. Handlers and the analysis cycle reach it
 // only through the engine; tests look at it between cycles with Engine::WithLock.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The handlers of the event loop: one per user action, each followed by the loop's end-of-event
 // tests.
 #include "app/engine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The global hot keys as the cycle reads them: Shift+Alt+F6, F7 and F8.
 #pragma once
 

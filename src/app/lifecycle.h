@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's life from start-up to the end of the event loop, one step at a time and never
 // back.
 #pragma once

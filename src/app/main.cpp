@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Orbilux's entry: one copy per user, the Linux backends, the engine and the Qt layer.
 #include <signal.h>
 #include <sys/signalfd.h>

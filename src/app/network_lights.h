@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The network light outputs as the program runs them: network.dat read at start (and the sACN
 // component id made once and kept there), the outputs as one sink for the engine, and the
 // dialog's requests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the command line decides before the program proper starts: the informational actions and
 // the sound input of this run.
 #pragma once

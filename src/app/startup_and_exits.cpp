@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up, the two exits, the final outputs and the lifecycle's transitions.
 #include "app/engine.h"
 #include "app/usb_status.h"

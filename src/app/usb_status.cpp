@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/usb_status.h"
 
 #include "model/control_ids.h"

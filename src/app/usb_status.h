@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's USB status caption, written from the controller sink's status.
 #pragma once
 

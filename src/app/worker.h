@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The analysis worker: a thread that runs one cycle, waits for the next one's start (new samples
 // in its window, or the timer; see CyclePacer), and runs it, until it is told to stop. It can also
 // wait for another thread to finish something (a message box) and give up that wait when it is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The effect player: steps through the current effect's frames at the chosen speed, and picks a
 // random effect every 70 cycles while the last item of the EffectList is chosen.
 #pragma once

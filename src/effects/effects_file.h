@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The readers of an effects file (*.sdu): the effect names of one language and the frames of one
 // named effect. The program never writes such a file.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "effects/effects_file_choice.h"
 
 #include "settings/file_names.h"

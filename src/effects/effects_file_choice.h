@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An effects file chosen in the open-file dialog is used by its bare name in the working folder,
 // so one from another folder is copied in first (the user opened it on purpose): otherwise every
 // later start would look for it in vain.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's diagnostics: short lines on standard error, one per event worth knowing (a
 // backend found or not, a failed write or open, a server or device lost and found again), never
 // one per cycle. The level comes from ORBILUX_LOG (debug, info, warn; default warn).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text from outside (file contents, source descriptions a local client may set, paths) made safe
 // for a terminal: no byte of it can start an escape sequence, move the cursor or cut a line.
 #pragma once

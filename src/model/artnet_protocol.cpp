@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Art-Net (ArtDmx): one universe of DMX slots at a port-address, to a host only.
 #include "model/net_protocol.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How many light channels there are: one per frequency band, indicator and route list.
 #pragma once
 

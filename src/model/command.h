@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the user asks of the program, as a plain value: from a widget, a hot key, or any other
 // source of key presses. Any thread may post one to a CommandPoster (the engine), which runs it on
 // the thread that owns the action, in the order posted. Qt-free.

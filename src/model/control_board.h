@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The state of every control of every window, addressed by control id: the one place where the
 // program's settings live while it runs. Qt-free; the Qt layer mirrors it into widgets.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Control ids of every window. The event handlers dispatch on the id alone, so ids are unique
 // across windows; 70..75 and 85 belong to the information windows.
 #pragma once

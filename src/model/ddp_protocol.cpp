@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DDP: Pixels LEDs a channel in the lit colours, from pixel Start of a receiver such as WLED.
 #include "model/channels.h"
 #include "model/net_protocol.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lights that Find turned up on the network (WLED strips over mDNS and their JSON API,
 // Art-Net nodes that answered an ArtPoll), each as a listing line and as the entry it becomes
 // when chosen. Plain data.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one 8 x 80 canvas on which every channel indicator picture is drawn, with the colours and
 // the current band index, and the pictures shown in the 18 indicators.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sizes and places of the four information windows, in pixels of their client areas: a picture
 // on the left, the text on the right (not in the wiring window, whose picture is the text) and an
 // OK button.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Creates the controls of the main window on the board, in the program's building order. The
 // start-up sequence calls the four groups with the settings loads in between.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The texts of the tray's popup menu in the current language (CP1251), built by the engine from
 // the language table and shown by the Qt layer.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The colour-music modes, numbered as the ModeList shows them and presets store them
 // ("EFFECT CMU").
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keys the built-in protocols share, with the dialog's column header of each.
 #include "model/net_protocol.h"
 

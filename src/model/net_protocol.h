@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What one network protocol brings, in one place: its name in network.dat, its keys with their
 // defaults, ranges and whether they apply, its check, and how many LEDs an entry drives. The
 // file reader, the checks and the dialog read it; the network folder makes the sink from its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table of protocols, and what every protocol's entries share: reading and writing a key's
 // value, defaults and the checks.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the "Network lights" dialog asks of the program. Qt-free.
 // Threads: every call comes from the user-interface thread.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One network light output as network.dat describes it, and the checks that make a bad entry
 // inactive. Plain data shared by the settings reader, the network sinks and the dialog; what each
 // protocol brings (its keys, defaults, ranges and check) is its descriptor (net_protocol.h).

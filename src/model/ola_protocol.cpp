@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // OLA: one universe of olad on this machine, reached at its RPC port.
 #include "model/net_protocol.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The controller's 18 output pins, in the order of their route lists (pin n is RouteList 26 + n,
 // key "OUTn"), as their labels beside the lists name them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sACN (E1.31): one universe of DMX slots, to a host or, without one, to the universe's
 // multicast group (by Interface, TTL hops), at a priority receivers merge sources by.
 #include "model/net_protocol.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sound sync: this cycle's analysis as WLED's audio-sync packets, to a host or, without one, to
 // WLED's multicast group. It carries the sound, not the channels, so it has no slot keys.
 #include "model/net_protocol.h"

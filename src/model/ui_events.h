@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the user did, as the Qt layer reports it to the program's handlers. Qt-free.
 // Threads: every call comes from the user-interface thread.
 #pragma once

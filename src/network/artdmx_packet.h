@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Art-Net 4 ArtDmx packet. Pure: no I/O.
 #pragma once
 

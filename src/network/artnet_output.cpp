@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Art-Net's half of its descriptor: universe slots (of every output to the universe) in ArtDmx
 // packets at the port-address.
 #include "network/artdmx_packet.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Art-Net 4 discovery: the ArtPoll a controller sends and the ArtPollReply a node answers with.
 // Pure: no I/O.
 #pragma once

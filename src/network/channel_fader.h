@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How network lights follow the Brightness and Step bars, which the USB controller applies in
 // its own hardware: a lit channel shows the lit level at once, a channel switched off falls by
 // Step levels every 10 ms until dark. Pure: no I/O, time only from the frames.

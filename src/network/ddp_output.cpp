@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DDP's half of its descriptor: Pixels LEDs a channel as RGB from pixel Start, in packets of at
 // most 480 pixels.
 #include "network/ddp_packet.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DDP (the Distributed Display Protocol WLED listens on): RGB pixel data in packets of at most
 // 1440 data bytes, each with its byte offset, the push flag on the last. Pure: no I/O.
 #pragma once

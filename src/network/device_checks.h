@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Asks the device behind each output what it is: a DDP output's host over WLED's JSON API, an
 // Art-Net output's node by a unicast ArtPoll. At start, after a change and every
 // kDeviceCheckPeriod, on a thread of its own ("orbilux-check") that sleeps until a check is due,

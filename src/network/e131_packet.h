@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The E1.31 (sACN) data packet: root, framing and DMP layers around one universe of DMX slots.
 // Pure: no I/O.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Find: the lights on the network, when the user asks. WLED strips are browsed over mDNS
 // (`_wled._tcp`) and each asked over its JSON API for its name and LED count; Art-Net nodes are
 // sent one ArtPoll to the broadcast address of the chosen interface (or of every interface that

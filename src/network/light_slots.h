@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 18 channels of a moment laid out as DMX slots or as RGB pixels, at their levels (see
 // channel_fader.h). Pure.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How each protocol's output is made: the network folder's half of a protocol's descriptor
 // (model/net_protocol.h holds the other), as one table keyed by the same protocol. A new protocol
 // is one file with its encoder or sink and its maker, and one entry in net_sinks.cpp.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The common part of every network output: its entry, its state with one log line per change,
 // the connect step (resolving a name, reaching olad) on a short thread of its own, and the pace of
 // sending: a frame when the slots change (again `repeats` times, where the protocol wants it),

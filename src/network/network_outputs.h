@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every network output of network.dat as one sink on the engine's list. Bad and disabled entries,
 // and entries past the bounds on the list (model/network_output.h), stay in the list with their
 // state, so the dialog shows them. A helper thread of its own ("orbilux-net") starts the connect

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An output to a universe of OLA's daemon on this machine, which passes it on to any DMX
 // interface it drives. Show only hands the newest slots to the link of its olad port (shared
 // with the other outputs to that port, network/ola_link.h), whose thread sends them. Without a

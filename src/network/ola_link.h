@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One connection to olad at one port, shared by every OLA output to it (each its own universe),
 // so the number of connections and threads follows the daemons, not the entries. The client
 // writes to a stream socket, which blocks when olad stalls, so the outputs only hand over their

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sACN's half of its descriptor: universe slots (of every output to the universe) in E1.31 data
 // packets, to the host or the universe's multicast group by the chosen interface and hops, at
 // the output's priority; a change in three packets, keep-alives under a second apart; at exit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One socket per destination, shared by every output that sends there (several universes to one
 // receiver, or one multicast group), so the number of descriptors follows the receivers and not
 // the entries. A socket lives while an output holds it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "network/sound_sync_analysis.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the sound-sync packet says about one cycle's analysis: the 16 GEQ channels of WLED's own
 // analyser from Orbilux's spectrum, the level and the strongest bin on the scales WLED's
 // receivers expect, and the stream's state (smoothed level, beat edge, counter).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sound sync's half of its descriptor: every cycle's analysis as a WLED audio-sync packet, to the
 // host or to WLED's multicast group, also in silence (receivers render each packet; a gap reads
 // as the sound stopping). The payload is the cycle's own packet; the stream's state (smoothed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WLED's audio-sync packet, version 2: 44 bytes, little-endian, packed, as WLED's audio-reactive
 // receivers (and its MoonModules fork, which fills two gaps) read it. Pure: no I/O.
 //

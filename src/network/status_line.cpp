@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "network/status_line.h"
 
 #include "log/terminal_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a datagram protocol brings to UdpLightSink: where its datagrams go, what the channels show
 // as bytes (the payload, compared with the last one to tell a change) and the datagrams that
 // carry a payload. Pure: no I/O.

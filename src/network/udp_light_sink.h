@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A datagram output (sACN, Art-Net, DDP, ...): the frame encoded by its protocol's encoder and
 // sent, without blocking, on a socket shared with the other outputs to the same destination. At
 // exit it sends the dark frame, then whatever ends the protocol's stream.

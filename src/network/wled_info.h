@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a WLED says of itself in its JSON API (GET /json/info): name, version, LED count. Pure:
 // no I/O; reads any JSON, depth-bounded, and keeps only those three.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The on/off state of the 18 light channels. Every change goes through Set, which applies the
 // inversion switch, records the state, notes which channels were switched on in this cycle (the
 // parallel port shows only those) and draws the channel's lamp.

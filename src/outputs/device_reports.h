@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bytes sent to the USB light controller: three pin-group bytes per frame, brightness and
 // step when due (UsbSink decides when), and the all-off bytes at shutdown. Composing is pure; the
 // Send functions only hand finished reports to the UsbLink.

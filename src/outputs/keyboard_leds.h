@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard's lock lamps following the tones: Num Lock the low, Caps Lock the mid and Scroll
 // Lock the high beat flag. The lamps are saved when the output is switched on and at start-up, and
 // put back when it is switched off, and at exit if the output was on at some time during the run

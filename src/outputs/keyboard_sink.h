@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard's lock lamps as a light sink: they follow the three tone beats while the
 // KeyboardToggle is on. At exit the engine puts the saved lock states back itself (before the
 // final all-off), so AllOff leaves the lamps alone.

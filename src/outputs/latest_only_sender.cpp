@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "outputs/latest_only_sender.h"
 
 #include <pthread.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The thread of a sink whose device can keep a write waiting: the sink latches the newest frame
 // from Show, the thread takes it and writes it, and a frame not yet taken when the next one
 // comes is replaced, never queued. The thread sleeps until a frame is latched.

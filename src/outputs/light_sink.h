@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One interface for everything that shows the channels: the USB controller, the parallel port,
 // the keyboard lamps and each network output. The engine walks its list of sinks once per cycle,
 // after the channel bank, and once more at exit for the final all-off.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "outputs/lock_key_lamps.h"
 
 namespace orbilux {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lamps as the lock keys themselves (X11): a lamp is set by toggling its lock when the lock's
 // state differs, and the saved states are the three locks' toggle states.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parallel-port lamps of channels 4..15: the data byte, then the control byte.
 //
 // Threads: the worker writes every cycle, the user-interface thread writes the final all-off at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parallel port's lamps as a light sink: channels 4..15 switched on in this cycle, when the
 // LptToggle is on; 0 and 11 otherwise and at exit.
 //

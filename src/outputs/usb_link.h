@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finds the USB light controller among the HID devices by vendor and product id, keeps it open,
 // writes reports to it and notices when it is unplugged and plugged in again.
 //

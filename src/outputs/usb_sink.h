@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The USB light controller as a light sink: three pin-group reports for every frame sent;
 // brightness and step after them when either changed, when a device was opened (at start or
 // again after an unplug) and with the first frame after start-up; the all-off reports at exit;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decodes the pictures stored in the program (PNG through libpng, JPEG through libjpeg) from
 // memory into 32-bit pixels. Qt-free, so the engine's tests can check the stored pictures.
 #pragma once

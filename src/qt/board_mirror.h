@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's widgets: one per control of the board, kept in step with it, the user's
 // actions on them written into the board and reported; the channel indicators repainted from
 // their pictures.

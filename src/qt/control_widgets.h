@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The widgets of the controls that Qt has no exact match for.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The toolkit's dialogs for the engine: colour, open file, error box, with the rule that one
 // user action shows each error box at most once.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Find window of the Network lights dialog: the interface to poll on (every one, or one), a
 // Find that runs off the user-interface thread (the window looks for its result every 100 ms),
 // the lights found (WLED strips with their LED count, Art-Net nodes with their universe), a line

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An information window: a title bar with a close button, fixed size, a picture at (6, 6), for
 // the three text windows a read-only rich-text view, and an OK button; Escape and Return do what
 // OK does.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Network lights dialog's Interface column: an editable list of this machine's interfaces
 // that can send multicast (each by name, then its IPv4 addresses), and an empty line for the
 // system's choice. Anything typed is kept as typed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's top-level widget: fixed size, no maximise box, and its window events turned
 // into the program's events. A close request is only reported; the program decides.
 #pragma once

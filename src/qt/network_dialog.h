@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Network lights" dialog: the outputs of network.dat as a table to add to, remove from and
 // edit in place (a column for each key of the protocols' descriptors, blank and locked where the
 // row's protocol does not use it, every header and field explained in its tooltip, numbers

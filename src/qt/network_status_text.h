@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An output's status as the Network lights dialog and the tray tooltip show it: its state, and
 // when it sends, what its device said of itself ("sending to Kitchen (WLED 0.14.4, 60 LEDs)", a
 // strip with another LED count than is lit, an Art-Net node's name, no answer), or a bad entry's

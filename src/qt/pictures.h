@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pictures stored in the program, decoded with libpng and libjpeg into QImages.
 #pragma once
 

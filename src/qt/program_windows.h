@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's windows: the main window (shown, hidden, sized and placed for the engine) and
 // the four information windows, each open at most once.
 //

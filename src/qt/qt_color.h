@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's colours (0x00BBGGRR, as the settings files hold them) as Qt's.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CP1251 bytes of the engine to and from Qt's Unicode strings: the only place where the
 // program's texts change their encoding.
 #pragma once

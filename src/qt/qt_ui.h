@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Qt face of the program, the facade over its parts: the board's mirror in the main window
 // (board_mirror.h), the tray icon and menu (tray_menu.h), the windows (program_windows.h), the
 // dialogs with one box per user action (dialog_boxes.h) and the toolkit's own texts

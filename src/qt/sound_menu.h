@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tray menu's sound-input submenu ("Default", then every source of the server by its
 // description, the chosen one checked) and the tray tooltip that names the source and says
 // whether sound is coming in (and any line the owner adds below).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The toolkit's own texts (file and colour dialogs, box buttons) in the language chosen in the
 // language list, from Qt's installed translations.
 //

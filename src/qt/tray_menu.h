@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tray icon, its presses, and the program's menu with the help and sound-input submenus and
 // the "Network lights" item, whose dialog this object opens itself. In an XEmbed tray the
 // program opens the menu on a right press itself. A StatusNotifierItem tray (a watcher with a

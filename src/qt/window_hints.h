@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a top-level window asks of the X window manager: exactly the frame buttons and actions it
 // has (Motif window-manager hints, which Qt fills with resize and maximise regardless). Qt writes
 // its own hints when it maps a window, so call this after each show. No-op off X11.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The seam through which the analysis hears the sound input: the most recent mono samples.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The autostart switch of the two main-window buttons: add the program to, or remove it from,
 // the list of programs the desktop starts at log-on. Qt-free seam; the Linux backend is
 // XdgAutostart, tests use a temporary config folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A DMX daemon on this machine (OLA's olad) that passes universes on to whatever interfaces it
 // drives. Connecting may take a moment, so it is done off the analysis worker.
 //

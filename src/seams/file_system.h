@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's files: the one whole-file read every reader of outside files uses, the atomic
 // replace of a rewritten file, the exclusive creation of a copied one, the folder listing and the
 // advisory lock of a preference file held from its Open to its Close; and for the start-up (the

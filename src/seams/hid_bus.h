@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The seam to the system's HID devices: list them, open one for writing, write a report, close.
 // Backends: HidapiBus (Linux hidraw) and, in tests, SimulatedController.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The seam to the PC's I/O ports: one byte to one port address.
 // Backends: PpdevPorts (Linux ppdev) and, in tests, a recorder.
 #pragma once

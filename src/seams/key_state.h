@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The seam to the global hot keys: is Shift, Alt, F6, F7 or F8 down in this cycle, whatever
 // program has the focus. Backends: X11KeyState (XInput 2 raw key events) and, in tests, a script.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The seam to the keyboard's Num, Caps and Scroll Lock lamps as lamps: light or darken one,
 // remember what they showed and put it back. Backends: LockKeyLamps (outputs/lock_key_lamps.h,
 // over LockKeys: the locks themselves are toggled, as on X11) and LedClassLamps (the kernel's

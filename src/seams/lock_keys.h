@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The seam to the keyboard's lock keys: read a lock's toggle state, toggle it.
 // Backends: X11LockKeys (XKB state, XTest key events) and, in tests, an in-memory keyboard.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Services that announce themselves over mDNS (DNS-SD), through the desktop's own mDNS service.
 // Browse blocks for at most its wait, so it runs on a thread of its own.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Datagrams to the network lights. Opening resolves the host and blocks, so it is called off the
 // analysis worker; sending never blocks. The questions asked of devices (an HTTP GET, a poll and
 // its replies) block for at most their timeout and run on threads of their own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole random numbers for the Random mode and the random effect choice; tests script them.
 #pragma once
 

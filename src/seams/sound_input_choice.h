@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The seam through which the user picks the sound input: the sources the sound server offers, the
 // chosen one, and whether sound is coming in. The tray menu and its tooltip are built from it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the program's handlers ask of the windows: the seam that the Qt layer implements and
 // tests script. Qt-free.
 // Threads: called on the user-interface thread only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Names that come from a file or a setting are used as bare file names in the working folder only.
 #pragma once
 

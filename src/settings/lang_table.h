@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The interface texts of the current language and the language-file load that applies them.
 #pragma once
 

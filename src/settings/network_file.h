@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // network.dat: one group whose name begins with "Output" for each network light output, in file
 // order, and the sACN component id in the top section (key "CID", 32 hexadecimal digits) with
 // the source name (key "Name", written only by the user).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rule by which the program turns the text of a setting into an integer.
 #pragma once
 

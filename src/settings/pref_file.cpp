@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's three-step open (read-write allowing others to read; else read-only) on the file
 // system's advisory lock:
 //  - the file can be written and its lock is free: the lock is held until Close, and stands for

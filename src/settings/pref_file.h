@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key/value text files of the program (setting.dat, LedColor.dat, *.patt, *.lng): read whole at
 // Open, changed in memory (PrefText), written back whole at Close only when something was written.
 //

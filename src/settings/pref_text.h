@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preference-file format over bytes, with no file behind it: the lines of a file parsed into
 // group headers, comments and key lines, looked up and changed in memory, and written out again as
 // the program writes them ("key = value", CR LF). PrefFile puts a file around it.

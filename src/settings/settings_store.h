@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The routines that carry the settings between the controls, the values in memory and the files
 // setting.dat, LedColor.dat and the preset files "<name>.patt", all opened by bare name in the
 // working folder.

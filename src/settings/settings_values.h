@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings held in memory besides the controls' states.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in interface texts, in force until a language file replaces them. They are CP1251
 // bytes, exactly as a language file of the same language holds them; the UTF-8 comment beside each
 // one is only for reading.

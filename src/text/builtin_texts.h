@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Built-in interface texts (CP1251 bytes) and the texts that no language file changes.
 #pragma once
 

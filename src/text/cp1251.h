@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Code page 1251 (Windows Cyrillic), the 8-bit code page of the program's texts, to and from
 // UTF-8. Only the Qt layer and the rich-text reader convert; the engine keeps the bytes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small reader of the rich-text (RTF) help files that turns them into HTML for Qt's text views.
 // No Debian library reads RTF, and the help files use only a handful of its words: groups,
 // paragraphs and line breaks, tabs, bold, italic, underline, font sizes, colours, 8-bit text in

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Files that several end-to-end tests start from."""
 
 # Lamps: off black, every channel lit pure red (red is the low byte of a stored colour).

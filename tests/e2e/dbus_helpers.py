@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A private session bus for one Desktop, the stand-ins of desktop_bus_standins.py on it, and the
 calls a test makes over it. python3-dbus belongs to the Debian interpreter, which runs the
 stand-ins and each call, whatever interpreter runs the tests."""

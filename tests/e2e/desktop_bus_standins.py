@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Stand-ins for the desktop's services on a private session bus, for the end-to-end tests:
 
   watcher          a StatusNotifierWatcher (org.kde.StatusNotifierWatcher) that items register with

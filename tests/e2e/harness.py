@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A desktop of its own for one end-to-end test: Xvfb, a window manager, a tray host, a private
 sound server (PulseAudio, or PipeWire with pipewire-pulse) with a null sink, and a folder holding a copy of the program with the data files
 the test asks for. Everything started here is stopped again by close()."""

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the given command in a network namespace of its own: loopback, and a veth pair whose
 # peer end (192.0.2.2, a documentation range that exists only in here) carries olad and the
 # test's listeners; both have their subnet's broadcast address, 192.0.2.255. Nothing sent inside

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The build installed into a folder of its own (cmake --install with DESTDIR), as a package or a
 user's `cmake --install --prefix` lays it out, and the files that tree must hold."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The windows' layout as the program builds it.
 
 Read from the file that the build's layout_dump writes from the model's own tables (its path in

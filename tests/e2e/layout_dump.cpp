@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the windows' layout as JSON for the end-to-end tests, from the model's own tables, so
 // that the places they click and look at cannot drift from the program's.
 #include <cstdio>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The test cases of end-to-end test modules, one `module.Class.test_name` a line, read from their
 source without importing them (at configure time the layout file the modules load does not exist
 yet). A class counts when it derives, within its module, from unittest.TestCase; its cases are its

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """mDNS inside the test's network namespace: a D-Bus system bus of the test's own and an
 avahi-daemon on it, each with its own configuration in a temporary folder, so that nothing of the
 machine's own bus or daemon is used. avahi-daemon keeps its pid file and socket in the fixed

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The program on the desktop's session bus: its tray menu exported to a StatusNotifierItem host,
 and the hot keys through the desktop portal's global shortcuts on a Wayland session. Each test
 runs its own session bus with stand-ins of the desktop's services (desktop_bus_standins.py)."""

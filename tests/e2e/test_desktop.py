@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The program as one window among others: with and without a notification area, a stored place
 off the screen, the frame buttons it asks for, the keys of its windows, the user's lock keys."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Files in the working folder as a user's folder may hold them: an effects file that is a FIFO or
 far too large, and temporary files left behind by a crash."""
 

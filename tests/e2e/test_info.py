@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The information windows open from the tray menu with their titles, texts and pictures."""
 
 import os

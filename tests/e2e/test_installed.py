@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The installed program: the install tree, its desktop files checked by their own tools, and the
 installed executable started with a fresh home, which works in ~/.config/orbilux."""
 

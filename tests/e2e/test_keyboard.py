@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The keyboard: the lamps of a Wayland session through the kernel's LED class, and the hot keys
 after the keymap changed.
 

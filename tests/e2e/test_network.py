@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Network lights end to end: a tone lights its channel's slot on a universe that a real olad
 receives over sACN, a bad entry is reported once, the dialog opens from the tray menu, and the
 exit darkens every slot and ends the sACN stream; a sound-sync receiver decodes the packets of a

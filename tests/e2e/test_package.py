@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The Debian package that `cpack -G DEB` makes: its name, its control file (every library the
 executable links is a dependency), lintian without an error, and a clean install and purge with
 dpkg into a private root."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Languages, effects and presets chosen in the running program's lists."""
 
 import os

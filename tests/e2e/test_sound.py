@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Sound from a real PulseAudio server drives the lamps, the keyboard lamps and the hot keys."""
 
 import time

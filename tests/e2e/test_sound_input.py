@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The sound input a user chooses: the tray menu's sound-input submenu against real PulseAudio and
 PipeWire servers with two null sinks, sources that go and come back, file replay without any
 sound server, and the command line."""

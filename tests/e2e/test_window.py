@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The program in a real X session: tray icon, window, second copy, exits and what they save."""
 
 import os

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes as an effects file, read by both readers without a disk. The name asked for is
 // one of the file's own lines (chosen by the first byte), so blocks are actually opened and
 // closed.

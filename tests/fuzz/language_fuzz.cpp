@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes as a language file, applied to a fresh main window with every control.
 #include <fcntl.h>
 #include <unistd.h>

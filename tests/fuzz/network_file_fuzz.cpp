@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes as network.dat: read the outputs, check each, write them back and read again.
 // What the program writes must read back as the same entries, and every check must hold for the
 // entries it runs.

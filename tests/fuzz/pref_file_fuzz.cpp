@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes as a preference file, without a disk: parse, write one key, serialise, parse
 // again. The key must be found again, and the program's own rewrite of a file must be a fixed
 // point.

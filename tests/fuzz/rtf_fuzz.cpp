@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to the RTF reader: no crash, no leak, no hang, and what comes out is
 // well-formed UTF-8 inside the fixed frame, never much bigger than what went in.
 #include <cstddef>

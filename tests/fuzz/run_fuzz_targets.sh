@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds every fuzz target with clang (libFuzzer, address and undefined-behaviour sanitizers) in a
 # build folder of its own and runs each for a few seconds on a seed corpus, so that the targets
 # build and run whenever the tests do.

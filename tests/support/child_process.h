@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The helper programs of the tests (sound servers, Xvfb, olad, short commands), started the one
 // way: fork, then exec with standard input from /dev/null, standard output and error into a log
 // file (or /dev/null), and a death signal, so that no child outlives a test that crashed.

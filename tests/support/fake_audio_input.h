@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound input as a recording played in a loop: `samples` stand for what the server keeps,
 // `end` is one past the newest sample. Time passes by Advance, or by itself with every read when
 // `advance_per_read` is set (the worker's cycle reads about every 50 ms).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PC's I/O ports with a logic probe on each register: every write, in order.
 //
 // Threads: the worker writes while the test thread reads; `mutex` guards `writes`.

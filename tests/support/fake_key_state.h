@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hot keys held down by a script; every query is logged in order.
 //
 // Threads: the worker asks while the test thread presses and releases; the keys are atomic and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A keyboard in memory: three lock toggle states, lock keys that the user may press, and a log of
 // the synthesised toggles ("N", "C", "S") and the state queries ("n", "c", "s").
 //

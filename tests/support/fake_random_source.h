@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole numbers from a script, in order, then zeros; each kept within the 0..n asked for, as the
 // seam promises. Every range asked for is logged.
 //

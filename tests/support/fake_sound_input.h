@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A scripted sound input for the menu and tooltip tests: the test sets the server's sources and
 // the state; like the real backend it calls the change listener (from whichever thread the test
 // changes it on) and remembers each choice.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windows and dialogs as the handlers see them: a main window that remembers what was asked
 // of it, and dialogs with scripted answers. An error box can be held open until Release, to show
 // what runs meanwhile.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A folder tree standing for /sys/class/leds: two keyboards' lock lamps (the second without Num
 // or Scroll Lock, reached through a link as the kernel's class folder does), a keyboard lamp that
 // is none of the three, and a disk LED, each with its brightness, max_brightness and trigger file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // OLA's daemon, real, for the network light tests: run as an unprivileged user (olad refuses
 // root) with a fresh configuration folder, inside the test's private network. Its own tools
 // patch ports to universes and record what the universes receive.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a check in a child process without the caller's privileges: as root, under the user
 // "nobody" (uid and gid 65534), for whom a folder made read-only really cannot be written;
 // otherwise as the same user. The child's result is its exit status.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A private, real PipeWire server for tests, started headless in a temporary folder: a D-Bus
 // session bus of its own, then pipewire, wireplumber and pipewire-pulse, so that libpulse clients
 // (the program, pactl) speak to it as to PulseAudio. Start() also loads a null sink "null", as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A network namespace of the test process's own: loopback up and a veth pair (orbx0 192.0.2.1,
 // orbx1 192.0.2.2, a documentation range that exists only in here, broadcast 192.0.2.255), so
 // that peers such as olad have an interface to bind to. Nothing sent from the test can leave it.

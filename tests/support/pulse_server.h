@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A private, real PulseAudio server for tests: a null sink named "null" (record its monitor,
 // "null.monitor") and a native socket in a temporary folder, with its own HOME and runtime
 // folders so that it never meets a desktop's server. Plays generated sound into a sink; more null

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's own file-system backend for tests that work on real files in a temporary folder.
 #pragma once
 

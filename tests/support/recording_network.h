@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The network seam in memory: every datagram each opened socket sends, and the failures a real
 // network can give (a name that does not resolve, a full socket buffer, no route) on demand.
 // Used where a real socket cannot show the case: on loopback a full receiver drops silently; a

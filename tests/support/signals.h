@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Generated test sounds at 22050 Hz mono: sines and pink noise at a given RMS level.
 #pragma once
 

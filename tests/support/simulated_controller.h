@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A simulated 18-channel USB light controller behind the HidBus seam. It lists itself among other
 // HID interfaces, decodes every report the way the device does (18 pin states, brightness, step)
 // and can be unplugged and plugged in again. Writes through a handle opened before an unplug fail,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fresh folder for one test (or one fuzzing run), removed with everything in it. Optionally the
 // current folder while it lives, for code that opens files by bare name; optionally in memory
 // (/dev/shm), so that a fuzzer's fsync of every write-back costs nothing.

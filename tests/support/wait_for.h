@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Waiting in a test for something another thread or process brings about, with a limit.
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A stand-in for a WLED strip, since no real one can exist in a test: answers GET /json/info on
 HTTP as WLED does (name, version, LED count), receives DDP on UDP 4048 and counts the packets
 (GET /received), and, with --publish, is published over mDNS as _wled._tcp by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A private Xvfb X server for tests: started on a free display number, stopped (and waited for)
 // by the destructor. Reusable by unit and end-to-end tests.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A GoogleTest suite with one private Xvfb server for all its tests; DISPLAY points at it.
 #pragma once
 

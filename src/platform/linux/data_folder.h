@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the program keeps its files.
 //
 // A portable folder (the executable beside setting.dat or the shipped data, as the build lays out

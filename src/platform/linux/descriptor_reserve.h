@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Outputs never take the process's last descriptors: the window system passes shared-memory
 // segments as descriptors, and an X reply whose descriptor cannot be received leaves the
 // user-interface thread waiting for good. A network output whose socket would leave fewer than

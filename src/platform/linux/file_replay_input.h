@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replay of a sound file as the sound input: decoded with libsndfile (WAV, FLAC, Ogg and whatever
 // else Debian's libsndfile reads) block by block, mixed to mono and resampled to 22050 Hz with
 // libsoxr, then played back in real time, looping, with no sound server involved.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which key codes are held, as told by press and release events, and when that account can no
 // longer be trusted. A release may never arrive (the focus moved mid-press, a compositor that
 // passes on only what it chooses), and a hot key believed held would then step every cycle for

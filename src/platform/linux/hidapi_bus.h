@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HidBus on the system's hidapi library (hidraw backend).
 //
 // Threads: Enumerate and Open run on the user-interface thread, Write on the worker, Close under

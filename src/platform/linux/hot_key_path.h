@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which way the global hot keys reach the program, decided once at start, and the one log line
 // that says so.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard lamps through the kernel's LED class: every keyboard's `input*::numlock`,
 // `::capslock` and `::scrolllock` under the class folder (/sys/class/leds, or the folder tree a
 // test stands in for it), each driven through its `brightness` file. Only the lamp changes: the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file-system seam on POSIX calls. Reads open with O_NONBLOCK after a stat that refuses
 // anything but a regular file, so a FIFO or a device never stops the caller; the advisory lock is
 // an exclusive non-blocking flock() on a descriptor opened O_RDWR; replaces go through a

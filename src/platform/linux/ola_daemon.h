@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The DMX daemon seam on OLA's streaming client library: olad on this machine at its RPC port.
 // Never starts olad itself.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // KeyState through the desktop portal's global shortcuts (org.freedesktop.portal.GlobalShortcuts),
 // for a Wayland session, where X sees only the keys typed into X windows. One session with the
 // fixed handle token "orbilux", so the desktop keeps the user's own binding from run to run and

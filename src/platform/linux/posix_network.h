@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The network seam on POSIX sockets: getaddrinfo for names, one non-blocking UDP socket per
 // output, connected to its peer so that the system reports unreachable hosts and closed ports.
 // Only PollBroadcast's socket gets SO_BROADCAST, so the system refuses a broadcast address

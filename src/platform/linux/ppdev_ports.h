@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // IoPorts on Linux ppdev: port 888 is the data register and 890 the control register of the first
 // parallel port, /dev/parport0, opened and claimed once.
 //

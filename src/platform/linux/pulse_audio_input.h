@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Linux sound input: a libpulse record stream (PulseAudio or PipeWire) into a sample ring,
 // the server's list of sources kept current through a subscription, and the user's choice of one.
 //

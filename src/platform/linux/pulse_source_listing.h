@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound server's sources asked once, for --list-sources: a connection of its own on a
 // main loop run in the calling thread, closed before it returns.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/replay_decoder.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One sound file decoded block by block into 22050 Hz mono 16-bit samples: libsndfile reads a
 // block of frames, the channels are averaged, libsoxr resamples. What a block needs stays small
 // and the same whatever the file's rate or channel count.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The capture's newest samples: a ring of the last kRingSamples, whether it is open (a stream is
 // recording into it), whether it is stale (nothing delivered for kStaleMs) and whether sound
 // has come in lately. Pure: the caller gives the time and does the locking.

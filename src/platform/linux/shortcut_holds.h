@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the desktop portal's Activated and Deactivated signals mean to the cycle, so that a
 // portal shortcut steps exactly as the X hot key does: a press counts in the next cycle, a held
 // shortcut counts in every cycle until its release. Portals need not send Deactivated at all;

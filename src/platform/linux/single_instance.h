@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One copy of the program per user session and per working folder, through two exclusive
 // advisory locks taken by the file seam's Lock:
 //  - "<name>.lock" in the user's runtime folder ($XDG_RUNTIME_DIR, else /tmp/orbilux-<uid>), taken

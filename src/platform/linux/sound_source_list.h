@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound server's sources as the capture knows them, in the server's order and keyed by the
 // server's index, so that a changed description replaces its entry and a removal finds it.
 //

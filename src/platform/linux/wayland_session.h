@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A Wayland desktop: the program runs through XWayland, since the hot keys are read through X;
 // they reach other programs only as far as XWayland lets them, which the log says once. The
 // keyboard lamps never go through X there: they are driven through the kernel's LED class.

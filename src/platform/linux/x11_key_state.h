@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // KeyState on X11: XInput 2 raw key events on the root window of a connection of its own, which
 // show every key press whatever program has the focus, without grabbing any key from it. Nothing
 // reads the connection between cycles: BeginCycle takes in the events queued since the last cycle

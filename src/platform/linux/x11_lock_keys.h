@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // LockKeys on X11 with a connection of its own: the XKB state for reading, XTest key events for
 // toggling. A lock that is no modifier of the keymap (Scroll Lock in the usual X keymaps, where
 // pressing it changes nothing) is read and set through its named XKB indicator instead, so its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Autostart through an XDG desktop entry: "$XDG_CONFIG_HOME/autostart/<name>.desktop", or
 // "~/.config/autostart" when XDG_CONFIG_HOME is unset or not absolute.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Generated sounds through the whole analysis road (Spectrum, BandAnalyzer, the Manual rule at
 // the default thresholds 15 and gain 35): shows that the magnitude scale fits the constants.
 #include <gtest/gtest.h>

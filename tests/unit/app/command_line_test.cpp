@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line: every option, both argument forms, and what is refused.
 #include "app/command_line.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command path: a hot key and the same command posted from any thread do the same, a posted
 // command does what the widget's own action does, commands run in the order posted across both
 // threads, and posting goes on safely while cycles run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Counts heap allocations around RunCycle: the cycle must allocate nothing once running.
 #include <gtest/gtest.h>
 

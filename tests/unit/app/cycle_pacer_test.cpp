@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cycle's start times against a clock of the test's own: samples arriving at a steady pace,
 // none at all, deliveries that stop, and a slow cycle.
 #include "app/cycle_pacer.h"

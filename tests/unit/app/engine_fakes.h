@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An engine with the fakes behind its seams, for driving it cycle by cycle.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Faults found by using the program: each case failed before its mend.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rules of the cycle, start-up and the handlers that show only when the whole engine runs: the
 // hot keys' wrap, the effect during sound, the thresholds at start-up and after sound, the bars,
 // the language change and the worker's own preference file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hot keys through the engine's cycle with the X11 backend, against a private Xvfb server;
 // keys pressed with xdotool, as another client (the user's keyboard) would.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine with the keyboard lamps of a Wayland session: the real LED-class backend on a folder
 // tree standing for /sys/class/leds (the test machine's kernel has no LED class, no /dev/input and
 // no uinput, so no real lamp can be lit here).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The network lights as the program runs them: network.dat read at start, the sACN source id
 // made once and kept, the outputs shown by the engine every cycle and darkened at exit, the
 // dialog's save and the reload command.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A slow output against the running worker: the cycle keeps its pace while the USB controller
 // stalls, and what the controller gets once it is back is the newest frame.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound input of one run against a private PulseAudio server: --source wins over the saved
 // source for this run, and --list-sources prints the server's sources with their control bytes
 // escaped.

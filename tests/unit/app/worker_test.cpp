@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The worker thread: cycles go on without any samples (the timer), an arrival inside the window
 // starts the next cycle at once, and Stop ends a wait of either kind. Waits here are generous
 // bounds on behaviour, never a measure of speed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An effects file chosen in another folder, brought into the working folder, on real files.
 #include "effects/effects_file_choice.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The effects file shipped beside the program.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What reaches the terminal: every control byte escaped, letters of CP1251 and UTF-8 kept.
 #include "log/terminal_text.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The protocol descriptors as the reader, the checks and the dialog use them: every protocol of
 // the table is found by its name in any case and runs with its own defaults once it has a host
 // where it needs one, and a protocol's own keys (ones no field holds) keep their values by name.

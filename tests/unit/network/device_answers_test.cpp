@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What devices say of themselves: ArtPoll and ArtPollReply against byte tables written from the
 // Art-Net 4 document, WLED's /json/info as WLED writes it and as a broken or hostile one might,
 // and the status line each answer gives.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Brightness and Step as the network lights show them: the lit level of each Brightness, the
 // fall of a switched-off channel for Step values at the bounds and the default, and the levels
 // laid out in slots and pixels.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the network output tests build their cases from: an entry of a protocol with its
 // defaults, and a frame with some channels lit in colours that tell every slot's origin, at full
 // brightness and switching at once (Step 255), made at 50 ms a cycle.

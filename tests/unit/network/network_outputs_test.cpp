@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The network outputs driven cycle by cycle against the recording network: what goes out when,
 // in which slots, and what each failure shows.
 #include "network/network_outputs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three encoders against byte tables written from the protocol documents.
 #include <gtest/gtest.h>
 

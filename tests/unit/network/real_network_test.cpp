@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The network outputs on real sockets against real peers, all inside a network namespace that
 // this test process makes for itself: OLA's olad (run as an unprivileged user) receives sACN,
 // Art-Net and the OLA client stream and its recorder says what arrived; a DDP receiver and an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound-sync packet against a byte table written from WLED's audio-sync v2 layout, the
 // stream's state, and the GEQ channels from the real spectrum of generated sounds.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard sink against an X server that does not answer: Show keeps returning, and the lamps
 // follow the newest beats once the server is back.
 #include "outputs/keyboard_sink.h"

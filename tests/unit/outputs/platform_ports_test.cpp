@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Linux port and HID backends on a machine without a parallel port or a light controller.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The USB sink's own rules: when brightness and step are sent, and what a stalled controller
 // gets once it is back (the newest frame, then at exit the all-off as the last writes).
 #include "outputs/usb_sink.h"

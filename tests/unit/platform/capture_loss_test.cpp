@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine on a real sound server: when capture is lost while music plays, the lamps must not
 // freeze on the last sound.
 #include <gtest/gtest.h>

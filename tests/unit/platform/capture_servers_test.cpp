@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Capture against both real sound servers a desktop may run: PulseAudio, and PipeWire through
 // pipewire-pulse. Two null sinks "a" and "b" each; a tone of its own frequency plays into each,
 // so the peak of the spectrum says which source is being recorded.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A written file survives a power cut: the temporary's bytes reach the disk (fsync on its
 // descriptor, after its last write and before it is closed) before it is renamed over the target,
 // and the folder is synced after the rename. Watched at the system-call level: one write by

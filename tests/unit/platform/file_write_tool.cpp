@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One write through the real file-system backend, for a test that watches its system calls:
 //   file_write_tool replace|create PATH BYTES
 // Exit code 0 when the write succeeded.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard lamps through the kernel's LED class, the real backend on a folder tree that stands
 // for /sys/class/leds. This machine's kernel has no LED class, no /dev/input and no uinput, so no
 // real lamp can be lit here: the tree holds the attribute files as the kernel names them, and what

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file-system backend on real files in a temporary folder.
 #include "platform/linux/linux_file_system.h"
 

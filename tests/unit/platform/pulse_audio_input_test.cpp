@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PulseAudio input against a real, private PulseAudio server with a null sink.
 #include "platform/linux/pulse_audio_input.h"
 

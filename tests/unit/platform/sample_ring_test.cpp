@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The capture's sample ring, by itself: what a read sees after given deliveries at given times.
 #include "platform/linux/sample_ring.h"
 

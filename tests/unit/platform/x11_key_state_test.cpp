@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // X11KeyState against a private Xvfb server, keys pressed with xdotool (another client, as the
 // user's keyboard is).
 #include "platform/linux/x11_key_state.h"

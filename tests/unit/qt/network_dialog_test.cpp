@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The network lights dialog on a real X server: the test of the rows as shown, the question
 // before changes are lost, the blank fields and the tooltips of each protocol, values checked as
 // typed, the headers whole in both languages, the picture of the layout, the tray's line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The X session of the Qt tests: a private Xvfb server with the trayer tray host, started
 // before the QApplication and stopped after it.
 #pragma once

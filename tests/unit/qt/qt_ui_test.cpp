@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Qt layer against a real X server (Xvfb) with a real tray host (trayer).
 #include "qt/qt_ui.h"
 #include "qt/find_lights_window.h"
