@@ -144,7 +144,8 @@ TEST(E131Packet, DiscoveryPagesOf512Universes) {
             const auto len = [&](size_t at) { return 0x7000 | (p.size() - at); };
             EXPECT_EQ(p[16] << 8 | p[17], len(16));
             EXPECT_EQ(Slice(p, 18, 4), (Bytes{0, 0, 0, 8})) << "root: extended";
-            EXPECT_EQ(Slice(p, 22, 16), Slice(Bytes(TestCid().begin(), TestCid().end()), 0, 16));
+            const Cid cid = TestCid();  // one object: begin and end of two temporaries are no range
+            EXPECT_EQ(Slice(p, 22, 16), Slice(Bytes(cid.begin(), cid.end()), 0, 16));
             EXPECT_EQ(p[38] << 8 | p[39], len(38));
             EXPECT_EQ(Slice(p, 40, 4), (Bytes{0, 0, 0, 2})) << "framing: discovery";
             EXPECT_EQ(std::string(reinterpret_cast<const char*>(&p[44])), "Orbilux on pc");
