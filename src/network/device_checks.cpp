@@ -134,7 +134,10 @@ void DeviceChecks::Loop(const std::shared_ptr<Shared>& shared,
             continue;
         }
         if (Clock::now() < due->due) {
-            shared->cv.wait_until(lock, due->due);
+            // A copy: wait_until keeps reading its time point while the lock is released, and a
+            // Watch meanwhile replaces the targets it points into.
+            const Clock::time_point when = due->due;
+            shared->cv.wait_until(lock, when);
             continue;
         }
         due->due = Clock::now() + kDeviceCheckPeriod;
