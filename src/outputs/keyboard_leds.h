@@ -7,12 +7,13 @@
 //
 // Threads: the drives run on the keyboard sink's thread; SaveLockStates, RestoreLockStates and
 // BeginFinalRestore on the user-interface thread. `mutex_` serialises every call into the lamps
-// (and so guards what they saved) and guards the saved and driven states and the generation, so a drive under way finishes
-// before a restore starts. `final_restore_` is set by BeginFinalRestore and tested under `mutex_`
-// by each drive, so once the exit restore has begun no drive touches the lamps again. Every save
-// and restore raises the generation: a drive asked for before it (the worker read KeyboardToggle
-// still on, under the engine mutex, before the handler switched it off and restored) names the
-// older generation and does nothing, so the switch-off restore is never undone.
+// (and so guards what they saved) and guards the saved and driven states and the generation, so a
+// drive under way finishes before a restore starts. `final_restore_` is set by BeginFinalRestore
+// and tested under `mutex_` by each drive, so once the exit restore has begun no drive touches the
+// lamps again. Every save and restore raises the generation: a drive asked for before it (the
+// worker read KeyboardToggle still on, under the engine mutex, before the handler switched it off
+// and restored) names the older generation and does nothing, so the switch-off restore is never
+// undone.
 #pragma once
 
 #include <array>

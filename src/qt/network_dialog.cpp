@@ -24,8 +24,8 @@
 #include <utility>
 
 #include "model/net_protocol.h"
-#include "qt/interface_choice.h"
 #include "qt/find_lights_window.h"
+#include "qt/interface_choice.h"
 #include "qt/layout_picture.h"
 #include "qt/network_status_text.h"
 #include "qt/qt_text.h"

@@ -131,7 +131,7 @@ struct Rig {
     std::unique_ptr<KeyboardSink> other_keyboard_sink;
     std::vector<LightSink*> extra_sinks;  // shown after the three of every program, in this order
     NetworkLights* network_lights = nullptr;
-    uint64_t now_ms = 1000;               // the frames' clock, moved by the test
+    uint64_t now_ms = 1000;  // the frames' clock, moved by the test
     int quits = 0;
     // What the engine asked to run on the user-interface thread, for RunUiWakes (the test's own
     // thread stands for that thread); filled from any thread.
