@@ -25,6 +25,7 @@
 #include "platform/linux/ola_daemon.h"
 #include "platform/linux/posix_network.h"
 #include "support/fake_audio_input.h"
+#include "support/private_network.h"
 #include "support/signals.h"
 #include "unit/app/engine_fakes.h"
 
@@ -208,12 +209,28 @@ void WaitSending(const NetworkOutputs& outputs) {
     std::abort();
 }
 
+// The network benchmarks send real datagrams, so they run only inside a network namespace of the
+// process's own (made by main before any thread starts): nothing can leave the machine.
+bool g_private_network = false;
+std::string g_no_private_network;
+
+bool SkipWithoutPrivateNetwork(benchmark::State& state) {
+    if (!g_private_network) {
+        state.SkipWithError(("no private network namespace: " + g_no_private_network).c_str());
+        return true;
+    }
+    return false;
+}
+
 // The whole cycle of BM_RunCycle with network outputs on the engine: 0 four outputs (sACN
 // dimmer, sACN rgb, Art-Net, DDP 18 x 1), 1 one DDP output of 18 x 1000 LEDs, 2 DDP outputs of
 // 18 x 1000 LEDs up to the bound on all pixel outputs' LEDs (kMaxNetworkLeds), each to a
 // receiver of its own. They send when the lamps change, the changes of sACN three times, and
 // keep-alives, as in the program, at the bars' brightness and step, falls included.
 void BM_RunCycleNetwork(benchmark::State& state) {
+    if (SkipWithoutPrivateNetwork(state)) {
+        return;
+    }
     testing::TempFolder dir;
     testing::Rig rig;
     test::FakeAudioInput input(MusicLike(), test::kSamplesPerCycle);
@@ -247,6 +264,9 @@ BENCHMARK(BM_RunCycleNetwork)->Arg(0)->Arg(1)->Arg(2)->ArgName("ddp1000");
 // One frame that changed, sent by one DDP output of 18 x `pixels` LEDs: the cost per frame and
 // how it grows with the LEDs (ceil(54 * pixels / 1440) datagrams).
 void BM_DdpFrame(benchmark::State& state) {
+    if (SkipWithoutPrivateNetwork(state)) {
+        return;
+    }
     Log log(LogLevel::Warn, [](std::string_view) {});
     NetworkOutputs outputs(std::make_shared<PosixNetwork>(), std::make_shared<OlaDaemon>(), Cid{},
                            log);
@@ -273,6 +293,9 @@ BENCHMARK(BM_DdpFrame)->Arg(1)->Arg(100)->Arg(300)->Arg(1000)->ArgName("pixels")
 // 0 the four outputs of BM_RunCycleNetwork, 1 one DDP output of 18 x 1000 LEDs. Every frame
 // brings new levels, so every output sends; the channels are lit again when dark.
 void BM_NetworkFrameFalling(benchmark::State& state) {
+    if (SkipWithoutPrivateNetwork(state)) {
+        return;
+    }
     Log log(LogLevel::Warn, [](std::string_view) {});
     NetworkOutputs outputs(std::make_shared<PosixNetwork>(), std::make_shared<OlaDaemon>(), Cid{},
                            log, NetworkOutputsOptions{.frames_between_cycles = false});
@@ -308,6 +331,9 @@ BENCHMARK(BM_NetworkFrameFalling)->Arg(0)->Arg(1)->ArgName("ddp1000");
 // a receiver of its own, every LED changing in every frame. 20 cycles a second hold while this
 // stays well under the 50 ms period.
 void BM_DdpFramesAtTheBound(benchmark::State& state) {
+    if (SkipWithoutPrivateNetwork(state)) {
+        return;
+    }
     Log log(LogLevel::Warn, [](std::string_view) {});
     NetworkOutputs outputs(std::make_shared<PosixNetwork>(), std::make_shared<OlaDaemon>(), Cid{},
                            log);
@@ -336,6 +362,9 @@ BENCHMARK(BM_DdpFramesAtTheBound)->Unit(benchmark::kMillisecond);
 // One sound-sync packet from a music cycle's analysis: 0 the packet alone (channels, strongest
 // bin, stream state, bytes), 1 as the output makes and sends it to a receiver on loopback.
 void BM_SoundSyncPacket(benchmark::State& state) {
+    if (SkipWithoutPrivateNetwork(state)) {
+        return;
+    }
     test::FakeAudioInput input(MusicLike(), test::kSamplesPerCycle);
     input.end = 4096;
     Spectrum spectrum;
@@ -368,6 +397,9 @@ BENCHMARK(BM_SoundSyncPacket)->Arg(0)->Arg(1)->ArgName("sent");
 
 // The whole cycle of BM_RunCycle with one sound-sync output on the engine, a packet a cycle.
 void BM_RunCycleSoundSync(benchmark::State& state) {
+    if (SkipWithoutPrivateNetwork(state)) {
+        return;
+    }
     testing::TempFolder dir;
     testing::Rig rig;
     test::FakeAudioInput input(MusicLike(), test::kSamplesPerCycle);
@@ -385,3 +417,14 @@ BENCHMARK(BM_RunCycleSoundSync);
 
 }  // namespace
 }  // namespace orbilux
+
+int main(int argc, char** argv) {
+    orbilux::g_private_network = orbilux::test::EnterPrivateNetwork(&orbilux::g_no_private_network);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -84,6 +84,9 @@ def one_run(i, step):
 
 
 def main():
+    # Its outputs send to a documentation address that exists only inside the launcher's namespace.
+    if os.environ.get("ORBILUX_IN_PRIVATE_NETWORK") != "1":
+        sys.exit("run it inside tests/e2e/in_private_network.sh")
     if len(sys.argv) < 2:
         print(__doc__)
         return 2
