@@ -35,6 +35,7 @@
 #include "qt/layout_picture.h"
 #include "qt/qt_color.h"
 #include "qt/qt_text.h"
+#include "qt_waits.h"
 #include "settings/lang_table.h"
 #include "support/real_files.h"
 #include "support/recording_network.h"
@@ -52,24 +53,8 @@ namespace {
 
 using test_support::RealFiles;
 
-bool WaitUntil(const std::function<bool()>& done, int ms = 5000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QTest::qWait(5);
-    }
-    return true;
-}
-
-void Settle() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-}
+using test::Settle;
+using test::WaitFor;
 
 // The shipped data folder, which CTest names.
 std::string DataDir() {
@@ -218,19 +203,19 @@ TEST(NetworkDialogTest, TestLightsTheRowsAsShownBeforeSaveAndStops) {
     test->click();
     EXPECT_EQ(test->text(), Said(ru, "ac108")) << "Test becomes Stop";
     // The row's sink connects on the helper thread: the first channel until it sends.
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(WaitFor([&] {
         show(0);
         return lit() == 1;
     })) << "a row never saved is tested";
     for (int ch = 1; ch <= kChannelCount; ++ch) {
         show(static_cast<uint64_t>(ch - 1) * kTestCyclesPerChannel + 3);
         EXPECT_EQ(lit(), ch) << "channel " << ch;
-        EXPECT_TRUE(WaitUntil([&] { return state->text() == Said(ru, "ac109").arg(ch); }))
+        EXPECT_TRUE(WaitFor([&] { return state->text() == Said(ru, "ac109").arg(ch); }))
             << "the dialog says channel " << ch << ", not " << state->text().toStdString();
     }
     show(kChannelCount * kTestCyclesPerChannel);
     EXPECT_EQ(lit(), 0) << "the row goes dark after the 18 channels";
-    EXPECT_TRUE(WaitUntil([&] { return test->text() == Said(ru, "ac74"); }))
+    EXPECT_TRUE(WaitFor([&] { return test->text() == Said(ru, "ac74"); }))
         << "the test ends by itself";
     EXPECT_TRUE(state->text().isEmpty());
     net->Clear();
@@ -238,7 +223,7 @@ TEST(NetworkDialogTest, TestLightsTheRowsAsShownBeforeSaveAndStops) {
     EXPECT_EQ(lit(), -2) << "an unsaved row sends nothing once its test is over";
 
     test->click();
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(WaitFor([&] {
         show(1000);
         return lit() == 1;
     }));
@@ -251,7 +236,7 @@ TEST(NetworkDialogTest, TestLightsTheRowsAsShownBeforeSaveAndStops) {
     EXPECT_EQ(lit(), -2);
 
     test->click();
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(WaitFor([&] {
         show(2000);
         return lit() == 1;
     }));

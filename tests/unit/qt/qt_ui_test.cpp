@@ -50,6 +50,7 @@
 #include "qt/main_window.h"
 #include "qt/qt_text.h"
 #include "qt_session.h"
+#include "qt_waits.h"
 #include "support/fake_sound_input.h"
 #include "support/real_files.h"
 #include "text/builtin_texts.h"
@@ -162,24 +163,8 @@ int ColourDistance(const QColor& a, const QColor& b) {
            std::abs(a.blue() - b.blue());
 }
 
-bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QTest::qWait(5);
-    }
-    return true;
-}
-
-void Settle() {
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-}
+using test::Settle;
+using test::WaitFor;
 
 MenuTexts BuiltinMenuTexts() {
     return MenuTexts{std::string(BuiltinText("ac")),   std::string(BuiltinText("ac1")),
