@@ -104,7 +104,10 @@ class WaylandLampsTest(unittest.TestCase):
         end = time.monotonic() + seconds
         while time.monotonic() < end:
             for name, (brightness, _) in self.tree.state().items():
-                seen[name].add(brightness)
+                # The tree's plain files, unlike sysfs, can be read between the write's
+                # truncation and its bytes: an empty read is no value the lamp had.
+                if brightness:
+                    seen[name].add(brightness)
             self.assertEqual(self.desk.lock_state(), self.locks, "a lock was toggled through X")
             time.sleep(0.02)
         return seen
