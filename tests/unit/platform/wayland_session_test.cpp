@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/linux/wayland_session.h"
+#include "platform/linux/desktop/wayland_session.h"
 
 #include <gtest/gtest.h>
 
