@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/linux/desktop/wayland_session.h"
-
 namespace orbilux {
 namespace {
 
@@ -36,13 +34,6 @@ TEST(HotKeyPathTest, ThePortalOnlyOnWaylandAndOneLineForEachPath) {
         EXPECT_NE(note.text.find(c.says), std::string::npos) << c.what << ": " << note.text;
         EXPECT_EQ(note.text.find('\n'), std::string::npos) << c.what;
     }
-}
-
-TEST(HotKeyPathTest, WaylandIsToldByTheDisplayNameOrTheSessionType) {
-    EXPECT_TRUE(IsWaylandSession("wayland-0", nullptr));
-    EXPECT_TRUE(IsWaylandSession(nullptr, "wayland"));
-    EXPECT_FALSE(IsWaylandSession("", "x11"));
-    EXPECT_FALSE(IsWaylandSession(nullptr, nullptr));
 }
 
 }  // namespace

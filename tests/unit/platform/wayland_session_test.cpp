@@ -54,5 +54,12 @@ TEST(WaylandSessionTest, TheSessionIsWaylandByItsDisplayNameOrItsType) {
     }
 }
 
+TEST(WaylandSessionTest, WaylandIsToldByTheDisplayNameOrTheSessionType) {
+    EXPECT_TRUE(IsWaylandSession("wayland-0", nullptr));
+    EXPECT_TRUE(IsWaylandSession(nullptr, "wayland"));
+    EXPECT_FALSE(IsWaylandSession("", "x11"));
+    EXPECT_FALSE(IsWaylandSession(nullptr, nullptr));
+}
+
 }  // namespace
 }  // namespace orbilux
