@@ -14,7 +14,8 @@
 // the sample ring (open while recording), the source list, the chosen name and the recorded device;
 // it is held for a copy at a time and always taken after the main-loop lock, never before it, so
 // the analysis worker (LatestSamples) never waits on the sound server. The change listener runs on
-// the main-loop thread (or on the thread that called Choose) with the main-loop lock held. The
+// the main-loop thread with the main-loop lock held, or on the thread that called Choose after
+// Choose has released that lock (a Choose before Start only records the name and tells no one). The
 // arrival listener is called on the main loop's thread under `arrival_mutex_`, which
 // SetArrivalListener (any thread) takes to replace it.
 #pragma once
