@@ -26,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/linux/pulse_audio_input.h"
+#include "platform/linux/sound/pulse_audio_input.h"
 #include "support/pulse_server.h"
 #include "unit/app/engine_fakes.h"
 

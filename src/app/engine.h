@@ -4,8 +4,10 @@
 // into these calls; tests drive it cycle by cycle with fakes behind the seams.
 //
 // The work is split by job: engine.cpp (shared procedures), cycle.cpp (the analysis cycle and
-// the hot keys), effect_loading.cpp (effects and their error box), handlers.cpp (user actions),
-// startup_and_exits.cpp (start-up, both exits, the lifecycle).
+// the hot keys' place in it), commands.cpp (Post, and each command run on its thread),
+// effect_loading.cpp (effects and their error box), handlers.cpp (user actions),
+// startup_and_exits.cpp (start-up, both exits, the lifecycle). Its parts with files of their own:
+// command_queue.h, worker.h, cycle_pacer.h, hot_keys.h, usb_status.h.
 //
 // Threads: the user-interface thread calls the handlers (UiEvents), StartUp and the exits; the
 // analysis worker calls RunCycle 20 times a second, each right after new samples arrived. Any

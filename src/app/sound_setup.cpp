@@ -6,8 +6,8 @@
 #include "log/terminal_text.h"
 #include "network/light_finder.h"
 #include "network/status_line.h"
-#include "platform/linux/avahi_browser.h"
-#include "platform/linux/posix_network.h"
+#include "platform/linux/network/avahi_browser.h"
+#include "platform/linux/network/posix_network.h"
 
 namespace orbilux {
 

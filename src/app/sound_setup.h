@@ -10,8 +10,8 @@
 
 #include "app/command_line.h"
 #include "log/log.h"
-#include "platform/linux/file_replay_input.h"
-#include "platform/linux/pulse_audio_input.h"
+#include "platform/linux/sound/file_replay_input.h"
+#include "platform/linux/sound/pulse_audio_input.h"
 
 namespace orbilux {
 

@@ -18,8 +18,8 @@ inline constexpr size_t kArtPollReplyMinSize = 207;  // bytes; later revisions s
 // What a node says of itself.
 struct ArtNode {
     std::string address;     // its IPv4 address as it gives it
-    std::string short_name;  // at most 17 bytes, as given
-    std::string long_name;   // at most 63 bytes, as given
+    std::string short_name;  // at most 18 bytes (17 and an ending zero a node may leave out)
+    std::string long_name;   // at most 64 bytes, likewise
     // The port-address of its first output port (net, sub-net, universe), or of its switches
     // when it has no output port; 0..32767.
     int port_address = 0;

@@ -13,6 +13,10 @@
 namespace orbilux {
 namespace {
 
+// The ArtPoll runs beside the browse and its strips' requests (all at once), so the longer of
+// the two bounds the whole search.
+static_assert(kArtPollWait <= kFindTime && kMdnsBrowseWait + kFindWledTimeout <= kFindTime);
+
 std::vector<FoundLight> FindNodes(Network& network, const std::string& interface_name) {
     std::vector<std::future<std::vector<Received>>> polls;
     for (const BroadcastInterface& i : network.BroadcastInterfaces()) {

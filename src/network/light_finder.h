@@ -3,7 +3,8 @@
 // (`_wled._tcp`) and each asked over its JSON API for its name and LED count; Art-Net nodes are
 // sent one ArtPoll to the broadcast address of the chosen interface (or of every interface that
 // has one) and their ArtPollReply collected for kArtPollWait. Both run at once; all of it ends
-// within kFindTime. Blocking: call it off the user-interface thread.
+// within kFindTime (the waits are checked against it). Blocking: call it off the user-interface
+// thread.
 //
 // Threads: any; FindLights uses threads of its own for the interfaces and the strips and joins
 // them before it returns.

@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "platform/linux/led_class_lamps.h"
+#include "platform/linux/lamps/led_class_lamps.h"
 #include "support/temp_folder.h"
 
 namespace orbilux::test_support {

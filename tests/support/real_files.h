@@ -3,7 +3,7 @@
 #pragma once
 
 #include "log/log.h"
-#include "platform/linux/linux_file_system.h"
+#include "platform/linux/files/linux_file_system.h"
 
 namespace orbilux::test_support {
 

@@ -18,7 +18,7 @@
 #include "outputs/keyboard_sink.h"
 #include "outputs/lpt_sink.h"
 #include "outputs/usb_sink.h"
-#include "platform/linux/linux_file_system.h"
+#include "platform/linux/files/linux_file_system.h"
 #include "support/fake_audio_input.h"
 #include "support/fake_autostart.h"
 #include "support/fake_io_ports.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_fakes.h"
-#include "platform/linux/x11_key_state.h"
+#include "platform/linux/keys/x11_key_state.h"
 #include "support/xvfb_suite.h"
 
 namespace orbilux {

@@ -8,7 +8,7 @@
 
 #include "engine_fakes.h"
 #include "model/control_ids.h"
-#include "platform/linux/led_class_lamps.h"
+#include "platform/linux/lamps/led_class_lamps.h"
 #include "support/led_class_tree.h"
 #include "support/other_user.h"
 #include "support/real_files.h"

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "model/control_ids.h"
-#include "platform/linux/ola_daemon.h"
+#include "platform/linux/network/ola_daemon.h"
 #include "support/real_files.h"
 #include "support/recording_network.h"
 #include "unit/app/engine_fakes.h"

@@ -16,7 +16,7 @@
 #include "model/net_protocol.h"
 #include "network/artdmx_packet.h"
 #include "network/light_slots.h"
-#include "platform/linux/ola_daemon.h"
+#include "platform/linux/network/ola_daemon.h"
 #include "support/recording_network.h"
 #include "unit/network/network_entries.h"
 

@@ -2,8 +2,8 @@
 // The Linux port and HID backends on a machine without a parallel port or a light controller.
 #include <gtest/gtest.h>
 
-#include "platform/linux/hidapi_bus.h"
-#include "platform/linux/ppdev_ports.h"
+#include "platform/linux/devices/hidapi_bus.h"
+#include "platform/linux/devices/ppdev_ports.h"
 
 namespace orbilux {
 namespace {

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/linux/pulse_audio_input.h"
+#include "platform/linux/sound/pulse_audio_input.h"
 #include "support/pulse_server.h"
 #include "support/signals.h"
 #include "unit/app/engine_fakes.h"

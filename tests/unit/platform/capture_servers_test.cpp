@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "analysis/spectrum.h"
-#include "platform/linux/pulse_audio_input.h"
+#include "platform/linux/sound/pulse_audio_input.h"
 #include "support/pipewire_server.h"
 #include "support/pulse_server.h"
 #include "support/signals.h"

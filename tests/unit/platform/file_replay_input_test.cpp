@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // File replay: files of several rates, channel counts and formats are heard as their tone, in
 // real time; files that cannot be read are refused with a message.
-#include "platform/linux/file_replay_input.h"
+#include "platform/linux/sound/file_replay_input.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>

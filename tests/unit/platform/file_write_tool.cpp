@@ -5,7 +5,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "platform/linux/linux_file_system.h"
+#include "platform/linux/files/linux_file_system.h"
 
 int main(int argc, char** argv) {
     if (argc != 4) {

@@ -3,7 +3,7 @@
 // for /sys/class/leds. This machine's kernel has no LED class, no /dev/input and no uinput, so no
 // real lamp can be lit here: the tree holds the attribute files as the kernel names them, and what
 // the backend wrote into them is what a keyboard would have been told.
-#include "platform/linux/led_class_lamps.h"
+#include "platform/linux/lamps/led_class_lamps.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The file-system backend on real files in a temporary folder.
-#include "platform/linux/linux_file_system.h"
+#include "platform/linux/files/linux_file_system.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The PulseAudio input against a real, private PulseAudio server with a null sink.
-#include "platform/linux/pulse_audio_input.h"
+#include "platform/linux/sound/pulse_audio_input.h"
 
 #include <gtest/gtest.h>
 

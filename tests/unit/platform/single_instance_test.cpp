@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/linux/single_instance.h"
+#include "platform/linux/desktop/single_instance.h"
 
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/linux/linux_file_system.h"
+#include "platform/linux/files/linux_file_system.h"
 
 namespace orbilux {
 namespace {

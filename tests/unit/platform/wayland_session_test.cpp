@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/linux/wayland_session.h"
+#include "platform/linux/desktop/wayland_session.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +52,13 @@ TEST(WaylandSessionTest, TheSessionIsWaylandByItsDisplayNameOrItsType) {
         EXPECT_EQ(!ChooseDisplay(c.wayland, ":0", nullptr, c.session).note.empty(),
                   c.wayland_session);
     }
+}
+
+TEST(WaylandSessionTest, WaylandIsToldByTheDisplayNameOrTheSessionType) {
+    EXPECT_TRUE(IsWaylandSession("wayland-0", nullptr));
+    EXPECT_TRUE(IsWaylandSession(nullptr, "wayland"));
+    EXPECT_FALSE(IsWaylandSession("", "x11"));
+    EXPECT_FALSE(IsWaylandSession(nullptr, nullptr));
 }
 
 }  // namespace

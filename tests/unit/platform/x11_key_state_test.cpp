@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // X11KeyState against a private Xvfb server, keys pressed with xdotool (another client, as the
 // user's keyboard is).
-#include "platform/linux/x11_key_state.h"
+#include "platform/linux/keys/x11_key_state.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // X11LockKeys against a private Xvfb server.
-#include "platform/linux/x11_lock_keys.h"
+#include "platform/linux/lamps/x11_lock_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/linux/xdg_autostart.h"
+#include "platform/linux/desktop/xdg_autostart.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/linux/linux_file_system.h"
+#include "platform/linux/files/linux_file_system.h"
 
 namespace orbilux {
 namespace {

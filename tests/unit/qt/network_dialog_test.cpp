@@ -31,7 +31,7 @@
 #include "app/network_lights.h"
 #include "model/net_protocol.h"
 #include "network/ddp_packet.h"
-#include "platform/linux/ola_daemon.h"
+#include "platform/linux/network/ola_daemon.h"
 #include "qt/layout_picture.h"
 #include "qt/qt_color.h"
 #include "qt/qt_text.h"
