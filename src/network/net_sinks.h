@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// How each protocol's output is made: the network folder's half of a protocol's descriptor
-// (model/net_protocol.h holds the other), as one table keyed by the same protocol. A new protocol
-// is one file with its encoder or sink and its maker, and one entry in net_sinks.cpp.
+// How each protocol's output is made and its device asked: the network folder's half of a
+// protocol's descriptor (model/net_protocol.h holds the other), as one table keyed by the same
+// protocol. A new protocol is one file with its encoder or sink and its maker, and one entry in
+// net_sinks.cpp.
 //
 // Threads: MakeNetworkSink from the user-interface thread (NetworkOutputs::Apply).
 #pragma once
@@ -45,10 +46,18 @@ struct SinkParts {
 using SinkMakerFn = std::shared_ptr<NetworkLightSink>(const NetworkOutputConfig& config,
                                                       const SinkParts& parts);
 
+// What the device behind an entry says of itself (blocking, within the check's timeout).
+using DeviceCheckFn = DeviceInfo(Network& network, const NetworkOutputConfig& config);
+
 struct NetSinkKind {
     NetProtocol protocol;
     SinkMakerFn* make = nullptr;
+    // Asked at start, after a change and every 30 s (DeviceChecks); null: no check.
+    DeviceCheckFn* check_device = nullptr;
 };
+
+// The protocol's entry; null for a protocol without one.
+const NetSinkKind* FindSinkKind(NetProtocol protocol);
 
 // Where each member's channels sit in the stream's universe.
 std::vector<SlotPart> SlotParts(std::span<const NetworkOutputConfig> members);

@@ -32,9 +32,9 @@ std::string StatusLine(const NetworkOutputReport& report) {
 std::string ListingLine(const FoundLight& light) {
     std::string line = std::string(ProtocolText(light.protocol)) + '\t' + light.address + '\t' +
                        TerminalSafe(light.name);
-    if (light.protocol == NetProtocol::Ddp && light.leds == 0) {
+    if (IsStrip(light) && light.leds == 0) {
         line += " (WLED, its JSON API did not answer)";
-    } else if (light.protocol == NetProtocol::Ddp) {
+    } else if (IsStrip(light)) {
         line += " (WLED " + TerminalSafe(light.version) + ", " + std::to_string(light.leds) +
                 " LEDs: " + std::to_string(ConfigFor(light).pixels) + " a channel, " +
                 std::to_string(LedsLeftDark(light)) + " left dark)";

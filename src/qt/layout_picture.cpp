@@ -13,13 +13,13 @@ namespace {
 
 constexpr int kPictureHeight = 28;  // pixels
 constexpr int kMargin = 2;
-constexpr int kRgbSlots = 3;  // slots a channel in the rgb layout
 
 }  // namespace
 
 std::vector<int> LitChannels(const NetworkOutputConfig& config, int strip_leds) {
     std::vector<int> cells;
-    if (config.protocol == NetProtocol::Ddp) {
+    const NetProtocolSpec& spec = SpecOf(config.protocol);
+    if (spec.leds != nullptr) {
         const int64_t start = std::max(config.start, 0);
         const int64_t pixels = std::clamp(config.pixels, 1, kMaxPixelsPerChannel);
         const int64_t end = start + pixels * kChannelCount;
@@ -30,11 +30,10 @@ std::vector<int> LitChannels(const NetworkOutputConfig& config, int strip_leds) 
         }
         return cells;
     }
-    const NetProtocolSpec* spec = FindProtocol(config.protocol);
-    if (spec == nullptr || FindKey(*spec, kLayoutKey) == nullptr) {
+    if (FindProtocol(config.protocol) == nullptr || FindKey(spec, kLayoutKey) == nullptr) {
         return cells;
     }
-    const int width = config.layout == SlotLayout::Rgb ? kRgbSlots : 1;
+    const int width = SlotWidth(config.layout);
     // Up to a channel's worth of slots past the last lit one: all 512 would leave the lit ones
     // too narrow to read.
     const int64_t last = int64_t{config.start} - 1 + int64_t{kChannelCount} * width;

@@ -39,7 +39,6 @@ constexpr int kTextColumnWidth = 160;
 constexpr int kWidgetArrowWidth = 40;  // a combo box's arrow and frame beside its text
 constexpr int kHeaderSlack = 12;       // beside a header's text and margins
 constexpr int kStatusColumnWidth = 260;
-constexpr int kRgbSlots = 3;
 constexpr const char* kProtocolHeaderKey = "ac63";
 constexpr const char* kStatusHeaderKey = "ac71";
 constexpr const char* kProtocolTipKey = "ac113";
@@ -48,20 +47,9 @@ constexpr const char* kNotSavedKey = "ac131";
 constexpr int kValueRole = Qt::UserRole + 1;  // a key's value, whether it applies or not
 constexpr int kStripRole = Qt::UserRole + 2;  // on the status cell: the strip length typed
 
-// What each key means, by its name in network.dat.
-constexpr std::pair<std::string_view, const char*> kMeaningKeys[] = {
-    {"Host", "ac114"},    {"Port", "ac115"},      {"Universe", "ac116"},
-    {"Start", "ac117"},   {"Layout", "ac118"},    {"Pixels", "ac119"},
-    {"Enabled", "ac120"}, {"Interface", "ac122"}, {"TTL", "ac123"},
-};
-
+// What the key means, its fields' tooltip; null when it says nothing.
 const char* MeaningKey(const NetKey& key) {
-    for (const auto& [name, text] : kMeaningKeys) {
-        if (name == key.name) {
-            return text;
-        }
-    }
-    return nullptr;
+    return key.tip.empty() ? nullptr : key.tip.data();
 }
 
 // The keys of every protocol in the table, each once, in the order they first come.
@@ -636,7 +624,7 @@ void NetworkDialog::UpdatePicture() {
                                       .arg(c.pixels)
                                       .arg(dark));
     } else {
-        const int width = c.layout == SlotLayout::Rgb ? kRgbSlots : 1;
+        const int width = SlotWidth(c.layout);
         picture_caption_->setText(
             Text("ac130").arg(c.start).arg(c.start + kChannelCount * width - 1).arg(width));
     }

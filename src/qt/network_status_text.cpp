@@ -12,15 +12,13 @@
 namespace orbilux {
 namespace {
 
-constexpr int kRgbSlots = 3;  // DMX slots an rgb channel takes
-
 // The range within which the value that `problem` is about can run, for `config`'s protocol.
 std::optional<std::pair<int, int>> RangeOf(ConfigProblem problem,
                                            const NetworkOutputConfig& config) {
     const NetProtocolSpec& spec = SpecOf(config.protocol);
     if (problem == ConfigProblem::ChannelsDoNotFit) {
-        const int width = config.layout == SlotLayout::Rgb ? kRgbSlots : 1;
-        return std::pair{1, static_cast<int>(kDmxSlots) - kChannelCount * width + 1};
+        return std::pair{
+            1, static_cast<int>(kDmxSlots) - kChannelCount * SlotWidth(config.layout) + 1};
     }
     for (const NetKeyUse& use : spec.keys) {
         if (use.key->kind == KeyKind::Number && use.key->out_of_range == problem) {
@@ -64,47 +62,12 @@ const char* NetStateKey(NetState s) {
     return "ac84";
 }
 
-const char* NetProblemKey(ConfigProblem p) {
-    switch (p) {
-        case ConfigProblem::UnknownProtocol:
-            return "ac85";
-        case ConfigProblem::UnknownLayout:
-            return "ac86";
-        case ConfigProblem::PortOutOfRange:
-            return "ac87";
-        case ConfigProblem::UniverseOutOfRange:
-            return "ac88";
-        case ConfigProblem::StartOutOfRange:
-            return "ac89";
-        case ConfigProblem::ChannelsDoNotFit:
-            return "ac90";
-        case ConfigProblem::PixelsOutOfRange:
-            return "ac91";
-        case ConfigProblem::HostMissing:
-            return "ac92";
-        case ConfigProblem::TooManyOutputs:
-            return "ac96";
-        case ConfigProblem::TooManyLeds:
-            return "ac97";
-        case ConfigProblem::TtlOutOfRange:
-            return "ac135";
-        case ConfigProblem::PriorityOutOfRange:
-            return "ac136";
-        case ConfigProblem::OverlapsOutput:
-            return "ac134";
-        case ConfigProblem::None:
-            break;
-    }
-    return nullptr;
-}
-
 QString ProblemText(ConfigProblem problem, const NetworkOutputConfig& config,
                     const NetworkTexts& texts) {
-    const char* key = NetProblemKey(problem);
-    if (key == nullptr) {
+    if (problem == ConfigProblem::None) {
         return QString();
     }
-    QString s = NetworkText(texts, key);
+    QString s = NetworkText(texts, problem.Key());
     if (const auto range = RangeOf(problem, config)) {
         s += QLatin1Char(' ') + NetworkText(texts, "ac107").arg(range->first).arg(range->second);
     }

@@ -25,7 +25,6 @@ using TextByKey = std::function<QString(std::string_view key)>;
 QString NetworkText(const NetworkTexts& texts, std::string_view key);
 // The language key of a state's own text.
 const char* NetStateKey(NetState state);
-const char* NetProblemKey(ConfigProblem problem);  // null for None
 // A problem's text, a value out of range with its range; empty for None.
 QString ProblemText(ConfigProblem problem, const NetworkOutputConfig& config,
                     const NetworkTexts& texts);

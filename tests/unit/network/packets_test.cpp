@@ -4,9 +4,12 @@
 
 #include <numeric>
 
+#include "model/net_protocol.h"
+
 #include "network/artdmx_packet.h"
 #include "network/ddp_packet.h"
 #include "network/e131_packet.h"
+#include "network/multicast_destination.h"
 
 namespace orbilux {
 namespace {
@@ -120,6 +123,44 @@ TEST(E131Packet, LongSourceNameKeepsItsEndingZero) {
 TEST(E131Packet, MulticastGroupOfUniverse) {
     EXPECT_EQ(E131MulticastGroup(1), (std::array<uint8_t, 4>{239, 255, 0, 1}));
     EXPECT_EQ(E131MulticastGroup(63999), (std::array<uint8_t, 4>{239, 255, 0xF9, 0xFF}));
+}
+
+// One rule for sACN and sound sync: Host when given, else the protocol's group; a multicast
+// address either way goes out as multicast by Interface with TTL hops, any other host as unicast
+// (without them).
+TEST(MulticastDestination, AGroupInHostOrByDefaultIsMulticastForEveryProtocol) {
+    const struct {
+        const char* host;
+        const char* to;
+        bool multicast;
+    } cases[] = {
+        {"", "239.255.0.1", true},
+        {"239.255.0.7", "239.255.0.7", true},
+        {"224.0.0.200", "224.0.0.200", true},
+        {"192.0.2.7", "192.0.2.7", false},
+        {"240.0.0.1", "240.0.0.1", false},
+        {"239.1.2", "239.1.2", false},
+        {"239.1.2.3.4", "239.1.2.3.4", false},
+        {"239.1.2.300", "239.1.2.300", false},
+        {"239.example", "239.example", false},
+        {"wled.local", "wled.local", false},
+    };
+    for (const NetProtocolSpec* spec : {&kSacnProtocol, &kSoundSyncProtocol}) {
+        for (const auto& c : cases) {
+            NetworkOutputConfig config = DefaultConfig(*spec);
+            config.host = c.host;
+            SetKeyNumber(config, kTtlKey, 4);
+            SetKeyText(config, kInterfaceKey, "veth1");
+            const Destination to = HostOrGroup(config, "239.255.0.1");
+            const std::string what = std::string(spec->protocol.Name()) + " " + c.host;
+            EXPECT_EQ(to.host, c.to) << what;
+            EXPECT_EQ(to.port, config.port) << what;
+            EXPECT_EQ(to.multicast, c.multicast) << what;
+            EXPECT_EQ(to.multicast_ttl, c.multicast ? 4 : 1) << what;
+            EXPECT_EQ(to.interface_name, c.multicast ? "veth1" : "") << what;
+        }
+    }
+    EXPECT_EQ(AddressText(E131MulticastGroup(63999)), "239.255.249.255");
 }
 
 TEST(E131Packet, DiscoveryPagesOf512Universes) {

@@ -334,7 +334,8 @@ TEST(NetworkDialogTest, FieldsOfEachProtocolAreBlankOrExplained) {
                 const QTableWidgetItem* item = table->item(row, column);
                 const std::string what = name.toStdString() + " " + std::string(use.key->name);
                 const QString header_tip = table->horizontalHeaderItem(column)->toolTip();
-                EXPECT_FALSE(header_tip.isEmpty()) << what;
+                EXPECT_FALSE(header_tip.section(QLatin1Char('\n'), 0, 0).isEmpty())
+                    << what << ": the header says what it means";
                 if (!use.applies) {
                     EXPECT_TRUE(item->text().isEmpty()) << what;
                     EXPECT_EQ(table->cellWidget(row, column), nullptr) << what;
