@@ -4,35 +4,15 @@
 #include <algorithm>
 
 #include "model/net_protocol.h"
+#include "model/network_status_words.h"
 
 namespace orbilux {
 
 std::string_view StateText(NetState state) {
-    switch (state) {
-        case NetState::Disabled:
-            return "disabled";
-        case NetState::Invalid:
-            return "inactive";
-        case NetState::Connecting:
-            return "connecting";
-        case NetState::Sending:
-            return "sending";
-        case NetState::NoRoute:
-            return "no route to host";
-        case NetState::HostNotFound:
-            return "host name not found";
-        case NetState::NoDaemon:
-            return "no OLA daemon";
-        case NetState::SendFailed:
-            return "send failed";
-        case NetState::NothingListens:
-            return "nothing listens on the port";
-        case NetState::HostDown:
-            return "host does not answer";
-        case NetState::Broadcast:
-            return "a broadcast address: enter the node's own address";
+    if (state == NetState::NothingListens) {
+        return "nothing listens on the port";  // no port to name here
     }
-    return "";
+    return StatePhrase(state).english;
 }
 
 int LitLeds(const NetworkOutputConfig& config) {

@@ -3,28 +3,19 @@
 
 #include "log/terminal_text.h"
 #include "model/net_protocol.h"
+#include "model/network_status_words.h"
 
 namespace orbilux {
 
 std::string StatusLine(const NetworkOutputReport& report) {
-    const DeviceInfo& d = report.device;
-    if (report.state == NetState::NothingListens) {
-        return "nothing listens on port " + std::to_string(report.config.port);
-    }
-    if (report.state != NetState::Sending || d.answer == DeviceInfo::Answer::NotAsked) {
-        return std::string(StateText(report.state));
-    }
-    if (d.answer == DeviceInfo::Answer::NoAnswer) {
-        return "sending (no answer from the device)";
-    }
-    if (!d.wled) {
-        return "sending to node " + TerminalSafe(d.name);
-    }
-    std::string line = "sending to " + TerminalSafe(d.name) + " (WLED " + TerminalSafe(d.version) +
-                       ", " + std::to_string(d.leds) + " LEDs)";
-    if (LedCountDiffers(report.config, d)) {
-        line += "; the strip has " + std::to_string(d.leds) + " LEDs; " +
-                std::to_string(LitOnStrip(report.config, d)) + " are lit";
+    std::string line;
+    for (const StatusPart& part : StatusParts(report)) {
+        std::vector<std::string> args;
+        for (const StatusArg& a : part.args) {
+            args.push_back(a.from_device ? TerminalSafe(a.text) : a.text);
+        }
+        line += part.joiner;
+        line += FillIn(part.phrase.english, args);
     }
     return line;
 }
