@@ -11,7 +11,7 @@ SinkMakerFn MakeSacnSink, MakeArtNetSink, MakeDdpSink, MakeOlaSink, MakeSoundSyn
 namespace {
 
 constexpr NetSinkKind kSinkKinds[] = {
-    {.protocol = NetProtocol::Sacn, .make = MakeSacnSink},
+    {.protocol = NetProtocol::Sacn, .make = MakeSacnSink, .discovery = &kSacnDiscovery},
     {.protocol = NetProtocol::ArtNet, .make = MakeArtNetSink, .check_device = CheckArtNetNode},
     {.protocol = NetProtocol::Ddp, .make = MakeDdpSink, .check_device = CheckWled},
     {.protocol = NetProtocol::Ola, .make = MakeOlaSink},

@@ -7,6 +7,7 @@
 // Threads: MakeNetworkSink from the user-interface thread (NetworkOutputs::Apply).
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -49,12 +50,32 @@ using SinkMakerFn = std::shared_ptr<NetworkLightSink>(const NetworkOutputConfig&
 // What the device behind an entry says of itself (blocking, within the check's timeout).
 using DeviceCheckFn = DeviceInfo(Network& network, const NetworkOutputConfig& config);
 
+// Datagrams that announce the protocol's sending outputs on the network, and where they go.
+struct Announcement {
+    Destination to;
+    std::vector<std::vector<uint8_t>> datagrams;
+};
+// The announcements of `sending` (the first entry of every stream of the protocol that sends
+// now; none: nothing to announce). Pure; whoever owns the outputs' timing sends them every
+// `period` (sACN: universe discovery every 10 s).
+struct DiscoveryHook {
+    std::chrono::seconds period{};
+    std::vector<Announcement> (*announce)(std::span<const NetworkOutputConfig> sending,
+                                          const Cid& cid, std::string_view source_name) = nullptr;
+};
+
 struct NetSinkKind {
     NetProtocol protocol;
     SinkMakerFn* make = nullptr;
     // Asked at start, after a change and every 30 s (DeviceChecks); null: no check.
     DeviceCheckFn* check_device = nullptr;
+    // Null: the protocol announces nothing.
+    const DiscoveryHook* discovery = nullptr;
 };
+
+// sACN's universe discovery: one announcement per interface and hops of the sending outputs,
+// to the discovery group, listing their universes ascending, each once.
+extern const DiscoveryHook kSacnDiscovery;
 
 // The protocol's entry; null for a protocol without one.
 const NetSinkKind* FindSinkKind(NetProtocol protocol);

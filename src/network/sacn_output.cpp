@@ -3,7 +3,11 @@
 // packets, to the host or the universe's multicast group (a group by the chosen interface and
 // hops, multicast_destination.h), at
 // the output's priority; a change in three packets, keep-alives under a second apart; at exit
-// three Stream_Terminated packets after the dark frame.
+// three Stream_Terminated packets after the dark frame; its universe discovery as the
+// descriptor's announcements.
+#include <algorithm>
+#include <set>
+
 #include "model/net_protocol.h"
 #include "network/light_slots.h"
 #include "network/multicast_destination.h"
@@ -64,7 +68,32 @@ class SacnEncoder final : public UdpEncoder {
     uint8_t sequence_ = 0;
 };
 
+std::vector<Announcement> AnnounceUniverses(std::span<const NetworkOutputConfig> sending,
+                                            const Cid& cid, std::string_view source_name) {
+    std::vector<uint16_t> universes;
+    std::set<std::pair<std::string, int>> ways;
+    for (const NetworkOutputConfig& c : sending) {
+        universes.push_back(static_cast<uint16_t>(c.universe));
+        ways.insert({KeyText(c, kInterfaceKey), KeyNumber(c, kTtlKey)});
+    }
+    if (universes.empty()) {
+        return {};
+    }
+    std::sort(universes.begin(), universes.end());
+    universes.erase(std::unique(universes.begin(), universes.end()), universes.end());
+    const auto packets = EncodeE131Discovery(cid, source_name, universes);
+    const std::string group = AddressText(E131MulticastGroup(kE131DiscoveryUniverse));
+    std::vector<Announcement> out;
+    for (const auto& [interface_name, ttl] : ways) {
+        out.push_back({{group, kE131Port, true, ttl, interface_name}, packets});
+    }
+    return out;
+}
+
 }  // namespace
+
+extern const DiscoveryHook kSacnDiscovery{.period = std::chrono::seconds(10),
+                                          .announce = AnnounceUniverses};
 
 std::shared_ptr<NetworkLightSink> MakeSacnSink(const NetworkOutputConfig& c, const SinkParts& p) {
     return std::make_shared<UdpLightSink>(

@@ -10,6 +10,7 @@
 #include "network/ddp_packet.h"
 #include "network/e131_packet.h"
 #include "network/multicast_destination.h"
+#include "network/net_sinks.h"
 
 namespace orbilux {
 namespace {
@@ -161,6 +162,38 @@ TEST(MulticastDestination, AGroupInHostOrByDefaultIsMulticastForEveryProtocol) {
         }
     }
     EXPECT_EQ(AddressText(E131MulticastGroup(63999)), "239.255.249.255");
+}
+
+// sACN's discovery hook: the universes of the sending outputs, ascending and each once, to the
+// discovery group by every interface and hops they use; nothing without one. The other
+// protocols announce nothing.
+TEST(E131Packet, DiscoveryHookAnnouncesTheSendingUniversesEveryWayTheyGo) {
+    const DiscoveryHook* hook = FindSinkKind(NetProtocol::Sacn)->discovery;
+    ASSERT_NE(hook, nullptr);
+    EXPECT_EQ(hook->period, std::chrono::seconds(10));
+    NetworkOutputConfig a = DefaultConfig(kSacnProtocol);
+    a.universe = 7;
+    NetworkOutputConfig b = a;
+    b.universe = 1;
+    NetworkOutputConfig c = a;
+    SetKeyText(c, kInterfaceKey, "veth1");
+    SetKeyNumber(c, kTtlKey, 3);
+    const std::vector<NetworkOutputConfig> sending = {a, b, c};
+    const auto got = hook->announce(sending, TestCid(), "Orbilux");
+    ASSERT_EQ(got.size(), 2u);
+    const uint16_t universes[] = {1, 7};
+    const auto packets = EncodeE131Discovery(TestCid(), "Orbilux", universes);
+    EXPECT_EQ(got[0].to, (Destination{"239.255.250.214", 5568, true, 1, ""}));
+    EXPECT_EQ(got[1].to, (Destination{"239.255.250.214", 5568, true, 3, "veth1"}));
+    for (const Announcement& an : got) {
+        EXPECT_EQ(an.datagrams, packets);
+    }
+    EXPECT_TRUE(hook->announce({}, TestCid(), "Orbilux").empty());
+    for (const NetProtocolSpec* spec : NetProtocols()) {
+        if (spec != &kSacnProtocol) {
+            EXPECT_EQ(FindSinkKind(spec->protocol)->discovery, nullptr) << spec->protocol.Name();
+        }
+    }
 }
 
 TEST(E131Packet, DiscoveryPagesOf512Universes) {
