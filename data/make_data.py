@@ -169,6 +169,7 @@ RUSSIAN = [
     ("ac153", "светодиодов: %1, по %2 на канал, не горят: %3"),
     ("ac154", "вселенная %1"),
     ("ac155", "Закрыть"),
+    ("ac330", "Приоритет sACN, по которому приёмник выбирает источник: старший забирает всю вселенную (выше пульта со 100 — все её каналы, не только 18)"),
 ]
 
 # Captions must fit their controls: mode entries 80 px, toggles 57 px, route entries 50 px.
@@ -318,6 +319,7 @@ ENGLISH = [
     ("ac153", "%1 LEDs, %2 a channel, %3 left dark"),
     ("ac154", "universe %1"),
     ("ac155", "Close"),
+    ("ac330", "The sACN priority receivers choose a source by: the highest takes the whole universe (above a console at 100, every slot of it, not only the 18)"),
 ]
 
 

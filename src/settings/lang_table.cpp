@@ -97,6 +97,8 @@ void LoadLanguage(PrefFile& file, const std::string& file_name, ControlBoard& bo
     for (int n = 138; n <= 155; ++n) {
         Read(file, table, "ac" + std::to_string(n));
     }
+    // What sACN priority does.
+    Read(file, table, "ac330");
 
     board.SetTooltip(ids::kEffectSpeedBar, Read(file, table, "ac55"));
     board.SetTooltip(ids::kModeList, Read(file, table, "ac14"));

@@ -134,6 +134,20 @@ TEST(NetworkOutputs, SoundSyncGoesOutEveryCycleAndSaysWhere) {
     EXPECT_TRUE(named) << "the log names the group";
 }
 
+// sACN to a multicast group given as Host goes out as multicast, as sound sync's does (once it
+// went out as unicast, ignoring Interface and TTL).
+TEST(NetworkOutputs, SacnToAGroupInHostIsMulticast) {
+    Rig rig;
+    rig.Apply({Output(NetProtocol::Sacn, "239.255.0.9"), Output(NetProtocol::Sacn, "192.0.2.7")});
+    rig.outputs.Show(Frame(1, {1}));
+    std::map<std::string, bool> multicast;
+    for (const auto& d : rig.net.Sent()) {
+        multicast[d.host] = d.multicast;
+    }
+    EXPECT_EQ(multicast,
+              (std::map<std::string, bool>{{"192.0.2.7", false}, {"239.255.0.9", true}}));
+}
+
 TEST(NetworkOutputs, SlotLayoutsAtTheStartAndTheEndOfAUniverse) {
     struct Case {
         const char* what;

@@ -31,6 +31,7 @@
 #include "app/network_lights.h"
 #include "model/net_protocol.h"
 #include "network/ddp_packet.h"
+#include "network/status_line.h"
 #include "platform/linux/network/ola_daemon.h"
 #include "qt/layout_picture.h"
 #include "qt/qt_color.h"
@@ -334,7 +335,8 @@ TEST(NetworkDialogTest, FieldsOfEachProtocolAreBlankOrExplained) {
                 const QTableWidgetItem* item = table->item(row, column);
                 const std::string what = name.toStdString() + " " + std::string(use.key->name);
                 const QString header_tip = table->horizontalHeaderItem(column)->toolTip();
-                EXPECT_FALSE(header_tip.isEmpty()) << what;
+                EXPECT_FALSE(header_tip.section(QLatin1Char('\n'), 0, 0).isEmpty())
+                    << what << ": the header says what it means";
                 if (!use.applies) {
                     EXPECT_TRUE(item->text().isEmpty()) << what;
                     EXPECT_EQ(table->cellWidget(row, column), nullptr) << what;
@@ -452,6 +454,32 @@ TEST(NetworkDialogTest, ValuesAreCheckedAsTypedAndRangesAreGiven) {
             NetworkStatusText({c.config, NetState::Invalid, c.problem}, en.texts).toStdString(),
             (Said(en, "ac84") + QStringLiteral(": ") + QString::fromLatin1(c.said)).toStdString());
     }
+}
+
+// The dialog words a status as the log does, in the language's texts: in English the same line
+// for every state and answer (but "connecting…"), a device's "%1" left as it is.
+TEST(NetworkDialogTest, StatusesAreWordedAsInTheLog) {
+    const Language en = English();
+    NetworkOutputConfig ddp = Entry(NetProtocol::Ddp);
+    ddp.pixels = 3;
+    const DeviceInfo kitchen{DeviceInfo::Answer::Answered, true, "Kitchen %2", "0.14.4", 60};
+    const DeviceInfo node{DeviceInfo::Answer::Answered, false, "Stage", "", 0};
+    const DeviceInfo none{DeviceInfo::Answer::NoAnswer, false, "", "", 0};
+    std::vector<NetworkOutputReport> reports = {
+        {ddp, NetState::Sending, ConfigProblem::None, kitchen},
+        {ddp, NetState::Sending, ConfigProblem::None, node},
+        {ddp, NetState::Sending, ConfigProblem::None, none},
+        {ddp, NetState::NothingListens, ConfigProblem::None}};
+    for (NetState s :
+         {NetState::Disabled, NetState::Sending, NetState::NoRoute, NetState::HostNotFound,
+          NetState::NoDaemon, NetState::SendFailed, NetState::HostDown, NetState::Broadcast}) {
+        reports.push_back({ddp, s, ConfigProblem::None});
+    }
+    for (const NetworkOutputReport& r : reports) {
+        EXPECT_EQ(NetworkStatusText(r, en.texts).toStdString(), StatusLine(r));
+    }
+    EXPECT_EQ(NetworkStatusText(reports[0], en.texts).toStdString(),
+              "sending to Kitchen %2 (WLED 0.14.4, 60 LEDs); the strip has 60 LEDs; 54 are lit");
 }
 
 // Every header whole, in both languages, with a row of each protocol; the values of the layout
