@@ -352,7 +352,7 @@ TEST(RealNetwork, SoundSyncMulticastLeavesByItsInterfaceWithoutARouteAndStopsAtE
     EXPECT_TRUE(rig.WaitFor(1, NetState::NoRoute)) << "no interface named and no route";
 
     std::vector<float> spectrum(2048, 0.0f);
-    spectrum[186] = 0.1f;  // 1001 Hz
+    spectrum[186] = 0.1f;                            // 1001 Hz
     const int channel_7 = GeqChannels(spectrum)[7];  // its value: sound_sync_test
     ASSERT_GT(channel_7, 0);
     constexpr uint64_t kCycles = 30;
