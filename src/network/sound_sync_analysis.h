@@ -43,9 +43,9 @@ struct GeqRange {
 
 // WLED's 16 channels (its bins 1-2, 2-3, 3-5, ..., 165-215) and their pink-noise weights.
 // Measured with pink noise at -20 dBFS (16 seeds) through this spectrum so that every channel
-// reads 80. WLED's own table (1.70 ... 2.47 up to channel 12, at the overall level of its own
-// calibration) has the same shape within 20 %; its top three (3.35, 6.01, 6.69) lift the treble
-// 1.3 to 2 times more, so that pink noise read over twice the middle there.
+// reads 80. WLED's own table has the same shape in its first 13 (1.70 ... 2.47, at the level of
+// its own calibration) within a quarter; its top three (3.35, 6.01, 6.69) lift the treble 1.3 to
+// 2 times more, so that pink noise read over twice the middle there.
 inline constexpr std::array<GeqRange, kGeqChannelCount> kGeqRanges = {{
     {43.0f, 86.0f, 1.28f},
     {86.0f, 129.0f, 1.19f},
