@@ -71,6 +71,38 @@ std::vector<int16_t> Pink(double dbfs) {
     return test::PinkNoise(dbfs, 65536, 7);
 }
 
+// The receiver takes exactly what WLED takes: the program's packets, and nothing else.
+TEST(SoundSyncAsWledReadsIt, TheReceiverChecksAsWledDoes) {
+    SoundSyncFields f;
+    f.sample_peak = 1;
+    f.fft_major_peak = 440.0f;
+    const SoundSyncPacket sent = EncodeSoundSync(f);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> datagram;
+        bool fresh;
+    };
+    std::vector<uint8_t> v1_header(sent.begin(), sent.end()), open_header = v1_header;
+    v1_header[4] = '1';
+    open_header[5] = ' ';
+    std::vector<uint8_t> longer(sent.begin(), sent.end()), shorter = longer;
+    longer.push_back(0);
+    shorter.pop_back();
+    const Case cases[] = {
+        {"as sent", std::vector<uint8_t>(sent.begin(), sent.end()), true},
+        {"one byte more", longer, false},
+        {"one byte less", shorter, false},
+        {"v1 header", v1_header, false},
+        {"no zero after the digits", open_header, false},
+    };
+    for (const Case& c : cases) {
+        test::WledAudioReceiver wled;
+        EXPECT_EQ(wled.Receive(c.datagram, 1000), c.fresh) << c.what;
+        EXPECT_EQ(wled.major_peak, c.fresh ? 440.0f : 1.0f) << c.what;
+        EXPECT_EQ(wled.sample_peak, c.fresh) << c.what;
+    }
+}
+
 std::string Hop(int hop_ms) {
     return ", " + std::to_string(hop_ms) + " ms hop";
 }

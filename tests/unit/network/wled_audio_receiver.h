@@ -22,9 +22,10 @@ class WledAudioReceiver {
     static constexpr size_t kMaxPacket = 88;  // larger datagrams are dropped unread
     static constexpr uint32_t kMinPeakHoldMs = 50;  // a peak stays set at least this long
 
-    // `frame_time_ms`: the strip's frame time (1000 / its frames a second); a peak is held for
-    // the longer of it and kMinPeakHoldMs.
-    explicit WledAudioReceiver(uint32_t frame_time_ms = 24) : frame_time_ms_(frame_time_ms) {}
+    // `frame_time_ms`: the strip's frame time (1000 / its frames a second, 42 by default); a peak
+    // is held for the longer of it and kMinPeakHoldMs.
+    explicit WledAudioReceiver(uint32_t frame_time_ms = 1000 / 42)
+        : frame_time_ms_(frame_time_ms) {}
 
     // One datagram arriving at `now_ms`. True when it was fresh sound data (a v2 packet).
     bool Receive(std::span<const uint8_t> datagram, uint32_t now_ms) {
@@ -40,9 +41,6 @@ class WledAudioReceiver {
         received_format = size == kV1Size && HeaderIs(datagram, "00001") ? 1 : 0;
         return false;
     }
-
-    // The receiver's loop resets an expired peak between packets too.
-    void Tick(uint32_t now_ms) { AutoResetPeak(now_ms); }
 
     // What the effects read (um_data): volumeSmth, volumeRaw, fftResult, samplePeak,
     // FFT_MajorPeak, my_magnitude.
