@@ -9,6 +9,7 @@
 #include <set>
 
 #include "model/net_protocol.h"
+#include "model/problem_text.h"
 #include "network/light_slots.h"
 
 namespace orbilux {
@@ -136,7 +137,7 @@ void NetworkOutputs::Apply(const std::vector<NetworkOutputConfig>& configs) {
         } else if (o.problem != ConfigProblem::None) {
             log_.Warn("network output " + std::to_string(i + 1) + " (" + o.config.protocol_text +
                       (o.config.host.empty() ? "" : " " + o.config.host) + "): inactive, " +
-                      std::string(ProblemText(o.problem)));
+                      ProblemText(o.problem, o.config));
         }
     }
     // Outside mutex_: the engine may be in Show, and these sinks are no longer on its list.

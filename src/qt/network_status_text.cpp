@@ -2,35 +2,14 @@
 #include "qt/network_status_text.h"
 
 #include <QStringList>
-#include <optional>
-#include <utility>
 
 #include "log/terminal_text.h"
-#include "model/channels.h"
 #include "model/net_protocol.h"
 #include "model/network_status_words.h"
+#include "model/problem_text.h"
 #include "qt/qt_text.h"
 
 namespace orbilux {
-namespace {
-
-// The range within which the value that `problem` is about can run, for `config`'s protocol.
-std::optional<std::pair<int, int>> RangeOf(ConfigProblem problem,
-                                           const NetworkOutputConfig& config) {
-    const NetProtocolSpec& spec = SpecOf(config.protocol);
-    if (problem == ConfigProblem::ChannelsDoNotFit) {
-        return std::pair{
-            1, static_cast<int>(kDmxSlots) - kChannelCount * SlotWidth(config.layout) + 1};
-    }
-    for (const NetKeyUse& use : spec.keys) {
-        if (use.key->kind == KeyKind::Number && use.key->out_of_range == problem) {
-            return std::pair{use.min, use.max};
-        }
-    }
-    return std::nullopt;
-}
-
-}  // namespace
 
 QString NetworkText(const NetworkTexts& texts, std::string_view key) {
     return texts ? FromCp1251(texts(key)) : QString::fromLatin1(key.data(), key.size());
@@ -42,7 +21,7 @@ QString ProblemText(ConfigProblem problem, const NetworkOutputConfig& config,
         return QString();
     }
     QString s = NetworkText(texts, problem.Key());
-    if (const auto range = RangeOf(problem, config)) {
+    if (const auto range = ProblemRange(problem, config)) {
         s += QLatin1Char(' ') + NetworkText(texts, "ac107").arg(range->first).arg(range->second);
     }
     return s;

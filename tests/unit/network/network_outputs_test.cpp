@@ -332,6 +332,8 @@ TEST(NetworkOutputs, BadEntriesAreInactiveWithOneLogLineEachAndTheOthersRun) {
     EXPECT_EQ(inactive, 3);
     EXPECT_EQ(not_found, 1) << "a retry that fails again logs nothing new";
     EXPECT_NE(lines[0].find("DMX-512"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("inactive, universe out of range 1..63999"), std::string::npos)
+        << lines[1];
 }
 
 TEST(NetworkOutputs, UnknownHostIsTriedAgain) {
