@@ -33,7 +33,7 @@ def saved_mode(desk):
 
 
 def press_shift_alt_f7(desk):
-    """Through X, as the X hot keys see it: held for a few cycles."""
+    """Through X, as the X hot keys see it: held for 120 ms, a tap."""
     time.sleep(0.5)
     desk.run(["xdotool", "keydown", "shift", "alt", "F7"])
     time.sleep(0.12)
@@ -167,14 +167,20 @@ class PortalHotKeysTest(unittest.TestCase):
                                  0 if kde else 1, "bound again although the portal had them")
                 bus_call(self.desk, "emit", "Activated", "next-mode")
                 bus_call(self.desk, "emit", "Deactivated", "next-mode")
-                time.sleep(1.0)
+                time.sleep(0.3)
+                # Holds of 100 and 300 ms step once each, as a tap does.
+                for hold in (0.1, 0.3):
+                    bus_call(self.desk, "emit", "Activated", "next-mode")
+                    time.sleep(hold)
+                    bus_call(self.desk, "emit", "Deactivated", "next-mode")
+                    time.sleep(0.3)
                 self.assertEqual(self.desk.exit_program(), 0)
-                self.assertEqual(saved_mode(self.desk), 3)
+                self.assertEqual(saved_mode(self.desk), 5)
                 # The X keys are not read beside the portal: a second path would step twice.
                 self.desk.start_program()
                 press_shift_alt_f7(self.desk)
                 self.assertEqual(self.desk.exit_program(), 0)
-                self.assertEqual(saved_mode(self.desk), 3)
+                self.assertEqual(saved_mode(self.desk), 5)
                 self.desk.close()
 
     def test_the_desktops_own_portal_takes_shift_alt_f7_from_the_keyboard(self):
@@ -211,8 +217,8 @@ class PortalHotKeysTest(unittest.TestCase):
                 self.desk.start_program()
                 press_shift_alt_f7(self.desk)
                 self.assertEqual(self.desk.exit_program(), 0)
-                # Held for a few cycles: it steps in each.
-                self.assertIn(saved_mode(self.desk), (2, 3, 4, 5))
+                # Held for 120 ms, two or three cycles: one step.
+                self.assertEqual(saved_mode(self.desk), 2)
                 log = program_log(self.desk).splitlines()
                 lines = [ln for ln in log if "hot keys" in ln]
                 self.assertEqual(len(lines), 1, lines)  # one line says where, never two that disagree
