@@ -40,6 +40,26 @@
 
 using namespace orbilux;
 
+namespace {
+
+// What the toolkit made of the display, once it is made: what is so, not what was meant.
+void LogDisplay(Log& log) {
+    const QString platform = QGuiApplication::platformName();
+    const char* asked = std::getenv("QT_QPA_PLATFORM");
+    const bool wayland_asked = asked != nullptr && std::string_view(asked).starts_with("wayland");
+    if (platform == QLatin1String("wayland")) {
+        log.Info("display: a native Wayland client");
+    } else if (wayland_asked) {
+        log.Warn(
+            "Wayland session: the toolkit has no Wayland plugin (Debian's qt6-wayland); the "
+            "window goes through XWayland");
+    } else {
+        log.Info("display: " + platform.toStdString());
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     // --help, --version, --list-sources, --find-lights and a wrong command line end here: no
     // display, no lock.
@@ -68,7 +88,11 @@ int main(int argc, char** argv) {
     if (!instance.AcquireFolder(".")) {
         return 0;
     }
-    PrepareDisplay(log);
+    std::string display_error;
+    if (!PrepareDisplay(log, display_error)) {
+        std::cerr << "orbilux: " << TerminalSafe(display_error) << '\n';
+        return 1;
+    }
     // No other copy can be writing in the working folder now.
     files.RemoveStaleTemporaries(".");
 
@@ -82,8 +106,11 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &exit_signals, nullptr);
     const int signal_fd = signalfd(-1, &exit_signals, SFD_CLOEXEC | SFD_NONBLOCK);
 
+    // The desktop file's name: a Wayland compositor's app id, which finds the icon and the entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("orbilux"));
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    LogDisplay(log);
 
     // The state of every control and the indicator pictures, shared by the engine and the
     // toolkit's layer.

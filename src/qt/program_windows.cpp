@@ -17,7 +17,8 @@
 
 namespace orbilux {
 
-ProgramWindows::ProgramWindows(FileSystem& files) : files_(files) {
+ProgramWindows::ProgramWindows(FileSystem& files)
+    : files_(files), places_windows_(QGuiApplication::platformName() != QLatin1String("wayland")) {
     // The main window is hidden most of the time: closing a message box or an information
     // window must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -50,8 +51,20 @@ QWidget* ProgramWindows::Main() const {
     return main_;
 }
 
-void ProgramWindows::PlaceMain(Point outer_top_left) {
-    main_->PlaceOnScreen(QPoint(outer_top_left.x, outer_top_left.y));
+void ProgramWindows::PlaceMain(std::optional<Point> outer_top_left) {
+    main_->SetPlacesItself(places_windows_);
+    if (!places_windows_) {
+        return;  // the compositor places it
+    }
+    if (outer_top_left) {
+        main_->PlaceOnScreen(QPoint(outer_top_left->x, outer_top_left->y));
+        return;
+    }
+    // No stored position: centred, not at the corner some window managers pick.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        main_->PlaceOnScreen(area.center() - QPoint(main_->width() / 2, main_->height() / 2));
+    }
 }
 
 QWidget* ProgramWindows::InfoWindowWidget(int window_id) const {

@@ -153,7 +153,7 @@ class PortalHotKeysTest(unittest.TestCase):
                     self.assertEqual(binds[0]["args"][1], wanted)
                 self.assertEqual(len(calls(self.desk, PORTAL, "ListShortcuts")), 0 if kde else 1)
                 log = program_log(self.desk)
-                self.assertIn("hot keys: Shift+Alt+F6..F8 through the desktop portal", log)
+                self.assertIn("hot keys: Shift+Alt+F6..F8 asked of the desktop portal", log)
 
                 # A portal that has never sent Deactivated: an Activated counts once.
                 bus_call(self.desk, "emit", "Activated", "next-mode")

@@ -1121,6 +1121,18 @@ TEST_F(QtUiTest, AStoredCornerOffTheScreenIsBroughtOnWithoutAMove) {
     EXPECT_EQ(ui_->MainPosition().x, 950);
 }
 
+TEST_F(QtUiTest, WithoutAStoredPositionTheWindowOpensCentredNotInTheCorner) {
+    ui_->PlaceMain(std::nullopt);
+    ShowAndWait();
+    const QPoint centre(512, 384);  // the 1024x768 screen's
+    ASSERT_TRUE(WaitFor([&] {
+        const QPoint at = ui_->MainWindow()->frameGeometry().center();
+        return std::abs(at.x() - centre.x()) < 40 && std::abs(at.y() - centre.y()) < 40;
+    })) << ui_->MainWindow()->frameGeometry().x()
+        << "," << ui_->MainWindow()->frameGeometry().y();
+    EXPECT_TRUE(ui_->KnowsMainPosition());  // on X11 its place is stored
+}
+
 TEST_F(InfoWindowTest, EscapeAndReturnCloseLikeOk) {
     for (int key : {Qt::Key_Escape, Qt::Key_Return}) {
         events_.events.clear();
