@@ -199,7 +199,7 @@ class Portal(Recorder):
 
 def client(bus, what, *args):
     """calls NAME PATH | names | property NAME PATH IFACE PROP | layout NAME PATH |
-    click NAME PATH ID | item NAME METHOD (Activate, ContextMenu) | emit SIGNAL SHORTCUT"""
+    click NAME PATH ID | open NAME PATH ID | item NAME METHOD (Activate, ContextMenu) | emit SIGNAL SHORTCUT"""
     if what == "calls":
         return json.loads(bus.get_object(args[0], args[1]).Calls(dbus_interface=CONTROL))
     if what == "names":
@@ -215,6 +215,13 @@ def client(bus, what, *args):
             int(args[2]), "clicked", dbus.Int32(0, variant_level=1), dbus.UInt32(0),
             dbus_interface="com.canonical.dbusmenu")
         return None
+    if what == "open":
+        # What GNOME Shell's AppIndicator extension sends as a submenu opens; the answer of
+        # AboutToShow (whether the layout changed).
+        menu = bus.get_object(args[0], args[1])
+        menu.Event(int(args[2]), "opened", dbus.Int32(0, variant_level=1), dbus.UInt32(0),
+                   dbus_interface="com.canonical.dbusmenu")
+        return bool(menu.AboutToShow(int(args[2]), dbus_interface="com.canonical.dbusmenu"))
     if what == "item":
         getattr(bus.get_object(args[0], "/StatusNotifierItem"), args[1])(
             0, 0, dbus_interface="org.kde.StatusNotifierItem")

@@ -97,6 +97,27 @@ class TrayMenuOverDBusTest(unittest.TestCase):
         self.assertNotEqual(after, before, "the exit did not save the settings")
         self.assertIn(b"Language = English\r\n", after)
 
+    def test_sound_items_keep_their_ids_when_opened_and_as_sources_come(self):
+        # GNOME's sequence: Event opened, AboutToShow, GetLayout; it closes the submenu when the
+        # ids it opened are gone.
+        def sound_items():
+            sound = self.layout()["children"][4]
+            return sound["id"], {c["label"]: c["id"] for c in sound["children"] if c["visible"]}
+        sound_id, before = sound_items()
+        self.assertIn("Monitor of Null Output", before)
+        for _ in range(3):
+            self.assertFalse(bus_call(self.desk, "open", self.item, self.menu_path, sound_id),
+                             "the layout changed on opening")
+            time.sleep(0.2)
+            self.assertEqual(sound_items(), (sound_id, before))
+        # A source that comes while it is open is added; the others keep their ids.
+        self.desk.load_sink("extra", description="Extra")
+        after = wait_for(lambda: (lambda items: items if "Monitor of Extra" in items[1] else None)(
+            sound_items()), 10)
+        self.assertTrue(after, "the new source never reached the export")
+        self.assertEqual(after[0], sound_id)
+        self.assertEqual({k: v for k, v in after[1].items() if k in before}, before)
+
     def test_activate_shows_the_window_and_the_context_menu_is_the_hosts(self):
         self.assertIsNone(self.desk.main_window(), "with a tray host the window starts hidden")
         # The host shows the exported menu itself: the program opens no menu of its own.
