@@ -29,9 +29,16 @@ ProgramWindows::ProgramWindows(FileSystem& files)
     QFont font = main_->font();
     font.setPointSize(kMainFontPoints);
     main_->setFont(font);
-    const QImage icon = ProgramIcon();
-    icon_ = QIcon(QPixmap::fromImage(icon));
-    icon_.addPixmap(QPixmap::fromImage(ProgramIcon16()));
+    // The theme's icon where it is installed: a StatusNotifierItem host then draws it by name,
+    // sharp at any size. Else every size the program holds, so that a tray of any size, at any
+    // scale, draws one near its own and not a 32 px one blown up.
+    QIcon sizes;
+    for (const QImage& image : ProgramIconSizes()) {
+        sizes.addPixmap(QPixmap::fromImage(image));
+    }
+    icon_ = QIcon::hasThemeIcon(QStringLiteral("orbilux"))
+                ? QIcon::fromTheme(QStringLiteral("orbilux"))
+                : sizes;
     main_->setWindowIcon(icon_);
 }
 

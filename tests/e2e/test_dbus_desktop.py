@@ -4,6 +4,7 @@ and the hot keys through the desktop portal's global shortcuts on a Wayland sess
 runs its own session bus with stand-ins of the desktop's services (desktop_bus_standins.py)."""
 
 import os
+import shutil
 import signal
 import sys
 import time
@@ -17,6 +18,7 @@ from harness import Desktop, wait_for
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data"))
 import make_data  # noqa: E402  (the shipped texts, as the language files have them)
 
+HERE = os.path.dirname(os.path.abspath(__file__))
 ENGLISH = dict(make_data.ENGLISH)
 SHORTCUTS = [("next-preset", "ac99", "SHIFT+ALT+F6"), ("next-mode", "ac100", "SHIFT+ALT+F7"),
              ("next-effect", "ac101", "SHIFT+ALT+F8")]
@@ -117,6 +119,37 @@ class TrayMenuOverDBusTest(unittest.TestCase):
         self.assertTrue(after, "the new source never reached the export")
         self.assertEqual(after[0], sound_id)
         self.assertEqual({k: v for k, v in after[1].items() if k in before}, before)
+
+    def test_the_icon_goes_by_its_theme_name_where_installed_else_in_every_size(self):
+        def icon(item):
+            get = lambda prop: bus_call(self.desk, "property", item, "/StatusNotifierItem",  # noqa
+                                        "org.kde.StatusNotifierItem", prop)
+            return get("IconName"), sorted(p[0] for p in get("IconPixmap"))
+        name, sizes = icon(self.item)
+        self.assertEqual(name, "")
+        # Qt sends sizes up to 64 px over the bus; a 22 px slot at scale 2 gets its 48 px.
+        self.assertEqual(sizes, [16, 22, 24, 32, 48, 64])
+        os.killpg(self.desk.program.pid, signal.SIGTERM)
+        self.assertEqual(self.desk.program.wait(10), 0)
+
+        # The theme icon installed: the host is told its name.
+        share = os.path.join(self.desk.folder, "share")
+        apps = os.path.join(share, "icons", "hicolor", "48x48", "apps")
+        os.makedirs(apps)
+        shutil.copy2(os.path.join(HERE, "..", "..", "packaging", "icons", "orbilux-48.png"),
+                     os.path.join(apps, "orbilux.png"))
+        with open(os.path.join(share, "icons", "hicolor", "index.theme"), "w") as f:
+            f.write("[Icon Theme]\nName=Hicolor\nDirectories=48x48/apps\n\n"
+                    "[48x48/apps]\nSize=48\nType=Fixed\n")
+        self.desk.env["XDG_DATA_DIRS"] = share + ":/usr/share"
+        registered = len(calls(self.desk, WATCHER, "RegisterStatusNotifierItem"))
+        self.desk.start_program(wait_tray=False)
+        again = wait_for(lambda: calls(self.desk, WATCHER, "RegisterStatusNotifierItem")
+                         [registered:], 15)
+        self.assertTrue(again, "the icon did not register again")
+        self.assertEqual(icon(again[0]["args"][0])[0], "orbilux")
+        os.killpg(self.desk.program.pid, signal.SIGTERM)
+        self.assertEqual(self.desk.program.wait(10), 0)
 
     def test_activate_shows_the_window_and_the_context_menu_is_the_hosts(self):
         self.assertIsNone(self.desk.main_window(), "with a tray host the window starts hidden")
