@@ -30,6 +30,7 @@
 #include "platform/linux/portal_hot_keys.h"
 #include "platform/linux/posix_network.h"
 #include "platform/linux/ppdev_ports.h"
+#include "platform/linux/show_channel.h"
 #include "platform/linux/single_instance.h"
 #include "platform/linux/wayland_session.h"
 #include "platform/linux/x11_key_state.h"
@@ -80,9 +81,15 @@ int main(int argc, char** argv) {
 
     LinuxFileSystem files(log);
     SingleInstance instance(files);
+    const std::string lock_folder = instance.LockFolder();
+    const std::string show_path =
+        lock_folder.empty() ? std::string() : lock_folder + "/Orbilux.show";
     if (!instance.Acquire("Orbilux")) {
-        return 0;  // another copy runs: end at once, silently
+        // Another copy runs: it shows its window, and this one ends.
+        (void)AskToShow(show_path, LaunchToken());
+        return 0;
     }
+    ShowChannel show_channel(show_path);
     const StartFolders folders = EnterDataFolder(files, log);  // before any file is read
     // A copy with another runtime folder, or another user's, on the same files: the same end.
     if (!instance.AcquireFolder(".")) {
@@ -207,6 +214,27 @@ int main(int argc, char** argv) {
             }
             if (!engine.LoopEnded()) {
                 engine.OnMenuItem(ids::kMenuExit);
+            }
+        });
+    }
+
+    // A second start's request: the window shown and raised, with the token its launcher gave
+    // (the toolkit hands it to the compositor or window manager with the activation).
+    std::unique_ptr<QSocketNotifier> show_notifier;
+    if (show_channel.Descriptor() >= 0) {
+        show_notifier =
+            std::make_unique<QSocketNotifier>(show_channel.Descriptor(), QSocketNotifier::Read);
+        QObject::connect(show_notifier.get(), &QSocketNotifier::activated, [&] {
+            if (const std::optional<std::string> token = show_channel.Read()) {
+                if (!token->empty()) {
+                    setenv(QGuiApplication::platformName() == QLatin1String("wayland")
+                               ? "XDG_ACTIVATION_TOKEN"
+                               : "DESKTOP_STARTUP_ID",
+                           token->c_str(), 1);
+                }
+                if (!engine.LoopEnded()) {
+                    engine.OnMenuItem(ids::kMenuShow);
+                }
             }
         });
     }
