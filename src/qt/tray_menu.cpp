@@ -89,6 +89,11 @@ TrayMenu::TrayMenu(const QIcon& icon, QWidget* window, QObject* parent)
         // After every submenu exists: Qt makes the exported submenus only at this call.
         tray_->setContextMenu(menu_);
     }
+    // Every function without a tray too (stock GNOME): the window's context menu is this menu,
+    // the same items with the same texts and check marks, kept as they change.
+    window_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(window_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { menu_->popup(window_->mapToGlobal(at)); });
     tray_seen_ = Available();
 }
 

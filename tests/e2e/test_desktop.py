@@ -50,6 +50,16 @@ class DesktopTest(unittest.TestCase):
                                  "the running copy did not show its window")
         self.assertEqual(self.desk.exit_program(), 0)
 
+    def test_without_a_tray_the_windows_context_menu_is_the_tray_menu(self):
+        self.make(tray=False)
+        wid = wait_for(self.desk.main_window, 10)
+        self.assertIsNotNone(wid, "without a tray the window shows at start")
+        # A right click on the window's ground: the menu, ending with Exit, which ends the program.
+        self.desk.click(wid, 90, 2, button=3)
+        self.assertIsNotNone(wait_for(self.desk._menu_window, 5), "no menu opened")
+        self.desk.run(["xdotool", "key", "Up", "Return"])
+        self.assertEqual(self.desk.program.wait(10), 0)
+
     def test_without_a_tray_the_window_minimises_like_any_window(self):
         self.make(tray=False)
         wid = wait_for(self.desk.main_window, 10)
