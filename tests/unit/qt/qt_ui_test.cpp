@@ -868,6 +868,26 @@ void CloseTrayNotes() {
     Settle();
 }
 
+// As at start: the note asked for right after the icon, before the tray has placed it.
+TEST_F(QtUiTest, TheFirstNotePointsAtTheIconWhereTheTrayPutIt) {
+    ASSERT_TRUE(WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
+    ui_->ShowTrayIcon();
+    ui_->ShowAtStart(std::string(BuiltinText("ac95")));
+    ASSERT_TRUE(WaitFor([&] { return !VisibleTrayNotes().isEmpty(); }, 5000));
+    QTest::qWait(300);
+    const QRect icon = ui_->TrayIcon()->geometry();
+    ASSERT_TRUE(icon.isValid());
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && QLatin1String(w->metaObject()->className()) == "QBalloonTip") {
+            // Its arrow's tip touches the icon: the balloon's edge is at the icon.
+            EXPECT_TRUE(w->geometry().adjusted(-8, -8, 8, 8).intersects(icon))
+                << "balloon at " << w->x() << "," << w->y() << " " << w->width() << "x"
+                << w->height() << "; icon at " << icon.x() << "," << icon.y();
+        }
+    }
+    CloseTrayNotes();
+}
+
 TEST_F(QtUiTest, AtStartTheFirstNoteComesFromTheIconAndWithoutATrayTheWindowShows) {
     ASSERT_TRUE(WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
     ui_->ShowTrayIcon();
