@@ -37,9 +37,9 @@ def saved_mode(desk):
 def press_shift_alt_f7(desk):
     """Through X, as the X hot keys see it: held for 120 ms, a tap."""
     time.sleep(0.5)
-    desk.run(["xdotool", "keydown", "shift", "alt", "F7"])
-    time.sleep(0.12)
-    desk.run(["xdotool", "keyup", "F7", "alt", "shift"])
+    # One xdotool run: the hold is timed by it, not by two process starts.
+    desk.run(["xdotool", "keydown", "shift", "alt", "F7", "sleep", "0.12", "keyup", "F7", "alt",
+              "shift"])
     time.sleep(0.3)
 
 
@@ -224,10 +224,9 @@ class PortalHotKeysTest(unittest.TestCase):
                 time.sleep(0.3)
                 # Holds of 100 and 300 ms step once each, as a tap does.
                 for hold in (0.1, 0.3):
-                    bus_call(self.desk, "emit", "Activated", "next-mode")
-                    time.sleep(hold)
-                    bus_call(self.desk, "emit", "Deactivated", "next-mode")
+                    bus_call(self.desk, "hold", "next-mode", hold)
                     time.sleep(0.3)
+                time.sleep(0.7)
                 self.assertEqual(self.desk.exit_program(), 0)
                 self.assertEqual(saved_mode(self.desk), 5)
                 # The X keys are not read beside the portal: a second path would step twice.
