@@ -24,6 +24,7 @@ ProgramWindows::ProgramWindows(FileSystem& files)
     QApplication::setQuitOnLastWindowClosed(false);
 
     main_ = new MainWindowWidget();
+    main_->SetPlacesItself(places_windows_);
     main_->setWindowTitle(FromCp1251(texts::kWindowTitle));
     main_->setFixedSize(kNarrowWidth, kClientHeight);
     QFont font = main_->font();
@@ -59,7 +60,6 @@ QWidget* ProgramWindows::Main() const {
 }
 
 void ProgramWindows::PlaceMain(std::optional<Point> outer_top_left) {
-    main_->SetPlacesItself(places_windows_);
     if (!places_windows_) {
         return;  // the compositor places it
     }
