@@ -171,7 +171,7 @@ class SwayTest(unittest.TestCase):
         # DISPLAY names an X server that is not there: Wayland is taken all the same.
         s = SwaySession("native")
         self.addCleanup(s.close)
-        s.write("setting.dat", settings(Language="English"))
+        s.write("setting.dat", settings(Language="English", X_form=300, Y_form=200))
         s.start_program(DISPLAY=":93")
         items = wait_for(lambda: bus_call(s, "property", WATCHER, "/StatusNotifierWatcher",
                                           WATCHER, "RegisteredStatusNotifierItems",
@@ -203,10 +203,10 @@ class SwayTest(unittest.TestCase):
         exit_item = next(c for c in layout["children"] if c["label"] == ENGLISH["ac7"])
         bus_call(s, "click", service, menu, exit_item["id"])
         self.assertEqual(s.program.wait(10), 0)
-        # What the compositor reports is no position: none is stored for X11's next run.
+        # What the compositor reports is no position: the one stored stays for X11's next run.
         saved = s.read("setting.dat")
         self.assertIn(b"Language = English", saved)
-        self.assertNotIn(b"X_form", saved)
+        self.assertIn(b"X_form = 300\r\nY_form = 200\r\n", saved)
 
 
 class NoDisplayTest(unittest.TestCase):
