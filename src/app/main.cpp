@@ -227,10 +227,12 @@ int main(int argc, char** argv) {
         QObject::connect(show_notifier.get(), &QSocketNotifier::activated, [&] {
             if (const std::optional<std::string> token = show_channel.Read()) {
                 if (!token->empty()) {
-                    setenv(QGuiApplication::platformName() == QLatin1String("wayland")
-                               ? "XDG_ACTIVATION_TOKEN"
-                               : "DESKTOP_STARTUP_ID",
-                           token->c_str(), 1);
+                    // Where the toolkit looks for it at the next activation; qputenv takes the
+                    // toolkit's environment lock, as its own reads do.
+                    qputenv(QGuiApplication::platformName() == QLatin1String("wayland")
+                                ? "XDG_ACTIVATION_TOKEN"
+                                : "DESKTOP_STARTUP_ID",
+                            QByteArray::fromStdString(*token));
                 }
                 if (!engine.LoopEnded()) {
                     engine.OnMenuItem(ids::kMenuShow);
