@@ -107,7 +107,8 @@ RUSSIAN = [
     ("ac92", "не указан адрес"),
     ("ac93", "Другой файл с этим именем уже есть в рабочей папке"),
     ("ac94", "Файл не скопирован в рабочую папку"),
-    ("ac95", "Orbilux в области уведомлений: щёлкните по его значку, чтобы открыть окно"),
+    ("ac95",
+     "Orbilux в области уведомлений: щёлкните по его значку, чтобы открыть окно; если щелчок открывает меню, выберите в нём «Развернуть»"),
     ("ac96", "больше 256 выходов"),
     ("ac97", "светодиодов всех выходов больше предела"),
     ("ac98", "Лампы не управляются: нет права записи в файлы светодиодов клавиатуры "
@@ -257,7 +258,8 @@ ENGLISH = [
     ("ac92", "no host"),
     ("ac93", "Another file of this name is already in the working folder"),
     ("ac94", "The file could not be copied into the working folder"),
-    ("ac95", "Orbilux is in the notification area: click its icon to open the window"),
+    ("ac95",
+     "Orbilux is in the notification area: click its icon to open the window; where the click opens a menu, choose Show in it"),
     ("ac96", "more than 256 outputs"),
     ("ac97", "the LEDs of all outputs are over the limit"),
     ("ac98", "The lamps cannot be driven: no right to write the keyboard's LED files "

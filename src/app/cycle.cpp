@@ -117,7 +117,7 @@ void Engine::ShowOnSinks() {
 void Engine::HotKeys(Lock& lock) {
     // The key read takes in the X connection's queued events: without the engine mutex.
     lock.unlock();
-    const HotKeyPresses keys = ReadHotKeys(seams_.keys);
+    const HotKeyPresses keys = key_repeat_.Step(ReadHotKeys(seams_.keys));
     lock.lock();
     // The keys post the commands any thread may post, and they run here, after those posted
     // before them.

@@ -201,18 +201,25 @@ NetworkDialog::NetworkDialog(NetworkLightsControl& control, Texts texts, QWidget
     strip->addWidget(picture_caption_, 1);
     strip->addWidget(strip_label);
     strip->addWidget(strip_length_);
+    // Two rows of buttons, and labels that wrap: the dialog stays whole on a screen 640 logical
+    // pixels wide (1280 at scale 2) in either language.
+    test_state_->setWordWrap(true);
+    picture_caption_->setWordWrap(true);
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {add, remove, test_, find}) {
         buttons->addWidget(b);
     }
-    buttons->addWidget(test_state_, 1);
-    buttons->addWidget(save);
-    buttons->addWidget(close);
+    buttons->addStretch(1);
+    auto* ending = new QHBoxLayout;
+    ending->addWidget(test_state_, 1);
+    ending->addWidget(save);
+    ending->addWidget(close);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(table_, 1);
     layout->addWidget(picture_);
     layout->addLayout(strip);
     layout->addLayout(buttons);
+    layout->addLayout(ending);
     int width = 0;
     for (int c = 0; c < status_column_; ++c) {
         width += table_->columnWidth(c);

@@ -523,6 +523,10 @@ TEST(NetworkDialogTest, HeadersAreWholeInBothLanguages) {
             }
         }
         EXPECT_LE(dialog.width(), dialog.screen()->availableGeometry().width());
+        // Whole on a 640 px wide logical screen (1280 px at scale 2): the dialog may get that
+        // narrow, with every button and the title reachable.
+        EXPECT_LE(dialog.minimumSizeHint().width(), 640);
+        EXPECT_LE(dialog.minimumSizeHint().height(), 400);
         QCoreApplication::processEvents();
         const QImage shot = dialog.grab().toImage();
         if (shots != nullptr) {
