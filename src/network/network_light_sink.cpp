@@ -125,6 +125,19 @@ void NetworkLightSink::AllOff() {
     FinishAllOff(Clock::now() + kFinalFrameWait);
 }
 
+void AllOffTogether(std::span<const std::shared_ptr<NetworkLightSink>> sinks, bool abandon) {
+    const auto deadline = NetworkLightSink::Clock::now() + kFinalFrameWait;
+    for (const auto& s : sinks) {
+        s->BeginAllOff();
+    }
+    for (const auto& s : sinks) {
+        s->FinishAllOff(deadline);
+        if (abandon) {
+            s->Abandon();
+        }
+    }
+}
+
 void NetworkLightSink::SetStateLocked(NetState state, const std::string& detail) {
     if (state == state_ || link_ == Link::Abandoned) {
         return;

@@ -10,12 +10,13 @@
 // brings, so its owner (and the log) may go at once.
 //
 // Threads: Show and AllOff come from the engine's threads (the engine mutex held); WantsConnect,
-// RetryAt and StartConnect from the helper thread of NetworkOutputs; Connect on the connect
+// RetryAt and StartConnect from the output clock of NetworkOutputs; Connect on the connect
 // thread; SetDevice from the device checks' thread; State, Device, Status and Abandon from any
 // thread. `mutex_` guards the connection (in the derived class), `state_` and the connect
-// members, and is held while a state change is logged. ShowChannels, RepeatPending and the pace
-// members belong to the caller of Show: NetworkOutputs calls them from the engine thread or from
-// its helper, always under its own mutex.
+// members, and is held while a state change is logged. ShowChannels, RepeatDueAt, the halves of
+// AllOff and the pace members belong to one caller at a time: NetworkOutputs calls ShowChannels
+// and RepeatDueAt under its own mutex, and the halves of AllOff outside it, on a sink no longer
+// shown (or at exit, with its clock stopped).
 #pragma once
 
 #include <chrono>
@@ -23,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "log/log.h"
@@ -135,6 +137,10 @@ class NetworkLightSink : public LightSink, public std::enable_shared_from_this<N
     uint64_t last_sent_ms_ = 0;
     int repeats_left_ = 0;
 };
+
+// Every sink dark with one shared wait of at most kFinalFrameWait: all dark frames handed over
+// first, then the waits. `abandon`: each sink abandoned after its wait (it is no longer used).
+void AllOffTogether(std::span<const std::shared_ptr<NetworkLightSink>> sinks, bool abandon);
 
 // Names the calling thread for top, ps and the per-thread figures (at most 15 characters).
 void NameThisThread(const char* name);

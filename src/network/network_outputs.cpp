@@ -24,16 +24,25 @@ NetworkOutputs::NetworkOutputs(std::shared_ptr<Network> network, std::shared_ptr
 }
 
 NetworkOutputs::~NetworkOutputs() {
+    StopHelper();
+    checks_.Stop();
+    std::lock_guard lock(mutex_);
+    for (const auto& sink : AllSinksLocked()) {
+        sink->Abandon();
+    }
+    for (const auto& sink : going_dark_) {
+        sink->Abandon();
+    }
+}
+
+void NetworkOutputs::StopHelper() {
     {
         std::lock_guard lock(wake_->mutex);
         wake_->stop = true;
     }
     wake_->cv.notify_all();
-    helper_.join();
-    checks_.Stop();
-    std::lock_guard lock(mutex_);
-    for (const auto& sink : AllSinksLocked()) {
-        sink->Abandon();
+    if (helper_.joinable()) {
+        helper_.join();
     }
 }
 
@@ -72,7 +81,11 @@ void NetworkOutputs::MakeSinks(std::vector<Stream>& streams) {
         if (!st.sink) {
             SinkParts parts = base;
             parts.members = st.members;
-            st.sink = MakeNetworkSink(st.members.front(), parts);
+            st.sink = options_.make_sink(st.members.front(), parts);
+            if (!st.sink) {
+                log_.Warn("network output " + st.members.front().protocol_text +
+                          ": inactive, this program has no sender for the protocol");
+            }
         }
     }
 }
@@ -89,23 +102,16 @@ void NetworkOutputs::Apply(const std::vector<NetworkOutputConfig>& configs) {
     for (size_t i = 0; i < configs.size(); ++i) {
         next.push_back({configs[i], check.problems[i], check.shared.overlaps[i], nullptr});
     }
-    std::vector<std::shared_ptr<NetworkLightSink>> gone;
+    // The running list stays shown until the new one replaces it whole: an unchanged output
+    // misses no frame while the others' sinks are made.
     {
         std::lock_guard lock(mutex_);
-        std::vector<Stream> old = std::move(streams_);
-        streams_.clear();
-        outputs_.clear();
         for (Stream& st : streams) {
-            for (Stream& prev : old) {
-                if (prev.sink && prev.members == st.members) {
-                    st.sink = std::move(prev.sink);
+            for (const Stream& prev : streams_) {
+                if (prev.members == st.members) {
+                    st.sink = prev.sink;
                     break;
                 }
-            }
-        }
-        for (Stream& prev : old) {
-            if (prev.sink) {
-                gone.push_back(std::move(prev.sink));
             }
         }
     }
@@ -114,6 +120,7 @@ void NetworkOutputs::Apply(const std::vector<NetworkOutputConfig>& configs) {
         Output& o = next[i];
         if (stream_of[i] != SIZE_MAX) {
             o.sink = streams[stream_of[i]].sink;
+            o.no_sender = !o.sink;
         }
         if (o.problem == ConfigProblem::TooManyOutputs) {
             log_.Warn("network outputs " + std::to_string(i + 1) + " to " +
@@ -139,15 +146,7 @@ void NetworkOutputs::Apply(const std::vector<NetworkOutputConfig>& configs) {
                       std::string(ProblemText(o.problem)));
         }
     }
-    // Outside mutex_: the engine may be in Show, and these sinks are no longer on its list.
-    const auto deadline = Clock::now() + kFinalFrameWait;
-    for (auto& s : gone) {
-        s->BeginAllOff();
-    }
-    for (auto& s : gone) {
-        s->FinishAllOff(deadline);
-        s->Abandon();
-    }
+    std::erase_if(streams, [](const Stream& st) { return !st.sink; });
     std::vector<std::shared_ptr<NetworkLightSink>> running;
     for (const Output& o : next) {
         running.push_back(o.sink);
@@ -155,10 +154,31 @@ void NetworkOutputs::Apply(const std::vector<NetworkOutputConfig>& configs) {
     checks_.Watch(running);
     {
         std::lock_guard lock(mutex_);
+        std::vector<std::shared_ptr<NetworkLightSink>> gone;
+        for (const Stream& prev : streams_) {
+            if (std::none_of(streams.begin(), streams.end(),
+                             [&](const Stream& st) { return st.sink == prev.sink; })) {
+                gone.push_back(prev.sink);
+            }
+        }
         outputs_ = std::move(next);
         streams_ = std::move(streams);
+        GoDarkLocked(std::move(gone));
     }
     wake_->Notify();
+}
+
+void NetworkOutputs::GoDarkLocked(std::vector<std::shared_ptr<NetworkLightSink>> sinks) {
+    if (all_off_) {
+        // Dark already: the exit's all-off took every sink.
+        for (const auto& s : sinks) {
+            s->Abandon();
+        }
+        return;
+    }
+    // The clock sends their dark frames before it starts any new sink's connect step, so the
+    // dark frame of a changed output comes before its successor's first (and nobody waits here).
+    going_dark_.insert(going_dark_.end(), sinks.begin(), sinks.end());
 }
 
 std::vector<NetworkOutputReport> NetworkOutputs::Reports() const {
@@ -170,6 +190,8 @@ std::vector<NetworkOutputReport> NetworkOutputs::Reports() const {
         DeviceInfo device;
         if (o.problem != ConfigProblem::None) {
             s = NetState::Invalid;
+        } else if (o.no_sender) {
+            s = NetState::SendFailed;
         } else if (o.sink) {
             s = o.sink->State();
             via = s == NetState::Sending ? o.sink->Via() : std::string();
@@ -220,12 +242,12 @@ int NetworkOutputs::StartTest(const std::vector<NetworkOutputConfig>& configs) {
 }
 
 void NetworkOutputs::StopTest() {
-    std::vector<std::shared_ptr<NetworkLightSink>> own;
     {
         std::lock_guard lock(mutex_);
         test_pending_ = false;
         testing_ = false;
         test_channel_ = 0;
+        std::vector<std::shared_ptr<NetworkLightSink>> own;
         for (Stream& st : test_streams_) {
             const bool running = std::any_of(streams_.begin(), streams_.end(),
                                              [&](const Stream& r) { return r.sink == st.sink; });
@@ -234,16 +256,9 @@ void NetworkOutputs::StopTest() {
             }
         }
         test_streams_.clear();
+        GoDarkLocked(std::move(own));
     }
-    // Outside mutex_, as in Apply: the engine may be in Show.
-    const auto deadline = NetworkLightSink::Clock::now() + kFinalFrameWait;
-    for (auto& s : own) {
-        s->BeginAllOff();
-    }
-    for (auto& s : own) {
-        s->FinishAllOff(deadline);
-        s->Abandon();
-    }
+    wake_->Notify();
 }
 
 bool NetworkOutputs::Testing() const {
@@ -337,6 +352,9 @@ void NetworkOutputs::ShowAllLocked(const AnalysisView* analysis) {
 
 std::optional<uint64_t> NetworkOutputs::NextFrameDueLocked() const {
     std::optional<uint64_t> due;
+    if (ShownStreamsLocked().empty()) {
+        return due;  // a fall nobody sees needs no frames
+    }
     if (fader_.Falling()) {
         due = shown_ms_ + kFallFrameMs;
     }
@@ -428,23 +446,26 @@ std::optional<NetworkOutputs::Clock::time_point> NetworkOutputs::Discovery() {
 }
 
 void NetworkOutputs::AllOff() {
-    std::lock_guard lock(mutex_);
-    all_off_ = true;
-    const auto deadline = Clock::now() + kFinalFrameWait;
-    // A test's own streams too: an exit in the middle of a test leaves nothing lit.
-    const auto sinks = AllSinksLocked();
-    for (const auto& s : sinks) {
-        s->BeginAllOff();
+    // The clock first: with it stopped, nothing but this writes to a sink again.
+    StopHelper();
+    std::vector<std::shared_ptr<NetworkLightSink>> sinks;
+    std::vector<std::shared_ptr<NetworkLightSink>> going_dark;
+    {
+        std::lock_guard lock(mutex_);
+        all_off_ = true;
+        // A test's own streams too: an exit in the middle of a test leaves nothing lit.
+        sinks = AllSinksLocked();
+        going_dark = std::move(going_dark_);
+        going_dark_.clear();
     }
-    for (const auto& s : sinks) {
-        s->FinishAllOff(deadline);
-    }
+    sinks.insert(sinks.end(), going_dark.begin(), going_dark.end());
+    AllOffTogether(sinks, false);
 }
 
 SinkStatus NetworkOutputs::Status() const {
     std::lock_guard lock(mutex_);
     SinkStatus status;
-    for (const Stream& st : streams_) {
+    for (const Stream& st : streams_) {  // every stream has its sink
         SinkStatus s = st.sink->Status();
         if (s.state == SinkState::Lost) {
             return {SinkState::Lost, st.sink->Name() + ": " + s.reason};
@@ -461,6 +482,15 @@ void NetworkOutputs::HelperLoop() {
         wake_->pending = false;
         wake.unlock();
         std::vector<std::shared_ptr<NetworkLightSink>> sinks;
+        std::vector<std::shared_ptr<NetworkLightSink>> going_dark;
+        {
+            std::lock_guard lock(mutex_);
+            going_dark = std::move(going_dark_);
+            going_dark_.clear();
+        }
+        // Before any connect step below: see GoDarkLocked.
+        AllOffTogether(going_dark, true);
+        going_dark.clear();
         {
             std::lock_guard lock(mutex_);
             sinks = AllSinksLocked();

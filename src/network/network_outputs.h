@@ -27,6 +27,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -55,6 +56,9 @@ struct NetworkOutputsOptions {
     // False: packets only from Show and AllOff, no frames between cycles and no sACN discovery
     // (tests that count every packet of given frame times).
     bool frames_between_cycles = true;
+    // Makes each stream's sink; null for a protocol without one, whose entries then stay
+    // inactive (tests stand in a maker that lacks a protocol, or waits).
+    std::function<SinkMakerFn> make_sink = MakeNetworkSink;
 };
 
 class NetworkOutputs final : public LightSink {
@@ -103,13 +107,20 @@ class NetworkOutputs final : public LightSink {
         ConfigProblem problem = ConfigProblem::None;
         int overlaps = 0;                        // OverlapsOutput: the other's 1-based row
         std::shared_ptr<NetworkLightSink> sink;  // its stream's; null when disabled or bad
+        bool no_sender = false;                  // good, but its protocol has no sink maker
     };
     struct Stream {
         std::vector<NetworkOutputConfig> members;  // in list order
-        std::shared_ptr<NetworkLightSink> sink;
+        std::shared_ptr<NetworkLightSink> sink;    // never null in streams_ or test_streams_
     };
     void HelperLoop();
-    // The sink of every stream without one. Not under mutex_: making a sink may take a while.
+    // Ends the helper thread (idempotent); afterwards nothing but the caller writes to a sink.
+    void StopHelper();
+    // Takes mutex_ held: sinks no longer shown, handed to the helper to send their dark frames
+    // and be abandoned (abandoned at once after the exit's all-off).
+    void GoDarkLocked(std::vector<std::shared_ptr<NetworkLightSink>> sinks);
+    // The sink of every stream without one (still null, with a log line, for a protocol without
+    // a maker). Not under mutex_: making a sink may take a while.
     void MakeSinks(std::vector<Stream>& streams);
     // Takes mutex_ held: the streams shown now (the test's own while it runs, else the running).
     const std::vector<Stream>& ShownStreamsLocked() const;
@@ -152,6 +163,8 @@ class NetworkOutputs final : public LightSink {
     bool testing_ = false;              // guarded by mutex_
     uint64_t test_start_ = 0;           // guarded by mutex_
     int test_channel_ = 0;              // guarded by mutex_; 1..18 while testing
+    // guarded by mutex_: sinks taken off the lists whose dark frames the helper has yet to send
+    std::vector<std::shared_ptr<NetworkLightSink>> going_dark_;
     std::array<uint32_t, kChannelCount> lit_colors_{};  // guarded by mutex_
     // The helper thread's only: discovery sockets by interface and hops, and when next.
     std::map<std::pair<std::string, int>, std::shared_ptr<SharedSocket>> discovery_sockets_;

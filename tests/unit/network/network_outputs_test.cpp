@@ -8,7 +8,9 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <map>
 #include <thread>
@@ -18,6 +20,7 @@
 #include "network/light_slots.h"
 #include "platform/linux/ola_daemon.h"
 #include "support/recording_network.h"
+#include "support/wait_for.h"
 #include "unit/network/network_entries.h"
 
 namespace orbilux {
@@ -41,8 +44,9 @@ struct Rig {
 
     // By default frames only from Show: every packet follows from the frames' times.
     explicit Rig(bool frames_between_cycles = false)
-        : outputs{shared_net, std::make_shared<OlaDaemon>(), Cid{}, log,
-                  NetworkOutputsOptions{.frames_between_cycles = frames_between_cycles}} {}
+        : Rig(NetworkOutputsOptions{.frames_between_cycles = frames_between_cycles}) {}
+    explicit Rig(NetworkOutputsOptions options)
+        : outputs{shared_net, std::make_shared<OlaDaemon>(), Cid{}, log, std::move(options)} {}
 
     // Applies and waits until no output is still connecting.
     void Apply(const std::vector<NetworkOutputConfig>& configs) {
@@ -339,6 +343,8 @@ TEST(NetworkOutputs, ApplyKeepsUnchangedOutputsAndDarkensRemovedOnes) {
     }
     rig.net.Clear();
     rig.Apply({a});
+    // The helper sends the removed output's end: Apply does not wait for it.
+    EXPECT_TRUE(test_support::WaitFor([&] { return rig.net.Sent().size() >= 4; }));
     auto sent = rig.net.Sent();
     ASSERT_EQ(sent.size(), 4u) << "the removed sACN output ends its stream";
     for (const auto& d : sent) {
@@ -347,6 +353,110 @@ TEST(NetworkOutputs, ApplyKeepsUnchangedOutputsAndDarkensRemovedOnes) {
     rig.net.Clear();
     rig.outputs.Show(Frame(4, {1}));
     EXPECT_TRUE(rig.net.Sent().empty()) << "the kept output saw no change";
+}
+
+// Two outputs on one universe are one stream: a change of the second alone is a new stream too.
+TEST(NetworkOutputs, EditingTheSecondOutputOfAUniverseMovesItsSlots) {
+    Rig rig;
+    const NetworkOutputConfig first = Output(NetProtocol::ArtNet, "192.0.2.1");
+    NetworkOutputConfig second = first;
+    second.start = 101;
+    rig.Apply({first, second});
+    NetworkOutputConfig moved = second;
+    moved.start = 201;
+    rig.Apply({first, moved});
+    rig.net.Clear();
+    const LightFrame frame = Frame(1, {1});
+    rig.outputs.Show(frame);
+    const auto sent = rig.net.Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].bytes[17 + 1], 255) << "the first output's channel 1";
+    EXPECT_EQ(sent[0].bytes[17 + 101], 0) << "the second's old slots are free";
+    EXPECT_EQ(sent[0].bytes[17 + 201], 255) << "the second's channel 1 at its new start";
+    EXPECT_EQ(rig.outputs.LitColors(), frame.lit_colors) << "the colours of the frame shown";
+}
+
+// A protocol the model knows but the network folder makes no sink for (a descriptor added before
+// its maker) is inactive with a log line; the other outputs run.
+TEST(NetworkOutputs, AProtocolWithoutAMakerIsInactiveAndTheOthersRun) {
+    Rig rig(NetworkOutputsOptions{
+        .frames_between_cycles = true,
+        .make_sink = [](const NetworkOutputConfig& c,
+                        const SinkParts& parts) -> std::shared_ptr<NetworkLightSink> {
+            return c.protocol == NetProtocol::Sacn ? nullptr : MakeNetworkSink(c, parts);
+        }});
+    rig.Apply({Output(NetProtocol::Sacn, "192.0.2.1"), Output(NetProtocol::ArtNet, "192.0.2.2")});
+    for (uint64_t c = 1; c <= 4; ++c) {
+        rig.outputs.Show(
+            Frame(c, c % 2 ? std::initializer_list<int>{1} : std::initializer_list<int>{}, 15, 5));
+    }
+    ASSERT_TRUE(rig.outputs.StartTest({Output(NetProtocol::Sacn, "192.0.2.3")}) == 0)
+        << "nothing to test without a sender";
+    rig.outputs.StartTest();
+    rig.outputs.Show(Frame(5, {}));
+    const auto reports = rig.outputs.Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].state, NetState::SendFailed);
+    EXPECT_EQ(reports[1].state, NetState::Sending);
+    EXPECT_EQ(rig.outputs.Status().state, SinkState::Working);
+    const auto sent = rig.net.Sent();
+    EXPECT_FALSE(sent.empty());
+    for (const auto& d : sent) {
+        EXPECT_EQ(d.host, "192.0.2.2");
+    }
+    const auto lines = rig.Lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("no sender for the protocol") != std::string::npos;
+    }));
+    rig.outputs.AllOff();
+}
+
+// While the dialog saves a list that adds an output, the unchanged one gets every frame of the
+// cycles meanwhile. The new output's sink is made while those cycles run.
+TEST(NetworkOutputs, AnUnchangedOutputSendsEveryFrameWhileAnotherIsSaved) {
+    std::mutex m;
+    std::condition_variable cv;
+    uint64_t shown = 0;
+    bool hold_maker = false;
+    Rig rig(NetworkOutputsOptions{
+        .frames_between_cycles = false,
+        .make_sink = [&](const NetworkOutputConfig& c,
+                         const SinkParts& parts) -> std::shared_ptr<NetworkLightSink> {
+            std::unique_lock lock(m);
+            if (hold_maker) {  // until the cycles have run on for a while
+                const uint64_t from = shown;
+                cv.wait_for(lock, std::chrono::seconds(5), [&] { return shown >= from + 10; });
+            }
+            return MakeNetworkSink(c, parts);
+        }});
+    const NetworkOutputConfig kept = Output(NetProtocol::ArtNet, "192.0.2.1");
+    rig.Apply({kept});
+    {
+        std::lock_guard lock(m);
+        hold_maker = true;
+    }
+    std::atomic<bool> run{true};
+    std::thread cycles([&] {
+        for (uint64_t c = 1; run && c < 400; ++c) {
+            // Every frame differs from the one before, so each is sent.
+            rig.outputs.Show(Frame(c, {static_cast<int>(c % 18) + 1}));
+            {
+                std::lock_guard lock(m);
+                shown = c;
+            }
+            cv.notify_all();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    rig.outputs.Apply({kept, Output(NetProtocol::Ddp, "192.0.2.2")});
+    run = false;
+    cycles.join();
+    std::lock_guard lock(m);
+    const auto sent = rig.net.Sent();
+    const auto to_kept = std::count_if(sent.begin(), sent.end(),
+                                       [](const auto& d) { return d.host == "192.0.2.1"; });
+    EXPECT_GE(shown, 10u);
+    EXPECT_EQ(to_kept, static_cast<long>(shown)) << "one datagram for each of its frames";
 }
 
 TEST(NetworkOutputs, TestLightsEachChannelInTurnForHalfASecond) {
@@ -449,6 +559,7 @@ TEST(NetworkOutputs, TestOfRowsNotSavedLightsThemAloneAndEndsDark) {
     EXPECT_EQ(first(600), "b1");
     rig.net.Clear();
     rig.outputs.StopTest();
+    EXPECT_TRUE(test_support::WaitFor([&] { return !rig.net.Sent().empty(); }));
     const auto sent = rig.net.Sent();
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.back().bytes[17 + 101], 0) << "switched dark at once";
