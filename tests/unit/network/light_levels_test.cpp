@@ -55,6 +55,15 @@ TEST(LightLevels, FallOfASwitchedOffChannel) {
         }
         EXPECT_EQ(fader.Shown().levels[0], 0) << "a channel never lit stays dark";
     }
+    // Frames 25 ms apart, from a switch-off at a time of no round number: the fall keeps its
+    // pace of a level every 10 ms, the part of a tick left over counted on.
+    ChannelFader fader;
+    fader.Take(At(1000, {3}, 15, 1));
+    fader.Take(At(2003, {}, 15, 1));
+    for (uint64_t after = 25; after <= 1000; after += 25) {
+        fader.AdvanceTo(2003 + after);
+        EXPECT_EQ(fader.Shown().levels[2], 254 - static_cast<int>(after / 10)) << after;
+    }
 }
 
 TEST(LightLevels, ARiseIsAtOnceAndTheBarsApplyOnTheNextFrame) {

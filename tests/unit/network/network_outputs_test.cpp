@@ -696,17 +696,22 @@ long WakeUps(const std::string& name) {
     return found;
 }
 
+// Asleep unless something is due; with no output to show it, music (lights that keep falling)
+// wakes nothing either.
 TEST(NetworkOutputs, TheHelperSleepsWhileNoRetryIsPending) {
     struct Case {
         const char* what;
         std::vector<NetworkOutputConfig> list;
+        bool music;  // cycles 50 ms apart, a channel falling in each
     };
     NetworkOutputConfig bad = Output(NetProtocol::Sacn);
     bad.port = 0;
     const Case cases[] = {
-        {"nothing configured", {}},
-        {"every output connected", {Output(NetProtocol::Sacn), Output(NetProtocol::Ddp)}},
-        {"only bad entries", {bad}},
+        {"nothing configured", {}, false},
+        {"every output connected", {Output(NetProtocol::Sacn), Output(NetProtocol::Ddp)}, false},
+        {"only bad entries", {bad}, false},
+        {"nothing configured, music", {}, true},
+        {"only bad entries, music", {bad}, true},
     };
     for (const Case& c : cases) {
         Rig rig(true);  // with the frames between cycles and the discovery
@@ -714,7 +719,12 @@ TEST(NetworkOutputs, TheHelperSleepsWhileNoRetryIsPending) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         const long before = WakeUps("orbilux-net");
         ASSERT_GE(before, 0) << "the helper thread has its name";
-        std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+        for (uint64_t cycle = 1; cycle <= 32; ++cycle) {
+            if (c.music) {
+                rig.outputs.Show(Frame(cycle, {static_cast<int>(cycle % 18) + 1}, 15, 1));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
         EXPECT_LE(WakeUps("orbilux-net") - before, 1) << c.what;
     }
 }
