@@ -108,7 +108,7 @@ void Engine::ShowOnSinks() {
     for (size_t t = 0; t < a.beats.size(); ++t) {
         a.beats[t] = s.analyzer.tones.flag[t] != 0;
     }
-    a.spectrum = std::span<const float>(spectrum_buffer_.data(), Spectrum::kBinCount);
+    a.spectrum.assign(spectrum_buffer_.begin(), spectrum_buffer_.begin() + Spectrum::kBinCount);
     for (LightSink* sink : outputs_.sinks) {
         sink->Show(frame);
     }

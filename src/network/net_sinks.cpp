@@ -5,11 +5,12 @@ namespace orbilux {
 
 // Each protocol's maker, defined in its own file, and its entry in the table.
 SinkMakerFn MakeSacnSink, MakeArtNetSink, MakeDdpSink, MakeOlaSink, MakeSoundSyncSink;
+DiscoveryMakerFn MakeSacnDiscovery;
 
 namespace {
 
 constexpr NetSinkKind kSinkKinds[] = {
-    {NetProtocol::Sacn, MakeSacnSink},
+    {NetProtocol::Sacn, MakeSacnSink, MakeSacnDiscovery},
     {NetProtocol::ArtNet, MakeArtNetSink},
     {NetProtocol::Ddp, MakeDdpSink},
     {NetProtocol::Ola, MakeOlaSink},
@@ -24,6 +25,16 @@ std::vector<SlotPart> SlotParts(std::span<const NetworkOutputConfig> members) {
         parts.push_back({c.layout, c.start});
     }
     return parts;
+}
+
+std::vector<ProtocolDiscovery> MakeDiscoveries(const DiscoveryParts& parts) {
+    std::vector<ProtocolDiscovery> all;
+    for (const NetSinkKind& kind : kSinkKinds) {
+        if (kind.discovery != nullptr) {
+            all.push_back({kind.protocol, kind.discovery(parts)});
+        }
+    }
+    return all;
 }
 
 std::shared_ptr<NetworkLightSink> MakeNetworkSink(const NetworkOutputConfig& config,

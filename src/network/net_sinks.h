@@ -3,10 +3,13 @@
 // (model/net_protocol.h holds the other), as one table keyed by the same protocol. A new protocol
 // is one file with its encoder or sink and its maker, and one entry in net_sinks.cpp.
 //
-// Threads: MakeNetworkSink from the user-interface thread (NetworkOutputs::Apply).
+// Threads: MakeNetworkSink from the user-interface thread (NetworkOutputs::Apply);
+// MakeDiscoveries when the outputs are made.
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -45,10 +48,40 @@ struct SinkParts {
 using SinkMakerFn = std::shared_ptr<NetworkLightSink>(const NetworkOutputConfig& config,
                                                       const SinkParts& parts);
 
+// A protocol's announcement of what it sends (sACN's universe discovery), run by the outputs'
+// clock thread, which alone calls it.
+class NetDiscovery {
+  public:
+    using Clock = std::chrono::steady_clock;
+    virtual ~NetDiscovery() = default;
+    // `sending`: the first member of each of the protocol's streams that sends now; none
+    // forgets everything (the next one that sends is announced at once). Sends what is due at
+    // `now`; returns when it is due next, none while nothing sends.
+    virtual std::optional<Clock::time_point> Run(std::span<const NetworkOutputConfig> sending,
+                                                 Clock::time_point now) = 0;
+};
+
+struct DiscoveryParts {
+    std::string_view source_name;  // UTF-8; outlives the discovery
+    std::shared_ptr<Network> network;
+    const Cid& cid;
+    std::shared_ptr<SocketPool> sockets;
+};
+// A protocol's discovery, for the file that defines its sink.
+using DiscoveryMakerFn = std::unique_ptr<NetDiscovery>(const DiscoveryParts& parts);
+
 struct NetSinkKind {
     NetProtocol protocol;
     SinkMakerFn* make = nullptr;
+    DiscoveryMakerFn* discovery = nullptr;  // null: the protocol announces nothing
 };
+
+struct ProtocolDiscovery {
+    NetProtocol protocol;
+    std::unique_ptr<NetDiscovery> discovery;
+};
+// The discovery of every protocol that has one.
+std::vector<ProtocolDiscovery> MakeDiscoveries(const DiscoveryParts& parts);
 
 // Where each member's channels sit in the stream's universe.
 std::vector<SlotPart> SlotParts(std::span<const NetworkOutputConfig> members);

@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <optional>
 
-#include <set>
-
 #include "model/net_protocol.h"
 #include "network/light_slots.h"
 
@@ -398,51 +396,29 @@ std::optional<NetworkOutputs::Clock::time_point> NetworkOutputs::Discovery() {
     if (!options_.frames_between_cycles) {
         return std::nullopt;
     }
-    std::vector<uint16_t> universes;
-    std::set<std::pair<std::string, int>> ways;
+    std::vector<std::vector<NetworkOutputConfig>> sending(discoveries_.size());
     {
         std::lock_guard lock(mutex_);
         if (all_off_) {
             return std::nullopt;
         }
         for (const Stream& st : ShownStreamsLocked()) {
-            const NetworkOutputConfig& c = st.members.front();
-            if (c.protocol == NetProtocol::Sacn && st.sink->State() == NetState::Sending) {
-                universes.push_back(static_cast<uint16_t>(c.universe));
-                ways.insert({KeyText(c, kInterfaceKey), KeyNumber(c, kTtlKey)});
+            for (size_t i = 0; i < discoveries_.size(); ++i) {
+                if (st.members.front().protocol == discoveries_[i].protocol &&
+                    st.sink->State() == NetState::Sending) {
+                    sending[i].push_back(st.members.front());
+                }
             }
         }
-    }
-    if (universes.empty()) {
-        discovery_sockets_.clear();
-        next_discovery_ = {};  // the first output that sends is announced at once
-        return std::nullopt;
     }
     const auto now = Clock::now();
-    if (now < next_discovery_) {
-        return next_discovery_;
-    }
-    next_discovery_ = now + kDiscoveryPeriod;
-    std::sort(universes.begin(), universes.end());
-    universes.erase(std::unique(universes.begin(), universes.end()), universes.end());
-    const auto packets = EncodeE131Discovery(cid_, options_.source_name, universes);
-    const auto g = E131MulticastGroup(kE131DiscoveryUniverse);
-    const std::string group = std::to_string(g[0]) + "." + std::to_string(g[1]) + "." +
-                              std::to_string(g[2]) + "." + std::to_string(g[3]);
-    for (const auto& way : ways) {
-        std::shared_ptr<SharedSocket>& socket = discovery_sockets_[way];
-        if (!socket) {
-            OpenResult failed;
-            socket =
-                sockets_->Open({group, kE131Port, true, way.second, way.first}, *network_, failed);
-        }
-        for (const auto& p : packets) {
-            if (socket) {
-                (void)socket->Send(p);  // lost or refused: again in 10 s
-            }
+    std::optional<Clock::time_point> next;
+    for (size_t i = 0; i < discoveries_.size(); ++i) {
+        if (const auto at = discoveries_[i].discovery->Run(sending[i], now)) {
+            next = next ? std::min(*next, *at) : *at;
         }
     }
-    return next_discovery_;
+    return next;
 }
 
 void NetworkOutputs::AllOff() {

@@ -49,8 +49,6 @@ namespace orbilux {
 
 inline constexpr uint64_t kTestCyclesPerChannel = 10;  // half a second at 20 cycles a second
 
-inline constexpr std::chrono::seconds kDiscoveryPeriod{10};  // sACN universe discovery
-
 struct NetworkOutputsOptions {
     std::string source_name = "Orbilux";  // sACN's source name, UTF-8
     // False: packets only from Show and AllOff, no frames between cycles and no sACN discovery
@@ -133,8 +131,8 @@ class NetworkOutputs final : public LightSink {
     std::optional<uint64_t> NextFrameDueLocked() const;
     // Helper thread: sends the frame between cycles when due; when the next is due.
     std::optional<Clock::time_point> FrameBetweenCycles();
-    // Helper thread: while an sACN output sends, the universe discovery packets every 10 s by
-    // each interface and hops the outputs use; when the next are due.
+    // Helper thread: each protocol's discovery hook with its streams that send; when the next
+    // is due.
     std::optional<Clock::time_point> Discovery();
 
     const std::shared_ptr<Network> network_;
@@ -166,9 +164,9 @@ class NetworkOutputs final : public LightSink {
     // guarded by mutex_: sinks taken off the lists whose dark frames the helper has yet to send
     std::vector<std::shared_ptr<NetworkLightSink>> going_dark_;
     std::array<uint32_t, kChannelCount> lit_colors_{};  // guarded by mutex_
-    // The helper thread's only: discovery sockets by interface and hops, and when next.
-    std::map<std::pair<std::string, int>, std::shared_ptr<SharedSocket>> discovery_sockets_;
-    Clock::time_point next_discovery_{};
+    // The helper thread's only.
+    std::vector<ProtocolDiscovery> discoveries_ =
+        MakeDiscoveries({options_.source_name, network_, cid_, sockets_});
     std::thread helper_;  // last: started when everything else exists
 };
 

@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "outputs/channel_bank.h"
 
@@ -27,7 +28,8 @@ namespace orbilux {
 inline constexpr int kToneCount = 3;            // low, middle, high
 inline constexpr int kSpectrumBinCount = 2048;  // bin k stands for k * 22050 / 4096 Hz
 
-// This cycle's analysis as the sinks see it (read-only).
+// This cycle's analysis as the sinks see it: a copy the frame owns, so a sink may keep the frame
+// and send it later.
 struct AnalysisView {
     // Band n - 1 drives channel n, after this cycle's scaling (the levels the colour-music modes
     // compare with the thresholds; 0 in a silent cycle).
@@ -37,13 +39,12 @@ struct AnalysisView {
     int32_t input_level = -1;
     // Low, middle and high tone beats (the keyboard lamps follow them).
     std::array<bool, kToneCount> beats{};
-    // The 2048 linear spectrum magnitudes of this cycle (scale in analysis/spectrum.h). Points
-    // into the engine's own buffer: valid only during Show, so a sink that needs them later
-    // copies them. Empty in frames not made by the cycle.
-    std::span<const float> spectrum;
+    // The 2048 linear spectrum magnitudes of this cycle (scale in analysis/spectrum.h); sound
+    // sync reads them. Empty in frames not made by the cycle.
+    std::vector<float> spectrum;
 };
 
-// What every sink receives each cycle.
+// What every sink receives each cycle. Owns all it holds: nothing in it points into the engine.
 struct LightFrame {
     // Entry 0: the value last given to all channels; 1..18: channel states after inversion,
     // 0 dark or 1 lit (exactly what the USB controller's pins are routed from).
