@@ -76,6 +76,10 @@ void NetworkOutputs::MakeSinks(std::vector<Stream>& streams) {
     const SinkParts base{{},       options_.source_name, network_, daemon_, cid_,
                          sockets_, ola_links_,           wake_,    log_};
     for (Stream& st : streams) {
+        if (!st.held) {
+            st.held = std::make_shared<HeldFrames>(
+                options_.hold_back_ms ? options_.hold_back_ms(st.members.front()) : 0);
+        }
         if (!st.sink) {
             SinkParts parts = base;
             parts.members = st.members;
@@ -95,7 +99,7 @@ void NetworkOutputs::Apply(const std::vector<NetworkOutputConfig>& configs) {
     std::vector<size_t> stream_of;
     std::vector<Stream> streams;
     for (auto& members : GroupStreams(configs, check, stream_of)) {
-        streams.push_back({std::move(members), nullptr});
+        streams.push_back({std::move(members), nullptr, nullptr});
     }
     for (size_t i = 0; i < configs.size(); ++i) {
         next.push_back({configs[i], check.problems[i], check.shared.overlaps[i], nullptr});
@@ -108,6 +112,7 @@ void NetworkOutputs::Apply(const std::vector<NetworkOutputConfig>& configs) {
             for (const Stream& prev : streams_) {
                 if (prev.members == st.members) {
                     st.sink = prev.sink;
+                    st.held = prev.held;
                     break;
                 }
             }
@@ -211,7 +216,7 @@ int NetworkOutputs::StartTest(const std::vector<NetworkOutputConfig>& configs) {
     std::vector<size_t> stream_of;
     std::vector<Stream> tested;
     for (auto& members : GroupStreams(configs, CheckList(configs), stream_of)) {
-        tested.push_back({std::move(members), nullptr});
+        tested.push_back({std::move(members), nullptr, nullptr});
     }
     {
         std::lock_guard lock(mutex_);
@@ -219,6 +224,7 @@ int NetworkOutputs::StartTest(const std::vector<NetworkOutputConfig>& configs) {
             for (const Stream& running : streams_) {
                 if (running.members == st.members) {
                     st.sink = running.sink;
+                    st.held = running.held;
                     break;
                 }
             }
@@ -295,7 +301,7 @@ void NetworkOutputs::Show(const LightFrame& frame) {
                 ShownChannels dark;
                 dark.time_ms = frame.time_ms;
                 for (const Stream& st : test_streams_) {
-                    st.sink->ShowChannels(dark);
+                    ShowStreamLocked(st, dark);
                 }
             } else {
                 test_channel_ = static_cast<int>(step) + 1;
@@ -304,7 +310,11 @@ void NetworkOutputs::Show(const LightFrame& frame) {
             }
         }
         fader_.Take(*shown);
-        ShowAllLocked(&frame.analysis);
+        // One copy of the analysis for every stream, which a held-back one keeps.
+        ShowAllLocked(ShownStreamsLocked().empty()
+                          ? nullptr
+                          : std::make_shared<const AnalysisView>(frame.analysis),
+                      true);
         shown_ms_ = frame.time_ms;
         shown_steady_ = Clock::now();
         if (options_.frames_between_cycles && !timer_armed_ && NextFrameDueLocked()) {
@@ -333,32 +343,63 @@ std::vector<std::shared_ptr<NetworkLightSink>> NetworkOutputs::AllSinksLocked() 
     return sinks;
 }
 
-void NetworkOutputs::ShowAllLocked(const AnalysisView* analysis) {
-    const std::vector<Stream>& streams = ShownStreamsLocked();
-    if (analysis == nullptr) {
-        for (const Stream& st : streams) {
-            st.sink->ShowChannels(fader_.Shown());
-        }
-        return;
-    }
-    ShownChannels shown = fader_.Shown();
-    shown.analysis = analysis;  // valid during this call only
-    for (const Stream& st : streams) {
+void NetworkOutputs::ShowStreamLocked(const Stream& st, const ShownChannels& shown) {
+    if (st.held->HoldBack() == 0) {
         st.sink->ShowChannels(shown);
+    } else {
+        st.held->Push(shown);
+    }
+}
+
+void NetworkOutputs::ShowAllLocked(std::shared_ptr<const AnalysisView> analysis, bool new_look) {
+    ShownChannels shown = fader_.Shown();
+    shown.analysis = std::move(analysis);
+    for (const Stream& st : ShownStreamsLocked()) {
+        // A held-back stream takes only new looks; its repeats come from what it sends.
+        if (new_look || st.held->HoldBack() == 0) {
+            ShowStreamLocked(st, shown);
+        }
+    }
+    ReleaseHeldLocked(shown.time_ms);
+}
+
+void NetworkOutputs::ReleaseHeldLocked(uint64_t now_ms) {
+    for (const Stream& st : ShownStreamsLocked()) {
+        const uint64_t hold = st.held->HoldBack();
+        if (hold == 0) {
+            continue;
+        }
+        for (const ShownChannels& due : st.held->TakeDue(now_ms)) {
+            st.sink->ShowChannels(due);
+        }
+        // The repeats of the last change, on the stream's own (held-back) time.
+        const std::optional<ShownChannels>& last = st.held->LastTaken();
+        const std::optional<uint64_t> repeat = st.sink->RepeatDueAt();
+        if (last && repeat && now_ms >= hold && *repeat + hold <= now_ms) {
+            ShownChannels again = *last;
+            again.analysis = nullptr;
+            again.time_ms = now_ms - hold;
+            st.sink->ShowChannels(again);
+        }
     }
 }
 
 std::optional<uint64_t> NetworkOutputs::NextFrameDueLocked() const {
     std::optional<uint64_t> due;
+    auto at_most = [&due](uint64_t at) { due = due ? std::min(*due, at) : at; };
     if (ShownStreamsLocked().empty()) {
         return due;  // a fall nobody sees needs no frames
     }
     if (fader_.Falling()) {
-        due = shown_ms_ + kFallFrameMs;
+        at_most(shown_ms_ + kFallFrameMs);
     }
     for (const Stream& st : ShownStreamsLocked()) {
-        if (const auto at = st.sink->RepeatDueAt()) {
-            due = due ? std::min(*due, *at) : *at;
+        const uint64_t hold = st.held->HoldBack();
+        if (const auto at = st.sink->RepeatDueAt(); at && (hold == 0 || st.held->LastTaken())) {
+            at_most(*at + hold);
+        }
+        if (const auto at = st.held->DueAt()) {
+            at_most(*at);
         }
     }
     return due;
@@ -379,8 +420,9 @@ std::optional<NetworkOutputs::Clock::time_point> NetworkOutputs::FrameBetweenCyc
             std::chrono::duration_cast<std::chrono::milliseconds>(now - shown_steady_).count());
     std::optional<uint64_t> due = NextFrameDueLocked();
     if (due && now_ms >= *due) {
+        const bool falling = fader_.Falling();
         fader_.AdvanceTo(now_ms);
-        ShowAllLocked(nullptr);
+        ShowAllLocked(nullptr, falling);
         shown_ms_ = now_ms;
         shown_steady_ = now;
         due = NextFrameDueLocked();
@@ -389,7 +431,7 @@ std::optional<NetworkOutputs::Clock::time_point> NetworkOutputs::FrameBetweenCyc
     if (!due) {
         return std::nullopt;
     }
-    return shown_steady_ + std::chrono::milliseconds(*due - shown_ms_);
+    return shown_steady_ + std::chrono::milliseconds(std::max(*due, shown_ms_ + 1) - shown_ms_);
 }
 
 std::optional<NetworkOutputs::Clock::time_point> NetworkOutputs::Discovery() {

@@ -39,6 +39,7 @@
 #include "network/channel_fader.h"
 #include "network/device_checks.h"
 #include "network/e131_packet.h"
+#include "network/held_frames.h"
 #include "network/net_sinks.h"
 #include "network/network_light_sink.h"
 #include "network/shared_sockets.h"
@@ -57,6 +58,10 @@ struct NetworkOutputsOptions {
     // Makes each stream's sink; null for a protocol without one, whose entries then stay
     // inactive (tests stand in a maker that lacks a protocol, or waits).
     std::function<SinkMakerFn> make_sink = MakeNetworkSink;
+    // How long each stream (by its first entry) holds its frames back before they are sent, in
+    // ms; null: none. A stream held back gets its frames in time order, each at its frame time
+    // plus this; one without gets each frame at once.
+    std::function<uint64_t(const NetworkOutputConfig&)> hold_back_ms = nullptr;
 };
 
 class NetworkOutputs final : public LightSink {
@@ -110,6 +115,7 @@ class NetworkOutputs final : public LightSink {
     struct Stream {
         std::vector<NetworkOutputConfig> members;  // in list order
         std::shared_ptr<NetworkLightSink> sink;    // never null in streams_ or test_streams_
+        std::shared_ptr<HeldFrames> held;          // shared by the lists a sink is on
     };
     void HelperLoop();
     // Ends the helper thread (idempotent); afterwards nothing but the caller writes to a sink.
@@ -125,8 +131,14 @@ class NetworkOutputs final : public LightSink {
     // Takes mutex_ held: every sink of the running and the test's streams, each once.
     std::vector<std::shared_ptr<NetworkLightSink>> AllSinksLocked() const;
     // Takes mutex_ held: the fader's channels to every shown stream at its time, with the
-    // cycle's analysis in the engine's frames (null in the helper's).
-    void ShowAllLocked(const AnalysisView* analysis);
+    // cycle's analysis in the engine's frames (null in the helper's); `new_look`: a frame of a
+    // cycle or of a fall, which held-back streams keep too. Then what the held-back ones have due.
+    void ShowAllLocked(std::shared_ptr<const AnalysisView> analysis, bool new_look);
+    // Takes mutex_ held: at once, or into its held frames.
+    void ShowStreamLocked(const Stream& st, const ShownChannels& shown);
+    // Takes mutex_ held: the held-back streams' frames due at `now_ms` (frame clock) sent, and
+    // a repeat of their last change when due on their own time.
+    void ReleaseHeldLocked(uint64_t now_ms);
     // Takes mutex_ held: when the next frame between cycles is due (frame clock), if any.
     std::optional<uint64_t> NextFrameDueLocked() const;
     // Helper thread: sends the frame between cycles when due; when the next is due.

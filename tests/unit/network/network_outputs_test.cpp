@@ -459,6 +459,54 @@ TEST(NetworkOutputs, AnUnchangedOutputSendsEveryFrameWhileAnotherIsSaved) {
     EXPECT_EQ(to_kept, static_cast<long>(shown)) << "one datagram for each of its frames";
 }
 
+// A stream held back sends every frame of the cycles, in their order, that long after its time,
+// and the fall between them too; a stream without a hold-back sends each at once.
+TEST(NetworkOutputs, AHeldBackStreamSendsEachFrameItsHoldBackLater) {
+    constexpr uint64_t kHold = 150;
+    Rig rig(NetworkOutputsOptions{.frames_between_cycles = true,
+                                  .hold_back_ms = [](const NetworkOutputConfig& c) -> uint64_t {
+                                      return c.host == "192.0.2.1" ? kHold : 0;
+                                  }});
+    rig.Apply({Output(NetProtocol::ArtNet, "192.0.2.1"), Output(NetProtocol::ArtNet, "192.0.2.2")});
+    // The lit channel of each datagram to `host` (0: dark, -1: more than one), in order.
+    auto lit = [&](const std::string& host) {
+        std::vector<int> seen;
+        for (const auto& d : rig.net.Sent()) {
+            if (d.host != host) {
+                continue;
+            }
+            int ch = 0;
+            for (int slot = 1; slot <= kChannelCount; ++slot) {
+                if (d.bytes[17 + static_cast<size_t>(slot)] != 0) {
+                    ch = ch == 0 ? slot : -1;
+                }
+            }
+            seen.push_back(ch);
+        }
+        return seen;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<int> at_once;
+    for (uint64_t c = 1; c <= 4; ++c) {
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(50 * (c - 1)));
+        rig.outputs.Show(Frame(c, {static_cast<int>(c)}));
+        at_once.push_back(lit("192.0.2.2").back());
+        if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(kHold)) {
+            EXPECT_TRUE(lit("192.0.2.1").empty()) << "nothing before its hold-back, cycle " << c;
+        }
+    }
+    EXPECT_EQ(at_once, (std::vector<int>{1, 2, 3, 4}));
+    // The last frame switches channel 4 off at Step 255: dark at once, so no fall follows.
+    rig.outputs.Show(Frame(5, {}));
+    EXPECT_TRUE(test_support::WaitFor([&] {
+        const auto held = lit("192.0.2.1");
+        return !held.empty() && held.back() == 0;
+    }));
+    const std::vector<int> held = lit("192.0.2.1");
+    EXPECT_EQ(held, (std::vector<int>{1, 2, 3, 4, 0})) << "every frame, in order";
+    EXPECT_EQ(lit("192.0.2.2"), held) << "the same frames as the stream without a hold-back";
+}
+
 TEST(NetworkOutputs, TestLightsEachChannelInTurnForHalfASecond) {
     Rig rig;
     rig.Apply({Output(NetProtocol::ArtNet)});
