@@ -1,27 +1,36 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Every network output of network.dat as one sink on the engine's list. Bad and disabled entries,
-// and entries past the bounds on the list (model/network_output.h), stay in the list with their
-// state, so the dialog shows them. A helper thread of its own ("orbilux-net") starts the connect
-// steps (each on a thread of its own, so that one slow name or daemon delays no other output and
-// no exit) and sleeps until a step ends, a list comes or a retry is due. Outputs to one
-// destination share one socket; outputs to one universe are one stream (one sink). A test lights
+// entries past the bounds on the list (model/network_output.h) and entries of a protocol without
+// a sink maker stay in the list with their state, so the dialog shows them. A helper thread of
+// its own ("orbilux-net", the outputs' clock) starts the connect steps (each on a thread of its
+// own, so that one slow name or daemon delays no other output and no exit), sends the dark frames
+// of outputs taken off the list (so neither Save nor the end of a test waits for them), and
+// sleeps until a step ends, a list comes, a frame or a retry is due. Outputs to one destination
+// share one socket; outputs to one universe are one stream (one sink). A test lights
 // each channel in turn for half a second, on the running streams or on a list of its own (the
 // dialog's rows, saved or not, grouped into streams the same way); while a test with its own list
 // runs, the running streams that are not on it send nothing, so that a changed row and its saved
 // self do not fight over one device.
 //
 // Brightness and Step: the channels go through one ChannelFader for all outputs, the test's too.
-// While a channel falls, or a sink has a repeat of its last change pending, the helper also sends
-// a frame 25 ms after the last one, between the engine's cycles; otherwise it has no timeout for
-// this. Those frames carry no analysis, so sound sync sends only the engine's cycles. While an
-// sACN output sends, the helper also sends universe discovery every 10 s.
+// While a channel falls on a shown stream, or a sink has a repeat of its last change pending, the
+// helper also sends a frame 25 ms after the last one, between the engine's cycles; otherwise it
+// has no timeout for this (with no stream shown, a fall wakes nothing). Those frames carry no
+// analysis, so sound sync sends only the engine's cycles. A protocol with a discovery hook
+// (sACN's universe discovery, every 10 s) has it run by the helper while one of its outputs sends.
+// A stream with a hold-back (NetworkOutputsOptions::hold_back_ms) keeps its frames, the cycles'
+// with their analysis and the falls', and the helper sends each at its frame time plus the
+// hold-back, in order; a stream without one is sent each frame in Show, at once.
 // The devices behind the outputs are asked what they are (DeviceChecks).
 //
-// Threads: Show and AllOff from the engine (engine mutex held); Apply, StartTest, StopTest and
-// Reports from the user-interface thread; Status, TestChannel and LitColors from any thread.
+// Threads: Show and AllOff from the engine (engine mutex held; AllOff stops the helper first, so
+// that its dark frames are certainly the last); Apply, StartTest, StopTest and Reports from the
+// user-interface thread, none of which waits on a sink; Status, TestChannel and LitColors from any
+// thread.
 // `mutex_` guards `outputs_`, `streams_`, `test_streams_`, the test members, `lit_colors_`, the
-// fader and the frame clock; the helper thread takes it to copy the lists and to send its frames
-// (the sinks' ShowChannels are only called under it). Each sink guards its own connection;
+// fader, the held frames, the sinks going dark and the frame clock; the helper thread takes it to
+// copy the lists and to send its frames (the sinks' ShowChannels are only called under it; the
+// halves of AllOff outside it, on sinks no longer shown). Each sink guards its own connection;
 // `wake_` has its own mutex, never held with `mutex_`.
 #pragma once
 
@@ -74,9 +83,10 @@ class NetworkOutputs final : public LightSink {
     NetworkOutputs(const NetworkOutputs&) = delete;
     NetworkOutputs& operator=(const NetworkOutputs&) = delete;
 
-    // The new list, at once. An output whose entry is unchanged keeps running; a removed or
-    // changed one is switched dark first. Logs one line for each bad entry (one for all the
-    // entries past the bound on outputs).
+    // The new list, at once. An output whose entry is unchanged keeps running and misses no
+    // frame; a removed or changed one stops being shown and the helper sends it dark before any
+    // new output's first frame. Returns without waiting for either. Logs one line for each bad
+    // entry (one for all the entries past the bound on outputs).
     void Apply(const std::vector<NetworkOutputConfig>& configs);
     std::vector<NetworkOutputReport> Reports() const;
     // Tests the running list.
@@ -84,7 +94,7 @@ class NetworkOutputs final : public LightSink {
     // Tests `configs` instead of the running list (their bad and disabled entries left out) and
     // returns how many it lights. An entry equal to a running one tests through its sink.
     [[nodiscard]] int StartTest(const std::vector<NetworkOutputConfig>& configs);
-    // Ends a test, running or over: its own outputs are switched dark and dropped.
+    // Ends a test, running or over: its own outputs are dropped, and switched dark by the helper.
     void StopTest();
     bool Testing() const;
     // The channel the test lights now, 1..18; 0 when none is lit.
@@ -98,7 +108,7 @@ class NetworkOutputs final : public LightSink {
     void Show(const LightFrame& frame) override;
     void AllOff() override;
     SinkStatus Status() const override;
-    // Takes Brightness and Step itself (the fader, in software): nothing need wrap it.
+    // Applies Brightness and Step itself, in software (the fader).
     SinkCapabilities Capabilities() const override {
         return SinkCapability::DimsInHardware | SinkCapability::FadesInHardware;
     }

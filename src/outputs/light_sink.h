@@ -5,7 +5,8 @@
 //
 // Threads: Show and AllOff are called with the engine mutex held (Show by the analysis worker,
 // AllOff by the user-interface thread after the last Show); Status and Capabilities may be called
-// from any thread and must not take the engine mutex.
+// from any thread and must not take the engine mutex. The frame is the sink's to copy and keep:
+// it points into nothing of the engine's.
 //
 // Slow devices: Show runs inside the cycle, so it must return at once whatever the device does.
 // A sink whose writes can wait on a device or a peer only latches the newest frame in Show and
@@ -74,9 +75,11 @@ struct SinkStatus {
     bool operator==(const SinkStatus&) const = default;
 };
 
-// What a sink's device does itself. A sink without DimsInHardware shows every lit channel at
-// full strength whatever the brightness; one without FadesInHardware switches at once whatever
-// the step. A software dimmer or fader is meant to wrap such sinks, from these bits.
+// Whether a sink applies the Brightness and Step bars itself: in its device (the USB controller)
+// or in its own software (the network outputs, through their ChannelFader). A sink without
+// DimsInHardware shows every lit channel at full strength whatever the brightness; one without
+// FadesInHardware switches at once whatever the step. Nothing wraps such sinks and the engine
+// reads none of these bits: they say what each sink does, and its tests check them.
 enum class SinkCapability : uint32_t {
     DimsInHardware = 1u << 0,   // takes `brightness` and dims its lights itself
     FadesInHardware = 1u << 1,  // takes `step` and fades between states itself

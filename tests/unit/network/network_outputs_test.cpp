@@ -767,7 +767,9 @@ TEST(NetworkOutputs, TheHelperSleepsWhileNoRetryIsPending) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         const long before = WakeUps("orbilux-net");
         ASSERT_GE(before, 0) << "the helper thread has its name";
-        for (uint64_t cycle = 1; cycle <= 32; ++cycle) {
+        // Music wakes a helper that sends the falls 40 times a second: half a second shows it.
+        const uint64_t cycles = c.music ? 10 : 32;
+        for (uint64_t cycle = 1; cycle <= cycles; ++cycle) {
             if (c.music) {
                 rig.outputs.Show(Frame(cycle, {static_cast<int>(cycle % 18) + 1}, 15, 1));
             }
