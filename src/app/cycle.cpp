@@ -91,7 +91,7 @@ static_assert(std::tuple_size_v<decltype(ToneLevels::flag)> == kToneCount);
 
 void Engine::ShowOnSinks() {
     const EngineState& s = state_;
-    LightFrame frame;
+    LightFrame& frame = frame_;  // every field set below; the spectrum's room kept
     frame.bank = s.bank.Entries();
     frame.switched_on = s.bank.SwitchedOn();
     for (int n = 1; n <= kChannelCount; ++n) {

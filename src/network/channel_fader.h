@@ -35,9 +35,9 @@ struct ShownChannels {
     std::array<uint8_t, kChannelCount> levels{};  // channel n at [n - 1]
     std::array<uint32_t, kChannelCount> colors{};
     uint64_t time_ms = 0;  // the frame clock's milliseconds (LightFrame::time_ms)
-    // The cycle's analysis in a frame of an engine's cycle, one copy shared by every stream the
-    // frame goes to (a held-back stream keeps it); null in the frames between cycles and in the
-    // dark frame.
+    // The cycle's analysis in a frame of an engine's cycle: a copy shared by the held-back
+    // streams that keep it, or else the frame's own, which only the call it is passed to may
+    // read; null in the frames between cycles and in the dark frame.
     std::shared_ptr<const AnalysisView> analysis;
 };
 

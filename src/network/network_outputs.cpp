@@ -310,10 +310,14 @@ void NetworkOutputs::Show(const LightFrame& frame) {
             }
         }
         fader_.Take(*shown);
-        // One copy of the analysis for every stream, which a held-back one keeps.
-        ShowAllLocked(ShownStreamsLocked().empty()
-                          ? nullptr
-                          : std::make_shared<const AnalysisView>(frame.analysis),
+        // A held-back stream keeps the analysis: one copy for all of them. Without one, the
+        // streams read the frame's own during this call (no allocation in the cycle).
+        const auto& streams = ShownStreamsLocked();
+        const bool held = std::any_of(streams.begin(), streams.end(),
+                                      [](const Stream& st) { return st.held->HoldBack() != 0; });
+        ShowAllLocked(held ? std::make_shared<const AnalysisView>(frame.analysis)
+                           : std::shared_ptr<const AnalysisView>(
+                                 std::shared_ptr<const AnalysisView>(), &frame.analysis),
                       true);
         shown_ms_ = frame.time_ms;
         shown_steady_ = Clock::now();

@@ -132,7 +132,7 @@ TEST(SoundOfCycle, AFixedAnalysisGivesItsLevelChannelAndPeak) {
     EXPECT_NEAR(f.fft_major_peak, 1001.29f, 0.01f);
     EXPECT_NEAR(f.fft_magnitude, 0.1f * 4 * 256 * 0.2810639f * 96, 0.5f);
 
-    spectrum[185] = 0.05f;  // a neighbour pulls the peak towards itself
+    a.spectrum[185] = 0.05f;  // a neighbour pulls the peak towards itself
     EXPECT_LT(SoundOfCycle(a).fft_major_peak, 1001.0f);
 
     const AnalysisView none;  // no samples: silence
