@@ -101,7 +101,7 @@ void NetworkLightSink::StartConnect() {
                 std::lock_guard lock(self->mutex_);
                 if (self->link_ == Link::Connecting) {  // a step that said nothing: try again
                     self->link_ = Link::Waiting;
-                    self->retry_at_ = Clock::now() + kRetryPeriod;
+                    self->retry_at_ = self->wake_->Now() + kRetryPeriod;
                 }
             }
             self->wake_->Notify();
@@ -110,7 +110,7 @@ void NetworkLightSink::StartConnect() {
         std::lock_guard lock(mutex_);
         if (link_ == Link::Connecting) {
             link_ = Link::Waiting;
-            retry_at_ = Clock::now() + kRetryPeriod;
+            retry_at_ = wake_->Now() + kRetryPeriod;
         }
     }
 }

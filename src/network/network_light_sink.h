@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -47,13 +48,18 @@ inline constexpr std::chrono::seconds kRetryPeriod{3};  // name lookups and olad
 inline constexpr std::chrono::milliseconds kFinalFrameWait{300};
 
 // Tells the outputs' helper thread that something changed: a connect step ended, a list was
-// applied, or the outputs stop. Shared with the connect threads, which may outlive the outputs.
-// `mutex` guards `pending` and `stop`.
+// applied, or the outputs stop; and the clock the helper and the retries go by. Shared with the
+// connect threads, which may outlive the outputs. `mutex` guards `pending` and `stop`; `now` is
+// set before any thread uses it.
 struct NetWake {
+    using Clock = std::chrono::steady_clock;
     std::mutex mutex;
     std::condition_variable cv;
     bool pending = false;
     bool stop = false;
+    // The steady clock, or one a test drives (it tells the helper through Notify).
+    std::function<Clock::time_point()> now = Clock::now;
+    Clock::time_point Now() const { return now(); }
     void Notify() {
         {
             std::lock_guard lock(mutex);

@@ -18,6 +18,9 @@ NetworkOutputs::NetworkOutputs(std::shared_ptr<Network> network, std::shared_ptr
       cid_(cid),
       log_(log),
       options_(std::move(options)) {
+    if (options_.now) {
+        wake_->now = options_.now;
+    }
     helper_ = std::thread([this] { HelperLoop(); });
 }
 
@@ -320,7 +323,7 @@ void NetworkOutputs::Show(const LightFrame& frame) {
                                  std::shared_ptr<const AnalysisView>(), &frame.analysis),
                       true);
         shown_ms_ = frame.time_ms;
-        shown_steady_ = Clock::now();
+        shown_steady_ = wake_->Now();
         if (options_.frames_between_cycles && !timer_armed_ && NextFrameDueLocked()) {
             timer_armed_ = true;
             tell_helper = true;
@@ -417,7 +420,7 @@ std::optional<NetworkOutputs::Clock::time_point> NetworkOutputs::FrameBetweenCyc
     if (all_off_) {
         return std::nullopt;
     }
-    const auto now = Clock::now();
+    const auto now = wake_->Now();
     const uint64_t now_ms =
         shown_ms_ +
         static_cast<uint64_t>(
@@ -457,7 +460,7 @@ std::optional<NetworkOutputs::Clock::time_point> NetworkOutputs::Discovery() {
             }
         }
     }
-    const auto now = Clock::now();
+    const auto now = wake_->Now();
     std::optional<Clock::time_point> next;
     for (size_t i = 0; i < discoveries_.size(); ++i) {
         if (const auto at = discoveries_[i].discovery->Run(sending[i], now)) {
@@ -518,7 +521,7 @@ void NetworkOutputs::HelperLoop() {
             sinks = AllSinksLocked();
         }
         std::optional<NetworkLightSink::Clock::time_point> next;
-        const auto now = NetworkLightSink::Clock::now();
+        const auto now = wake_->Now();
         for (auto& s : sinks) {
             if (s->WantsConnect(now)) {
                 s->StartConnect();
@@ -540,7 +543,8 @@ void NetworkOutputs::HelperLoop() {
         }
         // Nothing pending: asleep until told. A retry or a frame pending: until it is due.
         if (next) {
-            wake_->cv.wait_until(wake, *next);
+            // By the span: the clock may be one a test drives, which says when it moves.
+            wake_->cv.wait_for(wake, *next - wake_->Now());
         } else {
             wake_->cv.wait(wake);
         }

@@ -71,6 +71,9 @@ struct NetworkOutputsOptions {
     // ms; null: none. A stream held back gets its frames in time order, each at its frame time
     // plus this; one without gets each frame at once.
     std::function<uint64_t(const NetworkOutputConfig&)> hold_back_ms = nullptr;
+    // The clock of the helper, the frames between cycles and the retries; null: the steady
+    // clock. A test that drives its own calls ClockMoved after each step.
+    std::function<std::chrono::steady_clock::time_point()> now = nullptr;
 };
 
 class NetworkOutputs final : public LightSink {
@@ -103,6 +106,8 @@ class NetworkOutputs final : public LightSink {
     std::array<uint32_t, kChannelCount> LitColors() const;
 
     const Cid& SenderCid() const { return cid_; }
+    // The clock of the options moved: the helper looks at what is due now.
+    void ClockMoved() { wake_->Notify(); }
 
     std::string Name() const override { return "network"; }
     void Show(const LightFrame& frame) override;

@@ -324,13 +324,23 @@ TEST(NetworkOutputs, BadEntriesAreInactiveWithOneLogLineEachAndTheOthersRun) {
     EXPECT_NE(lines[0].find("DMX-512"), std::string::npos) << lines[0];
 }
 
+// On a clock the test drives: the retry comes when it is due, not before.
 TEST(NetworkOutputs, UnknownHostIsTriedAgain) {
-    Rig rig;
+    using Steady = std::chrono::steady_clock;
+    std::atomic<int64_t> now_ms{1'000'000};
+    Rig rig(NetworkOutputsOptions{.frames_between_cycles = false, .now = [&now_ms] {
+                                      return Steady::time_point(std::chrono::milliseconds(now_ms));
+                                  }});
     rig.net.SetUnknownHost("later.invalid");
     rig.Apply({Output(NetProtocol::Sacn, "later.invalid")});
     const int opens = rig.net.Opens();
-    std::this_thread::sleep_for(kRetryPeriod + std::chrono::seconds(1));
-    EXPECT_GT(rig.net.Opens(), opens);
+    now_ms += std::chrono::duration_cast<std::chrono::milliseconds>(kRetryPeriod).count() - 1;
+    rig.outputs.ClockMoved();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(rig.net.Opens(), opens) << "not before the retry is due";
+    now_ms += 1;
+    rig.outputs.ClockMoved();
+    EXPECT_TRUE(test_support::WaitFor([&] { return rig.net.Opens() > opens; }));
 }
 
 TEST(NetworkOutputs, ApplyKeepsUnchangedOutputsAndDarkensRemovedOnes) {
