@@ -603,6 +603,10 @@ TEST(NetworkOutputs, TestOfRowsNotSavedLightsThemAloneAndEndsDark) {
         << "the tested row ends dark, and the running output is back with the music";
     EXPECT_EQ(rig.outputs.TestChannel(), 0);
     EXPECT_FALSE(rig.outputs.Testing());
+    // Dropped, the tested row's sink is sent dark once more, by the helper.
+    rig.net.Clear();
+    rig.outputs.StopTest();
+    EXPECT_TRUE(test_support::WaitFor([&] { return !rig.net.Sent().empty(); }));
 
     // Through the running sink for an unchanged row; StopTest leaves it running.
     ASSERT_EQ(rig.outputs.StartTest({saved}), 1);
