@@ -210,6 +210,7 @@ class Engine final : public UiEvents, public CommandPoster {
     Spectrum spectrum_;                   // worker only
     std::vector<float> spectrum_buffer_;  // worker only; 2049 floats, zeroed once
     KeyRepeat key_repeat_;                // worker only
+    LightFrame frame_;                    // worker only: the frame shown, made anew each cycle
     PrefFile ui_pref_{seams_.files};      // the user-interface thread's preference file
     PrefFile worker_pref_{seams_.files};  // the worker's
 

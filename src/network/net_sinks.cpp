@@ -28,6 +28,16 @@ std::vector<SlotPart> SlotParts(std::span<const NetworkOutputConfig> members) {
     return parts;
 }
 
+std::vector<ProtocolDiscovery> MakeDiscoveries(const DiscoveryParts& parts) {
+    std::vector<ProtocolDiscovery> all;
+    for (const NetSinkKind& kind : kSinkKinds) {
+        if (kind.discovery != nullptr) {
+            all.push_back({kind.protocol, MakeHookDiscovery(*kind.discovery, parts)});
+        }
+    }
+    return all;
+}
+
 const NetSinkKind* FindSinkKind(NetProtocol protocol) {
     for (const NetSinkKind& kind : kSinkKinds) {
         if (kind.protocol == protocol) {

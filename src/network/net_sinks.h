@@ -4,11 +4,13 @@
 // protocol. A new protocol is one file with its encoder or sink and its maker, and one entry in
 // net_sinks.cpp.
 //
-// Threads: MakeNetworkSink from the user-interface thread (NetworkOutputs::Apply).
+// Threads: MakeNetworkSink from the user-interface thread (NetworkOutputs::Apply);
+// MakeDiscoveries when the outputs are made.
 #pragma once
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -79,6 +81,37 @@ extern const DiscoveryHook kSacnDiscovery;
 
 // The protocol's entry; null for a protocol without one.
 const NetSinkKind* FindSinkKind(NetProtocol protocol);
+
+// A protocol's announcements (its DiscoveryHook) at their period, run by the outputs' clock
+// thread, which alone calls it.
+class NetDiscovery {
+  public:
+    using Clock = std::chrono::steady_clock;
+    virtual ~NetDiscovery() = default;
+    // `sending`: the first member of each of the protocol's streams that sends now; none
+    // forgets everything (the next one that sends is announced at once). Sends what is due at
+    // `now`; returns when it is due next, none while nothing sends.
+    virtual std::optional<Clock::time_point> Run(std::span<const NetworkOutputConfig> sending,
+                                                 Clock::time_point now) = 0;
+};
+
+struct DiscoveryParts {
+    std::string_view source_name;  // UTF-8; outlives the discovery
+    std::shared_ptr<Network> network;
+    const Cid& cid;
+    std::shared_ptr<SocketPool> sockets;
+};
+// The runner of a protocol's hook: it sends the hook's announcements every period while
+// something sends, on sockets of its own per destination.
+std::unique_ptr<NetDiscovery> MakeHookDiscovery(const DiscoveryHook& hook,
+                                                const DiscoveryParts& parts);
+
+struct ProtocolDiscovery {
+    NetProtocol protocol;
+    std::unique_ptr<NetDiscovery> discovery;
+};
+// The discovery of every protocol that has one.
+std::vector<ProtocolDiscovery> MakeDiscoveries(const DiscoveryParts& parts);
 
 // Where each member's channels sit in the stream's universe.
 std::vector<SlotPart> SlotParts(std::span<const NetworkOutputConfig> members);

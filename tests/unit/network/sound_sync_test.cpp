@@ -209,16 +209,16 @@ TEST(SoundOfCycle, AFixedAnalysisGivesItsLevelChannelAndPeak) {
     EXPECT_NEAR(f.fft_major_peak, 1001.29f, 0.01f);
     EXPECT_NEAR(f.fft_magnitude, 0.1f * 4 * 256 * 0.2810639f * 96, 0.5f);
 
-    spectrum[185] = 0.05f;  // a neighbour pulls the peak towards itself
+    a.spectrum[185] = 0.05f;  // a neighbour pulls the peak towards itself
     const float pulled = SoundOfCycle(a).fft_major_peak;
     EXPECT_LT(pulled, 1001.0f);
 
     // Below WLED's first bin nothing is searched (21.5 Hz here), and a peak in the first bin
     // searched is not placed below it however its neighbour pulls.
-    spectrum[4] = 1.0f;
+    a.spectrum[4] = 1.0f;
     EXPECT_EQ(SoundOfCycle(a).fft_major_peak, pulled);
-    spectrum[7] = 0.4f;
-    spectrum[8] = 0.5f;
+    a.spectrum[7] = 0.4f;
+    a.spectrum[8] = 0.5f;
     EXPECT_EQ(SoundOfCycle(a).fft_major_peak, kMajorPeakLowHz);
 
     const AnalysisView none;  // no samples: silence

@@ -230,7 +230,8 @@ TEST(NetworkDialogTest, TestLightsTheRowsAsShownBeforeSaveAndStops) {
     }));
     test->click();
     EXPECT_EQ(lights.TestChannel(), 0) << "Test pressed again stops it";
-    EXPECT_EQ(lit(), 0) << "and darkens the row";
+    // The dark frame goes out from the outputs' helper thread: the dialog does not wait for it.
+    EXPECT_TRUE(WaitFor([&] { return lit() == 0; })) << "and darkens the row";
     EXPECT_EQ(test->text(), Said(ru, "ac74"));
     net->Clear();
     show(1001);
@@ -247,7 +248,7 @@ TEST(NetworkDialogTest, TestLightsTheRowsAsShownBeforeSaveAndStops) {
     EXPECT_EQ(asked, 1);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(lights.TestChannel(), 0) << "closing the dialog stops the test";
-    EXPECT_EQ(lit(), 0);
+    EXPECT_TRUE(WaitFor([&] { return lit() == 0; }));
 }
 
 // Esc, Close and the window's close ask when the table holds changes, and do what is answered;
