@@ -89,7 +89,6 @@ int main(int argc, char** argv) {
     // toolkit's layer.
     ControlBoard board;
     IndicatorCanvas canvas;
-    QtUi ui(board, canvas, files);
 
     HidapiBus hid(log);
     PpdevPorts ports;
@@ -142,6 +141,10 @@ int main(int argc, char** argv) {
                     .keyboard = *keyboard,
                     .sinks = {&keyboard_sink, &usb, &lpt, &network_lights.Sink()},
                     .network_lights = &network_lights};
+
+    // Made after every part it shows (the network lights, the sound input), so that its windows,
+    // closed with it, still find them; only the engine, which drives it, comes later.
+    QtUi ui(board, canvas, files);
 
     const auto post_to_ui = [](std::function<void()> fn) {
         QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);

@@ -182,6 +182,38 @@ class NetworkTest(unittest.TestCase):
         self.assertEqual(log.count("inactive, unknown protocol"), 1, log)
 
 
+    def test_sigterm_while_the_dialog_tests_ends_cleanly(self):
+        network = ("[Output1]\r\nProtocol = sACN\r\nUniverse = " + str(MULTICAST_UNIVERSE) +
+                   "\r\n")
+        files = {"setting.dat": settings(Language="English", Preset="t",
+                                         AudioSource="null.monitor"),
+                 "LedColor.dat": LED_COLORS, "effect.sdu": EFFECTS, "network.dat": network,
+                 "t.patt": settings(Bright=15, Level=35, ARU=35,
+                                    **{"EFFECT CMU": 1, "EFFECT SDU": 0, "EFFECT DELAY": 0})}
+        desk = Desktop("network-test-exit", data_files=("effect.sdu", "English.lng"), files=files)
+        self.addCleanup(desk.close)
+        desk.start_program()
+        desk.menu(*Desktop.MENU_NETWORK)
+        self.assertTrue(wait_for(lambda: desk.window_ids("Network lights", visible_only=True), 5),
+                        "no Network lights window")
+        dialog = desk.window_ids("Network lights", visible_only=True)[0]
+
+        # Silence: a lit slot is the test's, which walks through all 18.
+        def lit():
+            while select.select([self.listener], [], [], 0.05)[0]:
+                if any(self.listener.recv(2048)[127:144]):
+                    return True
+            return False
+        start = time.monotonic()
+        while time.monotonic() - start < 1.0:
+            self.assertFalse(lit(), "a slot past the first lit before Test")
+        # Test, the third button of the bottom row.
+        desk.click(dialog, 224, desk.geometry(dialog)["h"] - 23)
+        self.assertTrue(wait_for(lit, 5), "Test lit no slot")
+        desk.program.send_signal(signal.SIGTERM)
+        self.assertEqual(desk.program.wait(10), 0)
+
+
 class OutOfDescriptorsTest(unittest.TestCase):
     def test_outputs_past_the_descriptor_limit_leave_the_window_and_the_exit_working(self):
         if os.environ.get("ORBILUX_IN_PRIVATE_NETWORK") != "1":
