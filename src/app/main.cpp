@@ -102,9 +102,11 @@ int main(int argc, char** argv) {
     const std::unique_ptr<PortalHotKeys> portal_keys =
         wayland ? PortalHotKeys::Connect(log, x11_keys.Available() ? &x11_keys : nullptr) : nullptr;
     KeyState& keys = portal_keys ? static_cast<KeyState&>(*portal_keys) : x11_keys;
-    const HotKeyPathNote hot_key_note =
-        NoteFor(ChooseHotKeyPath(wayland, portal_keys != nullptr, x11_keys.Available()));
-    log.Write(hot_key_note.level, hot_key_note.text);
+    if (!portal_keys) {  // the portal's path is logged when the portal answers
+        const HotKeyPathNote hot_key_note =
+            NoteFor(ChooseHotKeyPath(wayland, false, x11_keys.Available()));
+        log.Write(hot_key_note.level, hot_key_note.text);
+    }
 
     // Every light, in the order the cycle shows them. In a Wayland session the keyboard lamps are
     // the kernel's LEDs: a lock toggled through XWayland changes only XWayland's own state.

@@ -3,9 +3,11 @@
 """Stand-ins for the desktop's services on a private session bus, for the end-to-end tests:
 
   watcher          a StatusNotifierWatcher (org.kde.StatusNotifierWatcher) that items register with
-  portal [--kde]   a desktop portal (org.freedesktop.portal.Desktop) with GlobalShortcuts only;
+  portal [--kde] [--mute] [--wrong-type]
+                   a desktop portal (org.freedesktop.portal.Desktop) with GlobalShortcuts only;
                    --kde answers as Plasma 5.27 does: CreateSession takes the shortcuts from its
-                   options and lists them in its reply
+                   options and lists them in its reply; --mute never sends a Response;
+                   --wrong-type lists the shortcuts as a(isy)
 
 Both record what they were asked in a control interface (org.orbilux.Standin: Calls() returns
 the calls as JSON); the portal's Emit(signal, shortcut) sends Activated or Deactivated to the
@@ -129,10 +131,12 @@ class Portal(Recorder):
     IFACE = "org.freedesktop.portal.GlobalShortcuts"
     ROOT = "/org/freedesktop/portal/desktop"
 
-    def __init__(self, bus, kde):
+    def __init__(self, bus, kde, mute=False, wrong_type=False):
         super().__init__(bus, self.ROOT)
         self.bus = bus
         self.kde = kde
+        self.mute = mute
+        self.wrong_type = wrong_type
         # Session token -> shortcuts: kept from run to run, as a desktop keeps them for the
         # program's fixed session token.
         self.bound = {}
@@ -145,6 +149,11 @@ class Portal(Recorder):
         self.requests.append(request)
 
         def respond():
+            if self.mute:
+                return False
+            if self.wrong_type and "shortcuts" in results:
+                results["shortcuts"] = dbus.Array([dbus.Struct((dbus.Int32(1), "x", dbus.Byte(2)))],
+                                                  signature="(isy)")
             request.Response(dbus.UInt32(0), dbus.Dictionary(results, signature="sv"))
             request.remove_from_connection()
             return False
@@ -236,7 +245,8 @@ def main():
         service = Watcher(bus)
         name = dbus.service.BusName("org.kde.StatusNotifierWatcher", bus)
     else:
-        service = Portal(bus, kde="--kde" in sys.argv[2:])
+        service = Portal(bus, kde="--kde" in sys.argv[2:], mute="--mute" in sys.argv[2:],
+                         wrong_type="--wrong-type" in sys.argv[2:])
         name = dbus.service.BusName("org.freedesktop.portal.Desktop", bus)
     print("ready", flush=True)
     GLib.MainLoop().run()
