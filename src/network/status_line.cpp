@@ -18,10 +18,11 @@ std::string StatusLine(const NetworkOutputReport& report) {
         return "sending (no answer from the device)";
     }
     if (!d.wled) {
-        return "sending to node " + TerminalSafe(d.name);
+        return "sending to node " + CutOutsideText(d.name);
     }
-    std::string line = "sending to " + TerminalSafe(d.name) + " (WLED " + TerminalSafe(d.version) +
-                       ", " + std::to_string(d.leds) + " LEDs)";
+    // Escaped by the log, which this line is for.
+    std::string line = "sending to " + CutOutsideText(d.name) + " (WLED " +
+                       CutOutsideText(d.version) + ", " + std::to_string(d.leds) + " LEDs)";
     if (LedCountDiffers(report.config, d)) {
         line += "; the strip has " + std::to_string(d.leds) + " LEDs; " +
                 std::to_string(LitOnStrip(report.config, d)) + " are lit";
@@ -31,13 +32,13 @@ std::string StatusLine(const NetworkOutputReport& report) {
 
 std::string ListingLine(const FoundLight& light) {
     std::string line = std::string(ProtocolText(light.protocol)) + '\t' + light.address + '\t' +
-                       TerminalSafe(light.name);
+                       TerminalSafe(CutOutsideText(light.name));
     if (light.protocol == NetProtocol::Ddp && light.leds == 0) {
         line += " (WLED, its JSON API did not answer)";
     } else if (light.protocol == NetProtocol::Ddp) {
-        line += " (WLED " + TerminalSafe(light.version) + ", " + std::to_string(light.leds) +
-                " LEDs: " + std::to_string(ConfigFor(light).pixels) + " a channel, " +
-                std::to_string(LedsLeftDark(light)) + " left dark)";
+        line += " (WLED " + TerminalSafe(CutOutsideText(light.version)) + ", " +
+                std::to_string(light.leds) + " LEDs: " + std::to_string(ConfigFor(light).pixels) +
+                " a channel, " + std::to_string(LedsLeftDark(light)) + " left dark)";
     } else {
         line += " (universe " + std::to_string(light.universe) + ")";
     }
