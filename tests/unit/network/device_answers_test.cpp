@@ -100,6 +100,13 @@ TEST(WledInfo, ReadsNameVersionAndLedCount) {
         {R"({"name":"x","ver":"0.15.0","leds":{"count":-5}})", WledInfo{"x", "0.15.0", 0}},
         {R"({"name":"x","ver":"1","leds":{"count":2.5}})", WledInfo{"x", "1", 0}},
         {R"({"name":"x","ver":"1","leds":{"count":99999999999999999999}})", WledInfo{"x", "1", 0}},
+        {R"({"ver":"1","name":"\ud83d\ude00 \uD83D\uDE00"})",
+         WledInfo{"\xF0\x9F\x98\x80 \xF0\x9F\x98\x80", "1", 0}},
+        {R"({"ver":"1","name":"a\ud83db\ude00\ud83d\u0041"})", WledInfo{"a\xEF\xBF\xBD"
+                                                                        "b\xEF\xBF\xBD\xEF\xBF\xBD"
+                                                                        "A",
+                                                                        "1", 0}},  // lone halves
+        {R"({"ver":"1","name":"\ud83d\uZZZZ"})", std::nullopt},
         {R"({"name":"no leds, no version"})", std::nullopt},
         {R"({"ver":"0.14.4","leds":{"count":60})", std::nullopt},  // cut short
         {R"([{"ver":"0.14.4"}])", std::nullopt},
