@@ -33,7 +33,10 @@ std::string StatusLine(const NetworkOutputReport& report) {
 std::string ListingLine(const FoundLight& light) {
     std::string line = std::string(ProtocolText(light.protocol)) + '\t' + light.address + '\t' +
                        TerminalSafe(CutOutsideText(light.name));
-    if (light.protocol == NetProtocol::Ddp && light.leds == 0) {
+    if (light.protocol == NetProtocol::Ddp && light.leds == 0 && !light.version.empty()) {
+        line +=
+            " (WLED " + TerminalSafe(CutOutsideText(light.version)) + ", no LED count it can use)";
+    } else if (light.protocol == NetProtocol::Ddp && light.leds == 0) {
         line += " (WLED, its JSON API did not answer)";
     } else if (light.protocol == NetProtocol::Ddp) {
         line += " (WLED " + TerminalSafe(CutOutsideText(light.version)) + ", " +

@@ -407,7 +407,9 @@ class FindLightsTest(unittest.TestCase):
         self.assertEqual(os.listdir(self.work), [], "a file was written")
         return r
 
-    NODE = f"Art-Net\t{PEER}\tStage-DMX (universe 0)"
+    # Listed by the address its reply came from: olad shares this namespace with the program, so
+    # its broadcast reply leaves from the subnet's first address, not from the peer's it claims.
+    NODE = "Art-Net\t192.0.2.1\tStage-DMX (universe 0)"
 
     def test_lists_the_strip_and_the_node(self):
         from private_mdns import PrivateMdns
