@@ -9,7 +9,9 @@
                    options and lists them in its reply; --mute never sends a Response;
                    --wrong-type lists the shortcuts as a(isy)
 
-Both record what they were asked in a control interface (org.orbilux.Standin: Calls() returns
+  mute NAME        owns NAME and never answers a call made to it (a stuck daemon)
+
+The first two record what they were asked in a control interface (org.orbilux.Standin: Calls() returns
 the calls as JSON); the portal's Emit(signal, shortcut) sends Activated or Deactivated to the
 last session made.
 
@@ -21,6 +23,7 @@ import json
 import sys
 
 import dbus
+import dbus.lowlevel
 import dbus.service
 from dbus.mainloop.glib import DBusGMainLoop
 from gi.repository import GLib
@@ -241,6 +244,18 @@ def main():
         return
     DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
+    if sys.argv[1] == "mute":
+        name = dbus.service.BusName(sys.argv[2], bus)
+
+        def swallow(connection, message):
+            if message.get_type() == 1 and message.get_destination() in (sys.argv[2],
+                                                                        bus.get_unique_name()):
+                return dbus.lowlevel.HANDLER_RESULT_HANDLED  # no reply, ever
+            return dbus.lowlevel.HANDLER_RESULT_NOT_YET_HANDLED
+        bus.add_message_filter(swallow)
+        print("ready", flush=True)
+        GLib.MainLoop().run()
+        return
     if sys.argv[1] == "watcher":
         service = Watcher(bus)
         name = dbus.service.BusName("org.kde.StatusNotifierWatcher", bus)

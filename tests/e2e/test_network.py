@@ -438,6 +438,30 @@ class FindLightsTest(unittest.TestCase):
         self.assertEqual(r.stderr.splitlines(),
                          ["orbilux: WLED strips could not be looked for: Daemon not running"])
 
+    def test_an_mdns_daemon_that_never_answers_holds_find_no_longer_than_its_bound(self):
+        from dbus_helpers import DEBIAN_PYTHON, STANDINS
+        from private_mdns import PrivateMdns
+        mdns = PrivateMdns()
+        self.addCleanup(mdns.close)
+        self.assertTrue(wait_for(lambda: os.path.exists(mdns.socket), 5))
+        env = mdns.env()
+        env["DBUS_SESSION_BUS_ADDRESS"] = env["DBUS_SYSTEM_BUS_ADDRESS"]
+        stuck = subprocess.Popen([DEBIAN_PYTHON, STANDINS, "mute", "org.freedesktop.Avahi"],
+                                 env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                 text=True)
+        self.addCleanup(stuck.wait, 10)
+        self.addCleanup(stuck.terminate)
+        self.assertEqual(stuck.stdout.readline().strip(), "ready")
+        start = time.monotonic()
+        r = self.find(mdns.env())
+        took = time.monotonic() - start
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout.splitlines(), [self.NODE])
+        self.assertEqual(r.stderr.splitlines(), ["orbilux: WLED strips could not be looked for: "
+                                                 "the mDNS daemon did not answer in time"])
+        # Find's own bound (5 s), with a second for the start and the end of the process.
+        self.assertLess(took, 6.0)
+
 
 if __name__ == "__main__":
     unittest.main()
