@@ -116,8 +116,14 @@ int main(int argc, char** argv) {
     std::string keyboard_unavailable;
     if (wayland) {
         const char* led_class = std::getenv("ORBILUX_LED_CLASS");
+        const std::string runtime = instance.LockFolder();
         led_lamps = std::make_unique<LedClassLamps>(
-            files, led_class != nullptr && led_class[0] != '\0' ? led_class : kLedClassFolder);
+            files, led_class != nullptr && led_class[0] != '\0' ? led_class : kLedClassFolder,
+            runtime.empty() ? std::string() : runtime + "/orbilux-lamps.saved");
+        // Before anything reads the lamps: a run that ended without its restore left them dark.
+        if (led_lamps->PutBackLeftState()) {
+            log.Info("keyboard lamps: put back as an earlier run had found them");
+        }
         keyboard = std::make_unique<KeyboardLeds>(*led_lamps);
     } else {
         lock_keys = std::make_unique<X11LockKeys>();
