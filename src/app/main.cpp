@@ -190,6 +190,8 @@ int main(int argc, char** argv) {
             while (read(signal_fd, &info, sizeof info) == sizeof info) {
             }
             if (!engine.LoopEnded()) {
+                // During start-up the exit waits for it, and the start-up may wait on a box.
+                ui.CloseBoxesForExit();
                 engine.OnMenuItem(ids::kMenuExit);
             }
         });
