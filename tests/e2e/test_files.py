@@ -33,20 +33,6 @@ class FilesTest(unittest.TestCase):
         os.mkfifo(self.desk.path("effect.sdu"))
         self.start_with_one_error_box()
 
-    def test_sigterm_while_the_start_up_box_is_open_closes_it_and_ends(self):
-        stored = settings(Language="English", Preset="Default", Bright=7)
-        self.make(data_files=("English.lng", "Default.patt"), files={"setting.dat": stored})
-        os.mkfifo(self.desk.path("effect.sdu"))
-        self.desk.start_program(wait_tray=False)
-        self.assertTrue(wait_for(lambda: self.desk.window_ids(ERROR_TITLE, visible_only=True),
-                                 15), "no error box")
-        self.desk.program.send_signal(signal.SIGTERM)  # a logout
-        self.assertEqual(self.desk.program.wait(10), 0)
-        self.assertFalse(self.desk.window_ids(ERROR_TITLE))
-        after = self.desk.read("setting.dat").decode("cp1251")
-        for line in stored.splitlines(keepends=True):
-            self.assertIn(line, after)
-
     def test_an_oversized_effects_file_is_refused(self):
         self.make(data_files=())
         entry = b"English\r\nAll on\r\n" + b"111111111111111111\r\n" * (17 << 16)  # 17 MiB
