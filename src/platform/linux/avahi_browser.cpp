@@ -7,8 +7,10 @@
 #include <avahi-common/simple-watch.h>
 
 #include <algorithm>
-#include <future>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -127,18 +129,30 @@ MdnsBrowseResult BrowseNow(const std::string& type, std::chrono::milliseconds wa
 MdnsBrowseResult AvahiBrowser::Browse(const std::string& type, std::chrono::milliseconds wait) {
     // The client library's calls to the daemon block, each up to D-Bus's own timeout (25 s): a
     // daemon that is busy or stuck must not hold Find past its bound. The browse runs on a thread
-    // of its own, left to end by itself if it outlasts the wait.
-    auto done = std::make_shared<std::promise<MdnsBrowseResult>>();
-    std::future<MdnsBrowseResult> result = done->get_future();
+    // of its own, left to end by itself if it outlasts the wait. (A mutex and a condition, not a
+    // promise: that would link the dynamic loader for its thread-local state.)
+    struct Handover {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::optional<MdnsBrowseResult> result;  // guarded by mutex
+    };
+    auto handover = std::make_shared<Handover>();
     try {
-        std::thread([done, type, wait] { done->set_value(BrowseNow(type, wait)); }).detach();
+        std::thread([handover, type, wait] {
+            MdnsBrowseResult result = BrowseNow(type, wait);
+            std::lock_guard lock(handover->mutex);
+            handover->result = std::move(result);
+            handover->done.notify_all();
+        }).detach();
     } catch (const std::system_error&) {
         return {false, "no thread to browse with", {}};
     }
-    if (result.wait_for(wait + kMdnsDaemonGrace) != std::future_status::ready) {
+    std::unique_lock lock(handover->mutex);
+    if (!handover->done.wait_for(lock, wait + kMdnsDaemonGrace,
+                                 [&] { return handover->result.has_value(); })) {
         return {false, "the mDNS daemon did not answer in time", {}};
     }
-    return result.get();
+    return std::move(*handover->result);
 }
 
 }  // namespace orbilux
