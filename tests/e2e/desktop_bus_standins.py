@@ -3,11 +3,12 @@
 """Stand-ins for the desktop's services on a private session bus, for the end-to-end tests:
 
   watcher          a StatusNotifierWatcher (org.kde.StatusNotifierWatcher) that items register with
-  portal [--kde] [--mute] [--wrong-type]
+  portal [--kde] [--mute] [--wrong-type] [--wrong-response]
                    a desktop portal (org.freedesktop.portal.Desktop) with GlobalShortcuts only;
                    --kde answers as Plasma 5.27 does: CreateSession takes the shortcuts from its
                    options and lists them in its reply; --mute never sends a Response;
-                   --wrong-type lists the shortcuts as a(isy)
+                   --wrong-type lists the shortcuts as a(isy); --wrong-response sends each
+                   Response as (s)
 
   mute NAME        owns NAME and never answers a call made to it (a stuck daemon)
 
@@ -119,6 +120,13 @@ class Request(dbus.service.Object):
         pass
 
 
+class MisshapenRequest(dbus.service.Object):
+    """A Response that is not (ua{sv})."""
+    @dbus.service.signal("org.freedesktop.portal.Request", signature="s")
+    def Response(self, text):
+        pass
+
+
 def element(sender):
     return sender[1:].replace(".", "_")
 
@@ -134,12 +142,13 @@ class Portal(Recorder):
     IFACE = "org.freedesktop.portal.GlobalShortcuts"
     ROOT = "/org/freedesktop/portal/desktop"
 
-    def __init__(self, bus, kde, mute=False, wrong_type=False):
+    def __init__(self, bus, kde, mute=False, wrong_type=False, wrong_response=False):
         super().__init__(bus, self.ROOT)
         self.bus = bus
         self.kde = kde
         self.mute = mute
         self.wrong_type = wrong_type
+        self.wrong_response = wrong_response
         # Session token -> shortcuts: kept from run to run, as a desktop keeps them for the
         # program's fixed session token.
         self.bound = {}
@@ -148,11 +157,15 @@ class Portal(Recorder):
 
     def answer(self, sender, options, results):
         path = f"{self.ROOT}/request/{element(sender)}/{options['handle_token']}"
-        request = Request(self.bus, path)
+        request = (MisshapenRequest if self.wrong_response else Request)(self.bus, path)
         self.requests.append(request)
 
         def respond():
             if self.mute:
+                return False
+            if self.wrong_response:
+                request.Response("no")
+                request.remove_from_connection()
                 return False
             if self.wrong_type and "shortcuts" in results:
                 results["shortcuts"] = dbus.Array([dbus.Struct((dbus.Int32(1), "x", dbus.Byte(2)))],
@@ -261,7 +274,8 @@ def main():
         name = dbus.service.BusName("org.kde.StatusNotifierWatcher", bus)
     else:
         service = Portal(bus, kde="--kde" in sys.argv[2:], mute="--mute" in sys.argv[2:],
-                         wrong_type="--wrong-type" in sys.argv[2:])
+                         wrong_type="--wrong-type" in sys.argv[2:],
+                         wrong_response="--wrong-response" in sys.argv[2:])
         name = dbus.service.BusName("org.freedesktop.portal.Desktop", bus)
     print("ready", flush=True)
     GLib.MainLoop().run()

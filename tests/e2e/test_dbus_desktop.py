@@ -205,7 +205,8 @@ class PortalHotKeysTest(unittest.TestCase):
     def test_a_portal_that_misanswers_leaves_the_keys_working(self):
         # (stand-in flags, what the log says once, whether the X keys take over)
         cases = [(("--kde", "--wrong-type"), 'read as no answer', False),
-                 (("--mute",), "no Response in 5 s", True)]
+                 (("--mute",), "no Response in 5 s", True),
+                 (("--wrong-response",), 'a Response of signature "s"', True)]
         for args, says, through_x in cases:
             with self.subTest(portal=args):
                 self.make("portal", *args)
