@@ -3,12 +3,12 @@
 """Stand-ins for the desktop's services on a private session bus, for the end-to-end tests:
 
   watcher          a StatusNotifierWatcher (org.kde.StatusNotifierWatcher) that items register with
-  portal [--kde] [--mute] [--wrong-type] [--wrong-response]
+  portal [--kde] [--mute] [--mute-get] [--wrong-type] [--wrong-response]
                    a desktop portal (org.freedesktop.portal.Desktop) with GlobalShortcuts only;
                    --kde answers as Plasma 5.27 does: CreateSession takes the shortcuts from its
                    options and lists them in its reply; --mute never sends a Response;
                    --wrong-type lists the shortcuts as a(isy); --wrong-response sends each
-                   Response as (s)
+                   Response as (s); --mute-get never answers whether it offers shortcuts
 
   mute NAME        owns NAME and never answers a call made to it (a stuck daemon)
 
@@ -142,13 +142,15 @@ class Portal(Recorder):
     IFACE = "org.freedesktop.portal.GlobalShortcuts"
     ROOT = "/org/freedesktop/portal/desktop"
 
-    def __init__(self, bus, kde, mute=False, wrong_type=False, wrong_response=False):
+    def __init__(self, bus, kde, mute=False, wrong_type=False, wrong_response=False,
+                 mute_get=False):
         super().__init__(bus, self.ROOT)
         self.bus = bus
         self.kde = kde
         self.mute = mute
         self.wrong_type = wrong_type
         self.wrong_response = wrong_response
+        self.mute_get = mute_get
         # Session token -> shortcuts: kept from run to run, as a desktop keeps them for the
         # program's fixed session token.
         self.bound = {}
@@ -214,12 +216,16 @@ class Portal(Recorder):
                 dbus.Dictionary({}, signature="sv"))
         (self.Activated if signal == "Activated" else self.Deactivated)(*args)
 
-    @dbus.service.method(PROPS, in_signature="ss", out_signature="v")
-    def Get(self, interface, name):
+    @dbus.service.method(PROPS, in_signature="ss", out_signature="v",
+                         async_callbacks=("reply", "error"))
+    def Get(self, interface, name, reply, error):
+        if self.mute_get:
+            return  # never answered
         if interface != self.IFACE or name != "version":
-            raise dbus.exceptions.DBusException(
-                "no such property", name="org.freedesktop.DBus.Error.UnknownProperty")
-        return dbus.UInt32(1)
+            error(dbus.exceptions.DBusException(
+                "no such property", name="org.freedesktop.DBus.Error.UnknownProperty"))
+            return
+        reply(dbus.UInt32(1))
 
 
 def client(bus, what, *args):
@@ -275,7 +281,8 @@ def main():
     else:
         service = Portal(bus, kde="--kde" in sys.argv[2:], mute="--mute" in sys.argv[2:],
                          wrong_type="--wrong-type" in sys.argv[2:],
-                         wrong_response="--wrong-response" in sys.argv[2:])
+                         wrong_response="--wrong-response" in sys.argv[2:],
+                         mute_get="--mute-get" in sys.argv[2:])
         name = dbus.service.BusName("org.freedesktop.portal.Desktop", bus)
     print("ready", flush=True)
     GLib.MainLoop().run()

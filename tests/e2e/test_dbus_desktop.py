@@ -226,6 +226,17 @@ class PortalHotKeysTest(unittest.TestCase):
                 self.assertEqual(program_log(self.desk).count(says), 1, program_log(self.desk))
                 self.desk.close()
 
+    def test_the_start_does_not_wait_for_the_portal(self):
+        self.make("portal", "--mute-get")
+        self.desk.start_program()  # returns once the tray icon is there
+        self.assertNotIn("hot keys", program_log(self.desk),
+                         "the start waited for the portal's answer")
+        self.assertTrue(wait_for(lambda: "work only while an X window has the focus" in
+                                 program_log(self.desk), 10), program_log(self.desk))
+        press_shift_alt_f7(self.desk)
+        self.assertEqual(self.desk.exit_program(), 0)
+        self.assertGreaterEqual(saved_mode(self.desk), 2)
+
     def test_a_portal_that_ends_and_returns_gets_the_session_again(self):
         self.make("portal")
         self.start()
