@@ -123,7 +123,6 @@ int main(int argc, char** argv) {
     // toolkit's layer.
     ControlBoard board;
     IndicatorCanvas canvas;
-    QtUi ui(board, canvas, files);
 
     HidapiBus hid(log);
     PpdevPorts ports;
@@ -137,9 +136,11 @@ int main(int argc, char** argv) {
     const std::unique_ptr<PortalHotKeys> portal_keys =
         wayland ? PortalHotKeys::Connect(log, x11_keys.Available() ? &x11_keys : nullptr) : nullptr;
     KeyState& keys = portal_keys ? static_cast<KeyState&>(*portal_keys) : x11_keys;
-    const HotKeyPathNote hot_key_note =
-        NoteFor(ChooseHotKeyPath(wayland, portal_keys != nullptr, x11_keys.Available()));
-    log.Write(hot_key_note.level, hot_key_note.text);
+    if (!portal_keys) {  // the portal's path is logged when the portal answers
+        const HotKeyPathNote hot_key_note =
+            NoteFor(ChooseHotKeyPath(wayland, false, x11_keys.Available()));
+        log.Write(hot_key_note.level, hot_key_note.text);
+    }
 
     // Every light, in the order the cycle shows them. In a Wayland session the keyboard lamps are
     // the kernel's LEDs: a lock toggled through XWayland changes only XWayland's own state.
@@ -149,8 +150,14 @@ int main(int argc, char** argv) {
     std::string keyboard_unavailable;
     if (wayland) {
         const char* led_class = std::getenv("ORBILUX_LED_CLASS");
+        const std::string runtime = instance.LockFolder();
         led_lamps = std::make_unique<LedClassLamps>(
-            files, led_class != nullptr && led_class[0] != '\0' ? led_class : kLedClassFolder);
+            files, led_class != nullptr && led_class[0] != '\0' ? led_class : kLedClassFolder,
+            runtime.empty() ? std::string() : runtime + "/orbilux-lamps.saved");
+        // Before anything reads the lamps: a run that ended without its restore left them dark.
+        if (led_lamps->PutBackLeftState()) {
+            log.Info("keyboard lamps: put back as an earlier run had found them");
+        }
         keyboard = std::make_unique<KeyboardLeds>(*led_lamps);
     } else {
         lock_keys = std::make_unique<X11LockKeys>();
@@ -176,6 +183,10 @@ int main(int argc, char** argv) {
                     .keyboard = *keyboard,
                     .sinks = {&keyboard_sink, &usb, &lpt, &network_lights.Sink()},
                     .network_lights = &network_lights};
+
+    // Made after every part it shows (the network lights, the sound input), so that its windows,
+    // closed with it, still find them; only the engine, which drives it, comes later.
+    QtUi ui(board, canvas, files);
 
     const auto post_to_ui = [](std::function<void()> fn) {
         QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
@@ -213,6 +224,8 @@ int main(int argc, char** argv) {
             while (read(signal_fd, &info, sizeof info) == sizeof info) {
             }
             if (!engine.LoopEnded()) {
+                // During start-up the exit waits for it, and the start-up may wait on a box.
+                ui.CloseBoxesForExit();
                 engine.OnMenuItem(ids::kMenuExit);
             }
         });

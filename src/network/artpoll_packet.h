@@ -17,9 +17,11 @@ inline constexpr size_t kArtPollReplyMinSize = 207;  // bytes; later revisions s
 
 // What a node says of itself.
 struct ArtNode {
-    std::string address;     // its IPv4 address as it gives it
-    std::string short_name;  // at most 18 bytes (17 and an ending zero a node may leave out)
-    std::string long_name;   // at most 64 bytes, likewise
+    std::string address;  // its IPv4 address as it claims it (Find lists the sender's instead)
+    // As given, up to the field's end: 17 bytes and the ending zero, or all 18 (64) bytes of a
+    // node that leaves the zero out.
+    std::string short_name;  // at most 18 bytes
+    std::string long_name;   // at most 64 bytes
     // The port-address of its first output port (net, sub-net, universe), or of its switches
     // when it has no output port; 0..32767.
     int port_address = 0;

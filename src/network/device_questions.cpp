@@ -19,6 +19,8 @@ Poll ArtPollTo(const std::string& to, uint16_t port, std::chrono::milliseconds w
     poll.datagram = EncodeArtPoll();
     poll.reply_port = kArtNetPort;
     poll.wait = wait;
+    // A node broadcasting ArtDmx meanwhile must not fill the poll before a late reply.
+    poll.keep = [](const Received& r) { return ParseArtPollReply(r.bytes).has_value(); };
     return poll;
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "network/light_finder.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <future>
 #include <system_error>
@@ -35,8 +37,9 @@ std::vector<FoundLight> FindNodes(Network& network, const std::string& interface
             if (!node) {
                 continue;
             }
+            // Who sent it, not what it claims (0.0.0.0, a broadcast, another node's address).
             FoundLight light{NetProtocol::ArtNet,
-                             node->address,
+                             r.from,
                              node->short_name.empty() ? node->long_name : node->short_name,
                              "",
                              0,
@@ -55,9 +58,13 @@ std::vector<FoundLight> FindStrips(Network& network, MdnsBrowser& mdns, FoundLig
     found.wled_why = browsed.why;
     std::vector<std::future<FoundLight>> asks;
     std::vector<std::string> seen;
+    const std::vector<BroadcastInterface> interfaces = network.BroadcastInterfaces();
     for (const MdnsService& s : browsed.services) {
         if (std::find(seen.begin(), seen.end(), s.address) != seen.end()) {
             continue;  // announced on two interfaces
+        }
+        if (!AskableStripAddress(s.address, interfaces)) {
+            continue;  // anyone on the link may announce: no request to this machine or everyone
         }
         seen.push_back(s.address);
         asks.push_back(std::async(std::launch::async, [&network, s] {
@@ -86,6 +93,21 @@ FoundLights FindAll(Network& network, MdnsBrowser& mdns, const std::string& inte
                     FoundLights& found);
 
 }  // namespace
+
+bool AskableStripAddress(const std::string& address,
+                         const std::vector<BroadcastInterface>& interfaces) {
+    in_addr a{};
+    if (inet_pton(AF_INET, address.c_str(), &a) != 1) {
+        return false;
+    }
+    const uint32_t first = ntohl(a.s_addr) >> 24;
+    // This network (0/8), loopback, multicast and the reserved block with 255.255.255.255.
+    if (first == 0 || first == 127 || first >= 224) {
+        return false;
+    }
+    return std::none_of(interfaces.begin(), interfaces.end(),
+                        [&](const BroadcastInterface& i) { return i.broadcast == address; });
+}
 
 FoundLights FindLights(Network& network, MdnsBrowser& mdns, const std::string& interface_name) {
     FoundLights found;

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "model/found_lights.h"
 #include "seams/mdns_browser.h"
@@ -23,6 +24,12 @@ inline constexpr std::chrono::milliseconds kFindTime{5000};
 inline constexpr std::chrono::milliseconds kMdnsBrowseWait{2000};
 inline constexpr std::chrono::milliseconds kFindWledTimeout{1500};  // each strip's JSON request
 inline constexpr const char* kWledServiceType = "_wled._tcp";
+
+// Whether an address that mDNS announced may be sent Find's JSON request: not a loopback,
+// unspecified, multicast, reserved or broadcast address (255.255.255.255 or one of
+// `interfaces`'), nor anything but dotted IPv4.
+[[nodiscard]] bool AskableStripAddress(const std::string& address,
+                                       const std::vector<BroadcastInterface>& interfaces);
 
 // `interface_name` empty: every interface with an IPv4 broadcast address.
 FoundLights FindLights(Network& network, MdnsBrowser& mdns, const std::string& interface_name);

@@ -12,7 +12,8 @@ std::string StatusLine(const NetworkOutputReport& report) {
     for (const StatusPart& part : StatusParts(report)) {
         std::vector<std::string> args;
         for (const StatusArg& a : part.args) {
-            args.push_back(a.from_device ? TerminalSafe(a.text) : a.text);
+            // Cut here, escaped by the log, which this line is for.
+            args.push_back(a.from_device ? CutOutsideText(a.text) : a.text);
         }
         line += part.joiner;
         line += FillIn(part.phrase.english, args);
@@ -22,13 +23,16 @@ std::string StatusLine(const NetworkOutputReport& report) {
 
 std::string ListingLine(const FoundLight& light) {
     std::string line = std::string(ProtocolText(light.protocol)) + '\t' + light.address + '\t' +
-                       TerminalSafe(light.name);
-    if (IsStrip(light) && light.leds == 0) {
+                       TerminalSafe(CutOutsideText(light.name));
+    if (IsStrip(light) && light.leds == 0 && !light.version.empty()) {
+        line +=
+            " (WLED " + TerminalSafe(CutOutsideText(light.version)) + ", no LED count it can use)";
+    } else if (IsStrip(light) && light.leds == 0) {
         line += " (WLED, its JSON API did not answer)";
     } else if (IsStrip(light)) {
-        line += " (WLED " + TerminalSafe(light.version) + ", " + std::to_string(light.leds) +
-                " LEDs: " + std::to_string(ConfigFor(light).pixels) + " a channel, " +
-                std::to_string(LedsLeftDark(light)) + " left dark)";
+        line += " (WLED " + TerminalSafe(CutOutsideText(light.version)) + ", " +
+                std::to_string(light.leds) + " LEDs: " + std::to_string(ConfigFor(light).pixels) +
+                " a channel, " + std::to_string(LedsLeftDark(light)) + " left dark)";
     } else {
         line += " (universe " + std::to_string(light.universe) + ")";
     }

@@ -214,20 +214,28 @@ class Reader {
                     plain = '\t';
                     break;
                 case 'u': {
-                    if (i_ + 4 > s_.size()) {
+                    unsigned v = 0;
+                    if (!Hex4(v)) {
                         return false;
                     }
-                    unsigned v = 0;
-                    for (int k = 0; k < 4; ++k) {
-                        const char h = s_[i_++];
-                        const int d = h >= '0' && h <= '9'   ? h - '0'
-                                      : h >= 'a' && h <= 'f' ? h - 'a' + 10
-                                      : h >= 'A' && h <= 'F' ? h - 'A' + 10
-                                                             : -1;
-                        if (d < 0) {
+                    // A character past U+FFFF comes as a surrogate pair; a lone half is no
+                    // character (U+FFFD).
+                    if (v >= 0xD800 && v <= 0xDBFF && i_ + 6 <= s_.size() && s_[i_] == '\\' &&
+                        s_[i_ + 1] == 'u') {
+                        const size_t at = i_;
+                        i_ += 2;
+                        unsigned low = 0;
+                        if (!Hex4(low)) {
                             return false;
                         }
-                        v = v * 16 + static_cast<unsigned>(d);
+                        if (low >= 0xDC00 && low <= 0xDFFF) {
+                            v = 0x10000 + ((v - 0xD800) << 10) + (low - 0xDC00);
+                        } else {
+                            i_ = at;  // not a pair: the second escape is read on its own
+                        }
+                    }
+                    if (v >= 0xD800 && v <= 0xDFFF) {
+                        v = 0xFFFD;
                     }
                     if (out != nullptr) {
                         Utf8(v, *out);
@@ -243,14 +251,38 @@ class Reader {
         }
         return false;
     }
+    // Four hexadecimal digits.
+    bool Hex4(unsigned& v) {
+        if (i_ + 4 > s_.size()) {
+            return false;
+        }
+        v = 0;
+        for (int k = 0; k < 4; ++k) {
+            const char h = s_[i_++];
+            const int d = h >= '0' && h <= '9'   ? h - '0'
+                          : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                          : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                                                 : -1;
+            if (d < 0) {
+                return false;
+            }
+            v = v * 16 + static_cast<unsigned>(d);
+        }
+        return true;
+    }
     static void Utf8(unsigned v, std::string& out) {
         if (v < 0x80) {
             out += static_cast<char>(v);
         } else if (v < 0x800) {
             out += static_cast<char>(0xC0 | v >> 6);
             out += static_cast<char>(0x80 | (v & 0x3F));
-        } else {
+        } else if (v < 0x10000) {
             out += static_cast<char>(0xE0 | v >> 12);
+            out += static_cast<char>(0x80 | (v >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (v & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | v >> 18);
+            out += static_cast<char>(0x80 | (v >> 12 & 0x3F));
             out += static_cast<char>(0x80 | (v >> 6 & 0x3F));
             out += static_cast<char>(0x80 | (v & 0x3F));
         }

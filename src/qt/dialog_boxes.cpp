@@ -82,7 +82,21 @@ void DialogBoxes::ShowError(const std::string& title, const std::string& text) {
             return;
         }
     }
-    QMessageBox::critical(nullptr, FromCp1251(title), MessageText(text));
+    if (exiting_) {
+        return;
+    }
+    // As QMessageBox::critical makes it, with a handle kept for CloseForExit.
+    QMessageBox box(QMessageBox::Critical, FromCp1251(title), MessageText(text), QMessageBox::Ok);
+    open_box_ = &box;
+    box.exec();
+    open_box_ = nullptr;
+}
+
+void DialogBoxes::CloseForExit() {
+    exiting_ = true;
+    if (open_box_) {
+        open_box_->reject();
+    }
 }
 
 }  // namespace orbilux

@@ -28,7 +28,9 @@ QString ProblemText(ConfigProblem problem, const NetworkOutputConfig& config,
 }
 
 QString DeviceText(const std::string& text) {
-    return QString::fromUtf8(TerminalSafe(text));
+    // First strong isolate ... pop directional isolate: a right-to-left name stays within itself
+    // and leaves the order of the program's text around it alone.
+    return QChar(0x2068) + QString::fromUtf8(TerminalSafe(CutOutsideText(text))) + QChar(0x2069);
 }
 
 QString NetworkStatusText(const NetworkOutputReport& r, const NetworkTexts& texts) {

@@ -32,7 +32,8 @@ QString NetworkStatusText(const NetworkOutputReport& report, const NetworkTexts&
 // The tray tooltip's line: how many outputs send, or the first one's problem; empty when no
 // output is enabled.
 QString NetworkTrayLine(const std::vector<NetworkOutputReport>& reports, const NetworkTexts& texts);
-// What a device gives (UTF-8, any bytes) as one line of text.
+// What a device gives (UTF-8, any bytes) as one line of text, cut at kOutsideTextMaxBytes and
+// isolated (U+2068 ... U+2069) so that it cannot reorder the text around it.
 QString DeviceText(const std::string& text);
 
 }  // namespace orbilux

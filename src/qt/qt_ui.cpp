@@ -184,6 +184,10 @@ std::optional<std::string> QtUi::OpenFile(const std::string& title, const std::s
     return boxes_.OpenFile(title, filter);
 }
 
+void QtUi::CloseBoxesForExit() {
+    boxes_.CloseForExit();
+}
+
 void QtUi::ShowError(const std::string& title, const std::string& text) {
     boxes_.ShowError(title, text);
 }

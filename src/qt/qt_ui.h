@@ -119,6 +119,8 @@ class QtUi final : public QObject, public WindowHost, public Dialogs {
     // when the user has closed the box. The caller must hold no engine lock: the box runs the
     // event loop, whose handlers take it.
     void ShowError(const std::string& title, const std::string& text) override;
+    // An exit from outside (SIGTERM, a logout): the open error box closes, no other opens.
+    void CloseBoxesForExit();
 
     // "desc|pattern|desc|pattern" (patterns split by ';') as a Qt filter "desc (pattern);;...".
     // A description that already ends with its patterns in parentheses is taken as it is.

@@ -92,7 +92,12 @@ struct Poll {
     std::chrono::milliseconds wait{0};
     // Set: the poll ends as soon as it holds for a datagram received (the one reply awaited).
     std::function<bool(const Received&)> enough{};
+    // Set: only the datagrams it holds for are kept (and count towards kMaxPollBytes); others
+    // on the port (a stream of ArtDmx, for one) are dropped.
+    std::function<bool(const Received&)> keep{};
 };
+// Most bytes of datagrams one poll keeps: it ends there, if `wait` has not ended it before.
+inline constexpr size_t kMaxPollBytes = 1024 * 1024;
 
 // An IPv4 interface that has a broadcast address.
 struct BroadcastInterface {

@@ -3,11 +3,16 @@
 """Stand-ins for the desktop's services on a private session bus, for the end-to-end tests:
 
   watcher          a StatusNotifierWatcher (org.kde.StatusNotifierWatcher) that items register with
-  portal [--kde]   a desktop portal (org.freedesktop.portal.Desktop) with GlobalShortcuts only;
+  portal [--kde] [--mute] [--mute-get] [--wrong-type] [--wrong-response]
+                   a desktop portal (org.freedesktop.portal.Desktop) with GlobalShortcuts only;
                    --kde answers as Plasma 5.27 does: CreateSession takes the shortcuts from its
-                   options and lists them in its reply
+                   options and lists them in its reply; --mute never sends a Response;
+                   --wrong-type lists the shortcuts as a(isy); --wrong-response sends each
+                   Response as (s); --mute-get never answers whether it offers shortcuts
 
-Both record what they were asked in a control interface (org.orbilux.Standin: Calls() returns
+  mute NAME        owns NAME and never answers a call made to it (a stuck daemon)
+
+The first two record what they were asked in a control interface (org.orbilux.Standin: Calls() returns
 the calls as JSON); the portal's Emit(signal, shortcut) sends Activated or Deactivated to the
 last session made.
 
@@ -20,6 +25,7 @@ import sys
 import time
 
 import dbus
+import dbus.lowlevel
 import dbus.service
 from dbus.mainloop.glib import DBusGMainLoop
 from gi.repository import GLib
@@ -115,6 +121,13 @@ class Request(dbus.service.Object):
         pass
 
 
+class MisshapenRequest(dbus.service.Object):
+    """A Response that is not (ua{sv})."""
+    @dbus.service.signal("org.freedesktop.portal.Request", signature="s")
+    def Response(self, text):
+        pass
+
+
 def element(sender):
     return sender[1:].replace(".", "_")
 
@@ -130,10 +143,15 @@ class Portal(Recorder):
     IFACE = "org.freedesktop.portal.GlobalShortcuts"
     ROOT = "/org/freedesktop/portal/desktop"
 
-    def __init__(self, bus, kde):
+    def __init__(self, bus, kde, mute=False, wrong_type=False, wrong_response=False,
+                 mute_get=False):
         super().__init__(bus, self.ROOT)
         self.bus = bus
         self.kde = kde
+        self.mute = mute
+        self.wrong_type = wrong_type
+        self.wrong_response = wrong_response
+        self.mute_get = mute_get
         # Session token -> shortcuts: kept from run to run, as a desktop keeps them for the
         # program's fixed session token.
         self.bound = {}
@@ -142,10 +160,19 @@ class Portal(Recorder):
 
     def answer(self, sender, options, results):
         path = f"{self.ROOT}/request/{element(sender)}/{options['handle_token']}"
-        request = Request(self.bus, path)
+        request = (MisshapenRequest if self.wrong_response else Request)(self.bus, path)
         self.requests.append(request)
 
         def respond():
+            if self.mute:
+                return False
+            if self.wrong_response:
+                request.Response("no")
+                request.remove_from_connection()
+                return False
+            if self.wrong_type and "shortcuts" in results:
+                results["shortcuts"] = dbus.Array([dbus.Struct((dbus.Int32(1), "x", dbus.Byte(2)))],
+                                                  signature="(isy)")
             request.Response(dbus.UInt32(0), dbus.Dictionary(results, signature="sv"))
             request.remove_from_connection()
             return False
@@ -190,12 +217,16 @@ class Portal(Recorder):
                 dbus.Dictionary({}, signature="sv"))
         (self.Activated if signal == "Activated" else self.Deactivated)(*args)
 
-    @dbus.service.method(PROPS, in_signature="ss", out_signature="v")
-    def Get(self, interface, name):
+    @dbus.service.method(PROPS, in_signature="ss", out_signature="v",
+                         async_callbacks=("reply", "error"))
+    def Get(self, interface, name, reply, error):
+        if self.mute_get:
+            return  # never answered
         if interface != self.IFACE or name != "version":
-            raise dbus.exceptions.DBusException(
-                "no such property", name="org.freedesktop.DBus.Error.UnknownProperty")
-        return dbus.UInt32(1)
+            error(dbus.exceptions.DBusException(
+                "no such property", name="org.freedesktop.DBus.Error.UnknownProperty"))
+            return
+        reply(dbus.UInt32(1))
 
 
 def client(bus, what, *args):
@@ -247,11 +278,26 @@ def main():
         return
     DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
+    if sys.argv[1] == "mute":
+        name = dbus.service.BusName(sys.argv[2], bus)
+
+        def swallow(connection, message):
+            if message.get_type() == 1 and message.get_destination() in (sys.argv[2],
+                                                                        bus.get_unique_name()):
+                return dbus.lowlevel.HANDLER_RESULT_HANDLED  # no reply, ever
+            return dbus.lowlevel.HANDLER_RESULT_NOT_YET_HANDLED
+        bus.add_message_filter(swallow)
+        print("ready", flush=True)
+        GLib.MainLoop().run()
+        return
     if sys.argv[1] == "watcher":
         service = Watcher(bus)
         name = dbus.service.BusName("org.kde.StatusNotifierWatcher", bus)
     else:
-        service = Portal(bus, kde="--kde" in sys.argv[2:])
+        service = Portal(bus, kde="--kde" in sys.argv[2:], mute="--mute" in sys.argv[2:],
+                         wrong_type="--wrong-type" in sys.argv[2:],
+                         wrong_response="--wrong-response" in sys.argv[2:],
+                         mute_get="--mute-get" in sys.argv[2:])
         name = dbus.service.BusName("org.freedesktop.portal.Desktop", bus)
     print("ready", flush=True)
     GLib.MainLoop().run()

@@ -261,6 +261,64 @@ class PortalHotKeysTest(unittest.TestCase):
         # Once: the portal's Activated, not the X key as well.
         self.assertEqual(saved_mode(self.desk), 2)
 
+    def test_a_portal_that_misanswers_leaves_the_keys_working(self):
+        # (stand-in flags, what the log says once, whether the X keys take over)
+        cases = [(("--kde", "--wrong-type"), 'read as no answer', False),
+                 (("--mute",), "no Response in 5 s", True),
+                 (("--wrong-response",), 'a Response of signature "s"', True)]
+        for args, says, through_x in cases:
+            with self.subTest(portal=args):
+                self.make("portal", *args)
+                self.desk.start_program()
+                if through_x:
+                    self.assertTrue(wait_for(lambda: says in program_log(self.desk), 10),
+                                    program_log(self.desk))
+                    press_shift_alt_f7(self.desk)
+                else:
+                    self.assertTrue(wait_for(lambda: "the desktop portal has the shortcuts" in
+                                             program_log(self.desk), 10), program_log(self.desk))
+                    bus_call(self.desk, "emit", "Activated", "next-mode")
+                    bus_call(self.desk, "emit", "Deactivated", "next-mode")
+                    time.sleep(1.0)
+                self.assertEqual(self.desk.exit_program(), 0)
+                self.assertGreaterEqual(saved_mode(self.desk), 2)
+                self.assertEqual(program_log(self.desk).count(says), 1, program_log(self.desk))
+                self.desk.close()
+
+    def test_the_start_does_not_wait_for_the_portal(self):
+        self.make("portal", "--mute-get")
+        self.desk.start_program()  # returns once the tray icon is there
+        self.assertNotIn("hot keys", program_log(self.desk),
+                         "the start waited for the portal's answer")
+        self.assertTrue(wait_for(lambda: "work only while an X window has the focus" in
+                                 program_log(self.desk), 10), program_log(self.desk))
+        press_shift_alt_f7(self.desk)
+        self.assertEqual(self.desk.exit_program(), 0)
+        self.assertGreaterEqual(saved_mode(self.desk), 2)
+
+    def test_a_portal_that_ends_and_returns_gets_the_session_again(self):
+        self.make("portal")
+        self.start()
+        portal = self.desk.procs[-2]  # the stand-in, started before the program
+        portal.terminate()
+        portal.wait(5)
+        self.assertTrue(wait_for(lambda: "the desktop portal has ended" in program_log(self.desk),
+                                 5), program_log(self.desk))
+        press_shift_alt_f7(self.desk)  # X's keys meanwhile
+        start_standin(self.desk, "portal")
+        self.assertTrue(wait_for(lambda: calls(self.desk, PORTAL, "CreateSession"), 10),
+                        "the new portal got no CreateSession:\n" + program_log(self.desk))
+        self.assertTrue(wait_for(lambda: program_log(self.desk).count(
+            "the desktop portal has the shortcuts") == 2, 10), program_log(self.desk))
+        bus_call(self.desk, "emit", "Activated", "next-mode")
+        bus_call(self.desk, "emit", "Deactivated", "next-mode")
+        time.sleep(1.0)
+        self.assertEqual(self.desk.exit_program(), 0)
+        self.assertGreaterEqual(saved_mode(self.desk), 3, "X's key and the new portal's each step")
+        log = program_log(self.desk)
+        self.assertEqual(log.count("the desktop portal has ended"), 1, log)
+        self.assertEqual(log.count("the desktop portal is back"), 1, log)
+
     def test_without_the_portal_the_x_hot_keys_work_and_the_log_says_where(self):
         cases = [("wayland", "work only while an X window has the focus"),
                  ("x11", "hot keys: Shift+Alt+F6..F8 through X")]

@@ -182,6 +182,38 @@ class NetworkTest(unittest.TestCase):
         self.assertEqual(log.count("inactive, unknown protocol"), 1, log)
 
 
+    def test_sigterm_while_the_dialog_tests_ends_cleanly(self):
+        network = ("[Output1]\r\nProtocol = sACN\r\nUniverse = " + str(MULTICAST_UNIVERSE) +
+                   "\r\n")
+        files = {"setting.dat": settings(Language="English", Preset="t",
+                                         AudioSource="null.monitor"),
+                 "LedColor.dat": LED_COLORS, "effect.sdu": EFFECTS, "network.dat": network,
+                 "t.patt": settings(Bright=15, Level=35, ARU=35,
+                                    **{"EFFECT CMU": 1, "EFFECT SDU": 0, "EFFECT DELAY": 0})}
+        desk = Desktop("network-test-exit", data_files=("effect.sdu", "English.lng"), files=files)
+        self.addCleanup(desk.close)
+        desk.start_program()
+        desk.menu(*Desktop.MENU_NETWORK)
+        self.assertTrue(wait_for(lambda: desk.window_ids("Network lights", visible_only=True), 5),
+                        "no Network lights window")
+        dialog = desk.window_ids("Network lights", visible_only=True)[0]
+
+        # Silence: a lit slot is the test's, which walks through all 18.
+        def lit():
+            while select.select([self.listener], [], [], 0.05)[0]:
+                if any(self.listener.recv(2048)[127:144]):
+                    return True
+            return False
+        start = time.monotonic()
+        while time.monotonic() - start < 1.0:
+            self.assertFalse(lit(), "a slot past the first lit before Test")
+        # Test, the third button of the row above Save and Close.
+        desk.click(dialog, 224, desk.geometry(dialog)["h"] - 58)
+        self.assertTrue(wait_for(lit, 5), "Test lit no slot")
+        desk.program.send_signal(signal.SIGTERM)
+        self.assertEqual(desk.program.wait(10), 0)
+
+
 class OutOfDescriptorsTest(unittest.TestCase):
     def test_outputs_past_the_descriptor_limit_leave_the_window_and_the_exit_working(self):
         if os.environ.get("ORBILUX_IN_PRIVATE_NETWORK") != "1":
@@ -375,7 +407,9 @@ class FindLightsTest(unittest.TestCase):
         self.assertEqual(os.listdir(self.work), [], "a file was written")
         return r
 
-    NODE = f"Art-Net\t{PEER}\tStage-DMX (universe 0)"
+    # Listed by the address its reply came from: olad shares this namespace with the program, so
+    # its broadcast reply leaves from the subnet's first address, not from the peer's it claims.
+    NODE = "Art-Net\t192.0.2.1\tStage-DMX (universe 0)"
 
     def test_lists_the_strip_and_the_node(self):
         from private_mdns import PrivateMdns
@@ -420,6 +454,31 @@ class FindLightsTest(unittest.TestCase):
         r = self.find(mdns.env(), "--interface", "orbx0")
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual(r.stdout.splitlines(), [self.NODE])
+
+    def test_an_mdns_daemon_that_never_answers_holds_find_no_longer_than_its_bound(self):
+        from dbus_helpers import DEBIAN_PYTHON, STANDINS
+        from private_mdns import PrivateMdns
+        mdns = PrivateMdns()
+        self.addCleanup(mdns.close)
+        self.assertTrue(wait_for(lambda: os.path.exists(mdns.socket), 5))
+        env = mdns.env()
+        env["DBUS_SESSION_BUS_ADDRESS"] = env["DBUS_SYSTEM_BUS_ADDRESS"]
+        stuck = subprocess.Popen([DEBIAN_PYTHON, STANDINS, "mute", "org.freedesktop.Avahi"],
+                                 env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                 text=True)
+        self.addCleanup(stuck.wait, 10)
+        self.addCleanup(stuck.terminate)
+        self.assertEqual(stuck.stdout.readline().strip(), "ready")
+        start = time.monotonic()
+        r = self.find(mdns.env())
+        took = time.monotonic() - start
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout.splitlines(), [self.NODE])
+        self.assertEqual(r.stderr.splitlines(), ["orbilux: WLED strips could not be looked for: "
+                                                 "the mDNS daemon did not answer in time"])
+        # Find's own bound is 5 s; a hung browse without it lasts Avahi's own 25 s and more.
+        # The margin is for a loaded machine's start and end of the process.
+        self.assertLess(took, 15.0)
 
 
 if __name__ == "__main__":

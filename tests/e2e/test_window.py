@@ -114,8 +114,9 @@ class WindowTest(unittest.TestCase):
         self.assertTrue(self.desk.exists(".patt"))
 
     def test_signal_during_the_start_up_box_keeps_the_wiring_and_preset(self):
-        # A logout while start-up's box about a missing effects file is open must not write
-        # defaults over the stored settings: the exit waits until start-up has read them.
+        # A logout while start-up's box about a missing effects file is open closes the box and
+        # ends, and writes no defaults over the stored settings: the exit waits until start-up
+        # has read them.
         self.desk.close()
         self.setUp(data_files=())
         self.desk.write("setting.dat", "OUT1 = 5\r\nKEY_LED = 1\r\nPreset = p\r\n")
@@ -125,9 +126,7 @@ class WindowTest(unittest.TestCase):
         self.assertTrue(wait_for(lambda: self.desk.window_ids(box, visible_only=True), 10))
         for sig in (signal.SIGTERM, signal.SIGHUP):
             self.desk.program.send_signal(sig)
-        time.sleep(0.5)
-        self.assertTrue(self.desk.close_message_box(box))
-        self.assertEqual(self.desk.program.wait(10), 0)
+        self.assertEqual(self.desk.program.wait(10), 0, "the box held the exit")
         settings = self.desk.read("setting.dat").decode("cp1251")
         self.assertIn("OUT1 = 5\r\n", settings)
         self.assertIn("KEY_LED = 1\r\n", settings)

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "log/log.h"
 #include "model/network_output.h"
 #include "network/artpoll_packet.h"
 #include "network/status_line.h"
@@ -99,6 +100,13 @@ TEST(WledInfo, ReadsNameVersionAndLedCount) {
         {R"({"name":"x","ver":"0.15.0","leds":{"count":-5}})", WledInfo{"x", "0.15.0", 0}},
         {R"({"name":"x","ver":"1","leds":{"count":2.5}})", WledInfo{"x", "1", 0}},
         {R"({"name":"x","ver":"1","leds":{"count":99999999999999999999}})", WledInfo{"x", "1", 0}},
+        {R"({"ver":"1","name":"\ud83d\ude00 \uD83D\uDE00"})",
+         WledInfo{"\xF0\x9F\x98\x80 \xF0\x9F\x98\x80", "1", 0}},
+        {R"({"ver":"1","name":"a\ud83db\ude00\ud83d\u0041"})", WledInfo{"a\xEF\xBF\xBD"
+                                                                        "b\xEF\xBF\xBD\xEF\xBF\xBD"
+                                                                        "A",
+                                                                        "1", 0}},  // lone halves
+        {R"({"ver":"1","name":"\ud83d\uZZZZ"})", std::nullopt},
         {R"({"name":"no leds, no version"})", std::nullopt},
         {R"({"ver":"0.14.4","leds":{"count":60})", std::nullopt},  // cut short
         {R"([{"ver":"0.14.4"}])", std::nullopt},
@@ -135,6 +143,8 @@ TEST(StatusLine, SaysWhatTheHostAndTheDeviceSaid) {
     const DeviceInfo node{DeviceInfo::Answer::Answered, false, "Stage\x1B[2J", "", 0};
     const DeviceInfo none{DeviceInfo::Answer::NoAnswer, false, "", "", 0};
     const DeviceInfo unasked;
+    DeviceInfo huge = kitchen;
+    huge.name = std::string(54000, 'K');
     struct Case {
         NetworkOutputReport report;
         std::string line;
@@ -146,7 +156,11 @@ TEST(StatusLine, SaysWhatTheHostAndTheDeviceSaid) {
          "sending to Kitchen (WLED 0.14.4, 54 LEDs)"},
         {{shifted, NetState::Sending, ConfigProblem::None, exact},
          "sending to Kitchen (WLED 0.14.4, 54 LEDs); the strip has 54 LEDs; 53 are lit"},
-        {{art, NetState::Sending, ConfigProblem::None, node}, "sending to node Stage\\x1b[2J"},
+        // Escaped by the log, once.
+        {{art, NetState::Sending, ConfigProblem::None, node}, "sending to node Stage\x1b[2J"},
+        {{ddp, NetState::Sending, ConfigProblem::None, huge},
+         "sending to " + std::string(80, 'K') +
+             "...[53920 bytes cut] (WLED 0.14.4, 60 LEDs); the strip has 60 LEDs; 54 are lit"},
         {{art, NetState::Sending, ConfigProblem::None, none},
          "sending (no answer from the device)"},
         {{ddp, NetState::Sending, ConfigProblem::None, unasked}, "sending"},
@@ -164,6 +178,10 @@ TEST(StatusLine, SaysWhatTheHostAndTheDeviceSaid) {
     for (const Case& c : cases) {
         EXPECT_EQ(StatusLine(c.report), c.line);
     }
+    std::string logged;
+    Log log(LogLevel::Info, [&](std::string_view line) { logged = line; });
+    log.Info(StatusLine({art, NetState::Sending, ConfigProblem::None, node}));
+    EXPECT_EQ(logged, "orbilux: info: sending to node Stage\\x1b[2J\n");
 }
 
 }  // namespace

@@ -564,6 +564,45 @@ TEST(RealNetwork, OnlyTheBroadcastPollBroadcastsAndTheReplyPortIsHeldOnlyWhileWa
     close(alone);
 }
 
+// A stream of other datagrams on the reply port (a node broadcasting ArtDmx) neither ends the
+// poll nor hides the one reply awaited after it.
+TEST(RealNetwork, APollKeepsOnlyWhatItWaitsForHoweverMuchElseArrives) {
+    REQUIRE_PRIVATE_NETWORK();
+    constexpr uint16_t kPollPort = 7103, kReplyPort = 7104;
+    PosixNetwork network;
+    Poll poll;
+    poll.to = "192.0.2.2";
+    poll.port = kPollPort;
+    poll.datagram = {1};
+    poll.reply_port = kReplyPort;
+    poll.local = "192.0.2.1";
+    poll.wait = std::chrono::milliseconds(1500);
+    poll.keep = [](const Received& r) { return !r.bytes.empty() && r.bytes[0] == 9; };
+    std::thread streamer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(kReplyPort);
+        inet_pton(AF_INET, "192.0.2.1", &to.sin_addr);
+        const uint8_t other[530] = {7};
+        for (int i = 0; i < 3000; ++i) {
+            sendto(fd, other, sizeof other, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+            if (i % 100 == 99) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        const uint8_t reply[] = {9, 1};
+        sendto(fd, reply, sizeof reply, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        close(fd);
+    });
+    const auto got = network.PollUnicast(poll);
+    streamer.join();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].bytes, (Bytes{9, 1}));
+    EXPECT_EQ(got[0].from, "192.0.2.1");
+}
+
 // A closed port that opens: the status clears, and says so once.
 TEST(RealNetwork, AnErrorOfEarlierSendsClearsWhenSendingWorksAgain) {
     REQUIRE_PRIVATE_NETWORK();

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/linux/files/linux_file_system.h"
+#include "support/other_user.h"
 
 namespace orbilux {
 namespace {
@@ -246,6 +247,24 @@ TEST_F(DataFolderTest, AFolderTheUserMadeReadOnlyIsStillUsed) {
     EXPECT_EQ(Read(user() / "Party.patt"), "mine");
     // The record itself can be written, in place, as a settings file there would be.
     EXPECT_NE(Read(user() / kShippedRecord)->find("\n- Party.patt\n"), std::string::npos);
+}
+
+// A portable folder the program may not write into says so; one it may write into says nothing.
+TEST_F(DataFolderTest, AReadOnlyPortableFolderSaysSettingsWillNotBeSaved) {
+    // Where another user may reach it: the check runs as one who does not own it.
+    const fs::path portable =
+        fs::temp_directory_path() / ("orbilux-portable-" + std::to_string(getpid()));
+    fs::create_directory(portable);
+    const std::string folder = portable.string();
+    fs::permissions(portable, fs::perms::all);
+    EXPECT_TRUE(test_support::RunUnprivileged([&] { return PortableFolderNote(folder).empty(); }));
+    fs::permissions(portable, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    const std::string expected = "cannot write into the program folder " + folder +
+                                 ", settings will not be saved: Permission denied";
+    EXPECT_TRUE(
+        test_support::RunUnprivileged([&] { return PortableFolderNote(folder) == expected; }));
+    fs::remove(portable);
 }
 
 TEST_F(DataFolderTest, ACopyCutShortByACrashIsRemovedAtTheNextStartALiveOneIsNot) {

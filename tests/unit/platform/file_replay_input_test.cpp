@@ -139,6 +139,84 @@ TEST(FileReplayInput, PlaysInRealTimeAndLoops) {
     EXPECT_GT(quiet_reads, 15);
 }
 
+// A one-second file whose every sample is its own index: the newest sample read is the play
+// position, which must follow the clock since the file was opened (and wrap each second).
+TEST(FileReplayInput, ThePositionFollowsTheClock) {
+    const std::string path = TempPath("ramp.wav");
+    {
+        SF_INFO info{};
+        info.samplerate = kSampleRate;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(f, nullptr);
+        std::vector<short> data(kSampleRate);
+        for (int i = 0; i < kSampleRate; ++i) {
+            data[static_cast<size_t>(i)] = static_cast<short>(i);
+        }
+        sf_write_short(f, data.data(), static_cast<sf_count_t>(data.size()));
+        sf_close(f);
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto before_open = Clock::now();
+    std::string error;
+    auto input = FileReplayInput::Open(path, error);
+    const auto after_open = Clock::now();
+    ASSERT_NE(input, nullptr) << error;
+    ASSERT_TRUE(WaitDecoded(*input));
+    std::filesystem::remove(path);
+    const auto samples = [](Clock::duration d) {
+        return std::chrono::duration<double>(d).count() * kSampleRate;
+    };
+    std::vector<int16_t> last(100);
+    for (int i = 0; i < 12; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(130));
+        const auto read_from = Clock::now();
+        ASSERT_TRUE(input->LatestSamples(last.data(), last.size()));
+        const auto read_to = Clock::now();
+        // Between the least and the most time that can have passed, a sample of slack.
+        const double low = samples(read_from - after_open) - 1;
+        const double high = samples(read_to - before_open) + 1;
+        const double at = last.back();
+        const double turns = std::floor(low / kSampleRate);
+        const bool within =
+            (at + turns * kSampleRate >= low && at + turns * kSampleRate <= high) ||
+            (at + (turns + 1) * kSampleRate >= low && at + (turns + 1) * kSampleRate <= high);
+        EXPECT_TRUE(within) << "read " << at << ", expected within " << low << ".." << high;
+    }
+}
+
+// The tray's word for the input: sound for a tone, silence for a file of zeros.
+TEST(FileReplayInput, StateTellsSoundFromSilence) {
+    struct Case {
+        const char* name;
+        short value;
+        SoundInputState state;
+    };
+    const Case cases[] = {{"zeros.wav", 0, SoundInputState::Silent},
+                          {"loud.wav", 12000, SoundInputState::Sound}};
+    for (const Case& c : cases) {
+        const std::string path = TempPath(c.name);
+        {
+            SF_INFO info{};
+            info.samplerate = kSampleRate;
+            info.channels = 1;
+            info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+            SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+            ASSERT_NE(f, nullptr);
+            std::vector<short> data(kSampleRate, c.value);
+            sf_write_short(f, data.data(), static_cast<sf_count_t>(data.size()));
+            sf_close(f);
+        }
+        std::string error;
+        auto input = FileReplayInput::Open(path, error);
+        ASSERT_NE(input, nullptr) << error;
+        ASSERT_TRUE(WaitDecoded(*input));
+        std::filesystem::remove(path);
+        EXPECT_EQ(input->State(), c.state) << c.name;
+    }
+}
+
 TEST(FileReplayInput, UnreadableFilesAreRefusedWithTheirName) {
     const std::string corrupt = TempPath("corrupt.wav");
     {

@@ -185,6 +185,74 @@ TEST(LedClassLamps, ASaveWhileDrivenKeepsWhatWasSavedBefore) {
     EXPECT_EQ(tree.Trigger("input3::capslock"), "kbd-capslock");
 }
 
+// Switched off, a lamp changed by the user, switched on and off again: what goes back is the
+// user's new state, not the one saved the first time.
+TEST(LedClassLamps, EachSwitchOnSavesAfresh) {
+    LedTree tree;
+    LedClassLamps lamps(RealFiles(), tree.Root());
+    KeyboardLeds leds(lamps);
+    leds.SaveLockStates();
+    leds.DriveKeyboardLamps(true, 1, 1, 1);
+    leds.RestoreLockStates();
+    tree.Add({"input3::numlock", "1\n", "1\n", "none [kbd-capslock]\n"});
+    leds.SaveLockStates();
+    leds.DriveKeyboardLamps(true, 0, 0, 0);
+    leds.RestoreLockStates();
+    EXPECT_EQ(tree.Brightness("input3::numlock"), "1");
+    EXPECT_EQ(tree.Trigger("input3::numlock"), "kbd-capslock");
+}
+
+// A run that ends without its restore (killed, crashed) leaves its saved state in a file of its
+// own; the next run puts it back before anything else, and a clean restore leaves no file.
+TEST(LedClassLamps, ARunEndedWithoutRestoreIsPutBackByTheNext) {
+    TempFolder runtime;
+    const std::string saved = runtime.PathOf("orbilux-lamps.saved");
+    LedTree tree;
+    const auto before = tree.Snapshot();
+    {
+        LedClassLamps lamps(RealFiles(), tree.Root(), saved);
+        EXPECT_FALSE(lamps.PutBackLeftState());
+        KeyboardLeds leds(lamps);
+        leds.SaveLockStates();
+        EXPECT_FALSE(fs::exists(saved)) << "written before any drive";
+        leds.DriveKeyboardLamps(true, 1, 1, 1);
+        ASSERT_TRUE(fs::exists(saved));
+        EXPECT_EQ(tree.Trigger("input3::numlock"), "none");
+    }  // killed: no restore
+    LedClassLamps next(RealFiles(), tree.Root(), saved);
+    EXPECT_TRUE(next.PutBackLeftState());
+    EXPECT_FALSE(fs::exists(saved));
+    EXPECT_EQ(tree.Trigger("input3::numlock"), "kbd-numlock");
+    EXPECT_EQ(tree.Brightness("input3::numlock"), "0");
+    EXPECT_EQ(tree.Trigger("input3::capslock"), "kbd-capslock");
+    EXPECT_EQ(tree.Brightness("input3::capslock"), "1");
+    EXPECT_EQ(tree.Trigger("input7::capslock"), "kbd-capslock");
+
+    KeyboardLeds leds(next);
+    leds.SaveLockStates();
+    leds.DriveKeyboardLamps(true, 1, 0, 1);
+    leds.RestoreAtExit();
+    EXPECT_FALSE(fs::exists(saved)) << "left after a clean restore";
+    EXPECT_EQ(tree.Trigger("input3::numlock"), "kbd-numlock");
+}
+
+TEST(LedClassLamps, SavedStateFileReadsBackOnlyKeyboardLampsAndPlainValues) {
+    const std::vector<SavedLed> leds = {{"input3::numlock", "0", "kbd-numlock"},
+                                        {"input12::scrolllock", "255", "none"}};
+    EXPECT_EQ(EncodeSavedLeds(leds),
+              "input3::numlock\t0\tkbd-numlock\ninput12::scrolllock\t255\tnone\n");
+    EXPECT_EQ(DecodeSavedLeds(EncodeSavedLeds(leds)), leds);
+    const std::string bad =
+        "../../etc::numlock\t1\tnone\n"  // not a lamp's name
+        "input3::capslock\tx\tnone\n"    // not a number
+        "input3::capslock\t1\tkbd capslock\n"
+        "input3::capslock\t1\t\n"
+        "input3::capslock\t1\n"
+        "input4::numlock\t1\ttimer\n"
+        "input5::numlock\t1\tcut";  // no line end: written halfway
+    EXPECT_EQ(DecodeSavedLeds(bad), (std::vector<SavedLed>{{"input4::numlock", "1", "timer"}}));
+}
+
 TEST(LedClassLamps, AKeyboardPluggedInIsDrivenFromTheNextSave) {
     LedTree tree;
     LedClassLamps lamps(RealFiles(), tree.Root());

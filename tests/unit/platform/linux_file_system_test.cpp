@@ -449,6 +449,9 @@ TEST(LinuxFileSystemWriteInPlace, WritesOverAnExistingRegularFileOnly) {
     const std::string file = folder.Write("brightness", "255\n");
     ASSERT_EQ(mkfifo(folder.PathOf("fifo").c_str(), 0600), 0);
     fs::create_directory(folder.PathOf("dir"));
+    // A user's file behind a link where an attribute should be (sysfs has regular files only).
+    folder.Write("notes.txt", "mine\n");
+    fs::create_symlink(folder.PathOf("notes.txt"), folder.PathOf("linked"));
     struct Case {
         const char* name;
         const char* bytes;
@@ -460,7 +463,8 @@ TEST(LinuxFileSystemWriteInPlace, WritesOverAnExistingRegularFileOnly) {
         {"brightness", "1", 0, "1"},       {"brightness", "none", 0, "none"},
         {"missing", "1", ENOENT, nullptr}, {"missing", "", ENOENT, nullptr},
         {"fifo", "1", ENXIO, nullptr},  // no reader: refused at once, never waited on
-        {"dir", "1", EISDIR, nullptr},
+        {"dir", "1", EISDIR, nullptr},     {"linked", "0", ELOOP, nullptr},
+        {"linked", "", ELOOP, nullptr},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(b.files.WriteInPlace(folder.PathOf(c.name), c.bytes), c.error) << c.name;
@@ -470,6 +474,7 @@ TEST(LinuxFileSystemWriteInPlace, WritesOverAnExistingRegularFileOnly) {
             EXPECT_FALSE(fs::exists(folder.PathOf(c.name))) << c.name;
         }
     }
+    EXPECT_EQ(folder.Read("notes.txt"), "mine\n") << "written through the link";
     // As a user who may read it and not write it: refused, also by the probe, and left whole.
     OpenToEveryone(folder);
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);

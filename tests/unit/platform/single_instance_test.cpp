@@ -144,6 +144,19 @@ TEST_F(SingleInstanceTest, SecondProcessIsRefusedWhileTheFirstHoldsTheLock) {
     EXPECT_EQ(TryInChild("Orbilux"), kRuns);  // released with the object
 }
 
+// A lock that cannot be taken at all (a FIFO or a link at its path) is no second copy: the
+// program runs, as it does without a lock.
+TEST_F(SingleInstanceTest, ALockThatCannotBeTakenIsNoSecondCopy) {
+    const std::string lock = folder_ + "/Orbilux.lock";
+    ASSERT_EQ(mkfifo(lock.c_str(), 0600), 0);
+    EXPECT_EQ(TryInChild("Orbilux"), kRuns);
+    ASSERT_EQ(unlink(lock.c_str()), 0);
+    fs::create_symlink(folder_ + "/elsewhere", lock);
+    EXPECT_EQ(TryInChild("Orbilux"), kRuns);
+    EXPECT_FALSE(fs::exists(folder_ + "/elsewhere")) << "made through the link";
+    ASSERT_EQ(unlink(lock.c_str()), 0);
+}
+
 TEST_F(SingleInstanceTest, TheSystemReleasesTheLockOfAKilledProcess) {
     ASSERT_EQ(Hold(Start{folder_, {}}), kRuns);
     {

@@ -476,11 +476,19 @@ TEST(NetworkDialogTest, StatusesAreWordedAsInTheLog) {
           NetState::NoDaemon, NetState::SendFailed, NetState::HostDown, NetState::Broadcast}) {
         reports.push_back({ddp, s, ConfigProblem::None});
     }
+    // The window isolates what a device says (U+2068 .. U+2069); the words are the log's.
+    const auto shown = [&](const NetworkOutputReport& r) {
+        return NetworkStatusText(r, en.texts)
+            .remove(QChar(0x2068))
+            .remove(QChar(0x2069))
+            .toStdString();
+    };
     for (const NetworkOutputReport& r : reports) {
-        EXPECT_EQ(NetworkStatusText(r, en.texts).toStdString(), StatusLine(r));
+        EXPECT_EQ(shown(r), StatusLine(r));
     }
-    EXPECT_EQ(NetworkStatusText(reports[0], en.texts).toStdString(),
+    EXPECT_EQ(shown(reports[0]),
               "sending to Kitchen %2 (WLED 0.14.4, 60 LEDs); the strip has 60 LEDs; 54 are lit");
+    EXPECT_TRUE(NetworkStatusText(reports[0], en.texts).contains(QChar(0x2068)));
 }
 
 // Every header whole, in both languages, with a row of each protocol; the values of the layout

@@ -1512,10 +1512,14 @@ TEST_F(QtUiTest, NetworkDialogFindsLightsAndAddsTheChosenOnes) {
     ASSERT_EQ(list->topLevelItemCount(), 2);
     EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("DDP"));
     EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("192.0.2.2"));
-    EXPECT_EQ(list->topLevelItem(0)->text(2),
-              QStringLiteral("Kitchen (WLED 0.14.4; светодиодов: 60, по 3 на канал, не горят: 6)"));
-    EXPECT_EQ(list->topLevelItem(1)->text(2), QStringLiteral("Stage-DMX (вселенная 291)"));
-    EXPECT_EQ(window->Note()->text(), QStringLiteral("Ленты WLED не искались: Daemon not running"));
+    EXPECT_EQ(
+        list->topLevelItem(0)->text(2),
+        QStringLiteral("\u2068Kitchen\u2069 (WLED \u20680.14.4\u2069; светодиодов: 60, по 3 на "
+                       "канал, не горят: 6)"));
+    EXPECT_EQ(list->topLevelItem(1)->text(2),
+              QStringLiteral("\u2068Stage-DMX\u2069 (вселенная 291)"));
+    EXPECT_EQ(window->Note()->text(),
+              QStringLiteral("Ленты WLED не искались: \u2068Daemon not running\u2069"));
 
     const int rows = dialog->Table()->rowCount();
     list->topLevelItem(0)->setSelected(true);
@@ -1554,6 +1558,12 @@ TEST_F(QtUiTest, NetworkDialogShowsWhatTheHostAndTheDeviceSaid) {
                              "che\n",
                              "0.14.4", 60};
     const DeviceInfo node{DeviceInfo::Answer::Answered, false, "Stage-DMX", "", 0};
+    // A right-to-left override, and a name in a right-to-left script.
+    const DeviceInfo mirror{DeviceInfo::Answer::Answered, false,
+                            "a\xE2\x80\xAE"
+                            "b",
+                            "", 0};
+    const DeviceInfo hebrew{DeviceInfo::Answer::Answered, false, "\xD7\xA9\xD7\x9C", "", 0};
     const DeviceInfo none{DeviceInfo::Answer::NoAnswer, false, "", "", 0};
     const DeviceInfo unasked;
     struct Case {
@@ -1567,10 +1577,14 @@ TEST_F(QtUiTest, NetworkDialogShowsWhatTheHostAndTheDeviceSaid) {
         {{art, NetState::Broadcast, ConfigProblem::None, unasked},
          QStringLiteral("адрес широковещательный: введите адрес самого узла")},
         {{ddp, NetState::Sending, ConfigProblem::None, kitchen},
-         QStringLiteral("отправка на Küche\\x0a (WLED 0.14.4, светодиодов: 60); в ленте "
-                        "светодиодов: 60; горят: 54")},
+         QStringLiteral("отправка на \u2068Küche\\x0a\u2069 (WLED \u20680.14.4\u2069, "
+                        "светодиодов: 60); в ленте светодиодов: 60; горят: 54")},
         {{art, NetState::Sending, ConfigProblem::None, node},
-         QStringLiteral("отправка на узел Stage-DMX")},
+         QStringLiteral("отправка на узел \u2068Stage-DMX\u2069")},
+        {{art, NetState::Sending, ConfigProblem::None, mirror},
+         QStringLiteral("отправка на узел \u2068a\\xe2\\x80\\xaeb\u2069")},
+        {{art, NetState::Sending, ConfigProblem::None, hebrew},
+         QStringLiteral("отправка на узел \u2068\u05e9\u05dc\u2069")},
         {{art, NetState::Sending, ConfigProblem::None, none},
          QStringLiteral("отправка (устройство не отвечает)")},
     };

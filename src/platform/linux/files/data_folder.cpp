@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/files/data_folder.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
@@ -228,6 +230,16 @@ FillReport FillUserFolder(FileSystem& files, const std::string& shipped, const s
     return report;
 }
 
+std::string PortableFolderNote(const std::string& program_folder) {
+    // access() answers for this process: its user, and a file system mounted read-only.
+    if (access(program_folder.c_str(), W_OK) == 0) {
+        return {};
+    }
+    return WithErrno(
+        "cannot write into the program folder " + program_folder + ", settings will not be saved",
+        errno);
+}
+
 StartFolders EnterDataFolder(LinuxFileSystem& files, Log& log) {
     const std::string program = ProgramFolder(files);
     StartFolders folders;
@@ -236,6 +248,9 @@ StartFolders EnterDataFolder(LinuxFileSystem& files, Log& log) {
         ChooseFolders(files, program, ORBILUX_SHIPPED_FROM_BIN, ConfigHome());
     if (choice.layout == FolderLayout::Portable) {
         log.Debug("portable program folder " + program);
+        if (const std::string note = PortableFolderNote(program); !note.empty()) {
+            log.Warn(note);
+        }
         return folders;
     }
     folders.layout = FolderLayout::Installed;

@@ -63,6 +63,10 @@ struct StartFolders {
     bool first_start = false;  // Installed, the user's folder entered, and it was fresh
 };
 
+// A portable program folder the program cannot write into (a read-only medium, another user's
+// folder): the line that says its settings will not be saved; empty when it may write there.
+std::string PortableFolderNote(const std::string& program_folder);
+
 // The program's first call: chooses the layout from the running executable and, when installed,
 // fills the user's folder and enters it, before anything reads a file. When that folder cannot be
 // made or entered, the shipped folder is entered instead and `files` is told to refuse writes

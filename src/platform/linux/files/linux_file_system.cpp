@@ -385,9 +385,11 @@ std::optional<std::vector<FolderEntry>> LinuxFileSystem::List(const std::string&
 }
 
 int LinuxFileSystem::WriteInPlace(const std::string& path, std::string_view bytes) {
-    // No O_CREAT: only a file that is there. O_TRUNC only with something to write, so the probe
-    // of an empty write leaves an ordinary file as it was.
-    const int flags = O_WRONLY | kReadFlags | (bytes.empty() ? 0 : O_TRUNC);
+    // No O_CREAT: only a file that is there. No final symlink: an attribute is a regular file,
+    // and a link there may lead to any file of the user's. Emptied only once it is known to be a
+    // regular file, and only with something to write, so the probe of an empty write leaves an
+    // ordinary file as it was.
+    const int flags = O_WRONLY | O_NOFOLLOW | kReadFlags;
     const int fd = open(path.c_str(), flags);
     if (fd < 0) {
         return errno;
@@ -398,6 +400,8 @@ int LinuxFileSystem::WriteInPlace(const std::string& path, std::string_view byte
         error = errno;
     } else if (!S_ISREG(st.st_mode)) {
         error = EINVAL;  // a FIFO or device opened without blocking: never written to
+    } else if (!bytes.empty() && ftruncate(fd, 0) != 0 && errno != EINVAL) {
+        error = errno;  // a kernel attribute cannot be truncated, nor needs to be (EINVAL)
     } else if (!bytes.empty()) {
         // One write: a kernel attribute takes each write as one whole value.
         ssize_t n = 0;

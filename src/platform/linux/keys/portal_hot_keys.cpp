@@ -7,10 +7,12 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QList>
 #include <algorithm>
 
+#include "hotkeys/hot_key_path.h"
 #include "text/cp1251.h"
 
 namespace orbilux::portal {
@@ -56,16 +58,7 @@ const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 const QString kRequestInterface = QStringLiteral("org.freedesktop.portal.Request");
 
-ShortcutList ListIn(const QVariantMap& results) {
-    ShortcutList list;
-    const QVariant value = results.value(QStringLiteral("shortcuts"));
-    if (value.canConvert<QDBusArgument>()) {
-        value.value<QDBusArgument>() >> list;
-    } else if (value.canConvert<ShortcutList>()) {
-        list = value.value<ShortcutList>();
-    }
-    return list;
-}
+const QString kShortcutsSignature = QStringLiteral("a(sa{sv})");
 
 QString Utf8(const std::string& text) {
     return QString::fromStdString(text);
@@ -90,15 +83,6 @@ std::unique_ptr<PortalHotKeys> PortalHotKeys::Connect(Log& log, KeyState* fallba
         log.Debug("hot keys: no session bus");
         return nullptr;
     }
-    QDBusMessage get = QDBusMessage::createMethodCall(
-        kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    get << kInterface << QStringLiteral("version");
-    const QDBusMessage reply = bus.call(get, QDBus::Block, kPortalAnswerMs);
-    if (reply.type() != QDBusMessage::ReplyMessage) {
-        log.Debug("hot keys: the desktop portal has no global shortcuts: " +
-                  reply.errorMessage().toStdString());
-        return nullptr;
-    }
     return std::unique_ptr<PortalHotKeys>(new PortalHotKeys(bus, log, fallback));
 }
 
@@ -111,8 +95,6 @@ PortalHotKeys::PortalHotKeys(QDBusConnection bus, Log& log, KeyState* fallback)
     qRegisterMetaType<QDBusObjectPath>();
     // ":1.42" is written "1_42" in the portal's request and session paths.
     sender_element_ = bus_.baseService().mid(1).replace(QLatin1Char('.'), QLatin1Char('_'));
-    session_path_ = kPath + QStringLiteral("/session/") + sender_element_ + QLatin1Char('/') +
-                    QLatin1String(kPortalSessionToken);
     const bool listening =
         bus_.connect(kService, kPath, kInterface, QStringLiteral("Activated"), this,
                      SLOT(OnActivated(QDBusObjectPath, QString, qulonglong, QVariantMap))) &&
@@ -122,29 +104,97 @@ PortalHotKeys::PortalHotKeys(QDBusConnection bus, Log& log, KeyState* fallback)
         log_.Warn("hot keys: cannot listen to the desktop portal's shortcuts: " +
                   bus_.lastError().message().toStdString());
     }
+    auto* watcher = new QDBusServiceWatcher(
+        kService, bus_,
+        QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration,
+        this);
+    connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this, [this] { OnPortalGone(); });
+    connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] { OnPortalBack(); });
+    answer_timer_.setSingleShot(true);
+    answer_timer_.setInterval(kPortalAnswerMs);
+    connect(&answer_timer_, &QTimer::timeout, this, [this] {
+        if (request_path_.isEmpty()) {
+            return;
+        }
+        EndRequest();
+        Refuse(QStringLiteral("no Response in %1 s").arg(kPortalAnswerMs / 1000));
+    });
+    Check();
 }
 
 PortalHotKeys::~PortalHotKeys() {
     EndRequest();
 }
 
-void PortalHotKeys::Bind(const std::array<Shortcut, ShortcutHolds::kCount>& shortcuts) {
-    if (stage_ != Stage::Offered) {
+void PortalHotKeys::Check() {
+    stage_ = Stage::Checking;
+    session_path_ = kPath + QStringLiteral("/session/") + sender_element_ + QLatin1Char('/') +
+                    QLatin1String(kPortalSessionToken);
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << kInterface << QStringLiteral("version");
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(get, kPortalAnswerMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        OnChecked(w->reply());
+    });
+}
+
+void PortalHotKeys::OnChecked(const QDBusMessage& reply) {
+    if (stage_ != Stage::Checking) {
+        return;  // the portal left while being asked
+    }
+    const bool answered = reply.type() == QDBusMessage::ReplyMessage;
+    if (answered && reply.signature() != QStringLiteral("v")) {
+        WrongType(QStringLiteral("the version"), reply.signature());
+    }
+    if (!answered || reply.signature() != QStringLiteral("v")) {
+        stage_ = Stage::Refused;
+        if (portal_left_) {
+            Refuse(QStringLiteral("the portal that came back has none"));
+            return;
+        }
+        log_.Debug("hot keys: the desktop portal has no global shortcuts: " +
+                   reply.errorMessage().toStdString());
+        const HotKeyPathNote note = NoteFor(ChooseHotKeyPath(true, false, fallback_ != nullptr));
+        log_.Write(note.level, note.text);
         return;
     }
+    stage_ = Stage::Offered;
+    UseFallback(false);
+    if (!portal_left_) {
+        const HotKeyPathNote note = NoteFor(HotKeyPath::Portal);
+        log_.Write(note.level, note.text);
+    }
+    if (bind_wanted_) {
+        CreateSession();
+    }
+}
+
+void PortalHotKeys::Bind(const std::array<Shortcut, ShortcutHolds::kCount>& shortcuts) {
+    if (bind_wanted_) {
+        return;
+    }
+    bind_wanted_ = true;
     shortcuts_ = shortcuts;
+    if (stage_ == Stage::Offered) {
+        CreateSession();
+    }
+}
+
+void PortalHotKeys::CreateSession() {
     const ShortcutList list = EntriesOf(shortcuts_);
     QVariantMap options{
         {QStringLiteral("session_handle_token"), QLatin1String(kPortalSessionToken)},
         {QStringLiteral("shortcuts"), QVariant::fromValue(list)},
     };
-    stage_ = Stage::CreatingSession;
-    Ask(QStringLiteral("CreateSession"), {options}, QStringLiteral("orbilux_session"),
-        SLOT(OnSessionCreated(uint, QVariantMap)));
+    Ask(Stage::CreatingSession, QStringLiteral("CreateSession"), {options},
+        QStringLiteral("orbilux_session"));
 }
 
-void PortalHotKeys::Ask(const QString& method, QVariantList args, const QString& token,
-                        const char* slot) {
+void PortalHotKeys::Ask(Stage stage, const QString& method, QVariantList args,
+                        const QString& token) {
+    stage_ = stage;
     QVariantMap options = args.takeLast().toMap();
     options.insert(QStringLiteral("handle_token"), token);
     args.append(options);
@@ -152,17 +202,18 @@ void PortalHotKeys::Ask(const QString& method, QVariantList args, const QString&
     // with another request path is followed there.
     request_path_ =
         kPath + QStringLiteral("/request/") + sender_element_ + QLatin1Char('/') + token;
-    request_slot_ = slot;
+    request_stage_ = stage;
     bus_.connect(kService, request_path_, kRequestInterface, QStringLiteral("Response"), this,
-                 slot);
+                 SLOT(OnResponse(QDBusMessage)));
+    answer_timer_.start();
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
     call.setArguments(args);
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, kPortalAnswerMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, method, slot](QDBusPendingCallWatcher* w) {
+            [this, method, stage](QDBusPendingCallWatcher* w) {
                 w->deleteLater();
                 const QDBusPendingReply<QDBusObjectPath> reply = *w;
-                if (request_slot_ != slot) {
+                if (request_path_.isEmpty() || request_stage_ != stage || stage_ != stage) {
                     return;  // answered already
                 }
                 if (reply.isError()) {
@@ -173,37 +224,130 @@ void PortalHotKeys::Ask(const QString& method, QVariantList args, const QString&
                 const QString path = reply.value().path();
                 if (path != request_path_) {
                     bus_.disconnect(kService, request_path_, kRequestInterface,
-                                    QStringLiteral("Response"), this, slot);
+                                    QStringLiteral("Response"), this,
+                                    SLOT(OnResponse(QDBusMessage)));
                     request_path_ = path;
                     bus_.connect(kService, request_path_, kRequestInterface,
-                                 QStringLiteral("Response"), this, slot);
+                                 QStringLiteral("Response"), this, SLOT(OnResponse(QDBusMessage)));
                 }
             });
 }
 
 void PortalHotKeys::EndRequest() {
-    if (request_slot_ != nullptr) {
+    answer_timer_.stop();
+    if (!request_path_.isEmpty()) {
         bus_.disconnect(kService, request_path_, kRequestInterface, QStringLiteral("Response"),
-                        this, request_slot_);
+                        this, SLOT(OnResponse(QDBusMessage)));
     }
     request_path_.clear();
-    request_slot_ = nullptr;
+}
+
+void PortalHotKeys::OnResponse(const QDBusMessage& message) {
+    if (request_path_.isEmpty() || message.path() != request_path_) {
+        return;
+    }
+    const Stage stage = request_stage_;
+    EndRequest();
+    if (message.signature() != QStringLiteral("ua{sv}")) {
+        WrongType(QStringLiteral("a Response"), message.signature());
+        Refuse(QStringLiteral("a Response of signature \"%1\"").arg(message.signature()));
+        return;
+    }
+    const uint response = message.arguments().at(0).toUInt();
+    const QVariantMap results =
+        qdbus_cast<QVariantMap>(message.arguments().at(1).value<QDBusArgument>());
+    switch (stage) {
+        case Stage::CreatingSession:
+            OnSessionCreated(response, results);
+            break;
+        case Stage::Listing:
+            OnListed(response, results);
+            break;
+        case Stage::Binding:
+            OnBound(response, results);
+            break;
+        default:
+            break;
+    }
+}
+
+void PortalHotKeys::WrongType(const QString& what, const QString& signature) {
+    if (told_wrong_type_) {
+        return;
+    }
+    told_wrong_type_ = true;
+    log_.Warn("hot keys: the desktop portal sent " + what.toStdString() + " of type \"" +
+              signature.toStdString() + "\": read as no answer");
+}
+
+ShortcutList PortalHotKeys::ListIn(const QVariantMap& results) {
+    ShortcutList list;
+    const QVariant value = results.value(QStringLiteral("shortcuts"));
+    if (!value.isValid()) {
+        return list;
+    }
+    if (value.canConvert<QDBusArgument>()) {
+        const QDBusArgument arg = value.value<QDBusArgument>();
+        if (arg.currentSignature() != kShortcutsSignature) {
+            WrongType(QStringLiteral("shortcuts"), arg.currentSignature());
+            return list;
+        }
+        arg >> list;
+    } else if (value.canConvert<ShortcutList>()) {
+        list = value.value<ShortcutList>();
+    } else {
+        WrongType(QStringLiteral("shortcuts"), QString::fromLatin1(value.typeName()));
+    }
+    return list;
+}
+
+void PortalHotKeys::UseFallback(bool use) {
+    std::lock_guard lock(mutex_);
+    fallback_keys_ = use;
 }
 
 void PortalHotKeys::Refuse(const QString& what) {
     stage_ = Stage::Refused;
-    {
-        std::lock_guard lock(mutex_);
-        refused_ = true;
-    }
+    UseFallback(true);
     log_.Warn("hot keys: the desktop portal's global shortcuts are not available (" +
               what.toStdString() + "); Shift+Alt+F6..F8 " +
               (fallback_ != nullptr ? "go through X and work only while an X window has the focus"
                                     : "do nothing"));
 }
 
-void PortalHotKeys::OnSessionCreated(uint response, const QVariantMap& results) {
+void PortalHotKeys::OnPortalGone() {
+    if (stage_ == Stage::Gone) {
+        return;
+    }
+    const bool was_in_use = stage_ != Stage::Refused && stage_ != Stage::Checking;
     EndRequest();
+    stage_ = Stage::Gone;
+    UseFallback(true);
+    {
+        std::lock_guard lock(mutex_);
+        holds_ = ShortcutHolds();  // a release the portal can no longer send
+    }
+    if (was_in_use) {
+        portal_left_ = true;
+        log_.Warn(std::string("hot keys: the desktop portal has ended; Shift+Alt+F6..F8 ") +
+                  (fallback_ != nullptr
+                       ? "go through X and work only while an X window has the focus"
+                       : "do nothing") +
+                  " until it comes back");
+    }
+}
+
+void PortalHotKeys::OnPortalBack() {
+    if (stage_ != Stage::Gone && stage_ != Stage::Refused) {
+        return;
+    }
+    if (portal_left_) {
+        log_.Info("hot keys: the desktop portal is back; making the shortcuts' session again");
+    }
+    Check();
+}
+
+void PortalHotKeys::OnSessionCreated(uint response, const QVariantMap& results) {
     if (stage_ != Stage::CreatingSession) {
         return;
     }
@@ -212,17 +356,17 @@ void PortalHotKeys::OnSessionCreated(uint response, const QVariantMap& results) 
         return;
     }
     const QVariant handle = results.value(QStringLiteral("session_handle"));
-    const QString path = handle.canConvert<QDBusObjectPath>()
-                             ? handle.value<QDBusObjectPath>().path()
-                             : handle.toString();
-    if (!path.isEmpty()) {
-        session_path_ = path;
+    if (handle.metaType() == QMetaType::fromType<QDBusObjectPath>()) {
+        session_path_ = handle.value<QDBusObjectPath>().path();
+    } else if (handle.metaType() == QMetaType::fromType<QString>()) {
+        session_path_ = handle.toString();  // older portals
+    } else if (handle.isValid()) {
+        WrongType(QStringLiteral("session_handle"), QString::fromLatin1(handle.typeName()));
     }
     BindOrList(results, false);
 }
 
 void PortalHotKeys::OnListed(uint response, const QVariantMap& results) {
-    EndRequest();
     if (stage_ != Stage::Listing) {
         return;
     }
@@ -244,22 +388,19 @@ void PortalHotKeys::BindOrList(const QVariantMap& results, bool listed) {
         return;
     }
     if (!listed) {
-        stage_ = Stage::Listing;
-        Ask(QStringLiteral("ListShortcuts"),
+        Ask(Stage::Listing, QStringLiteral("ListShortcuts"),
             {QVariant::fromValue(QDBusObjectPath(session_path_)), QVariantMap()},
-            QStringLiteral("orbilux_list"), SLOT(OnListed(uint, QVariantMap)));
+            QStringLiteral("orbilux_list"));
         return;
     }
     const ShortcutList list = EntriesOf(shortcuts_);
-    stage_ = Stage::Binding;
-    Ask(QStringLiteral("BindShortcuts"),
+    Ask(Stage::Binding, QStringLiteral("BindShortcuts"),
         {QVariant::fromValue(QDBusObjectPath(session_path_)), QVariant::fromValue(list), QString(),
          QVariantMap()},
-        QStringLiteral("orbilux_bind"), SLOT(OnBound(uint, QVariantMap)));
+        QStringLiteral("orbilux_bind"));
 }
 
 void PortalHotKeys::OnBound(uint response, const QVariantMap& results) {
-    EndRequest();
     if (stage_ != Stage::Binding) {
         return;
     }
@@ -293,7 +434,7 @@ size_t PortalHotKeys::IndexOf(const QString& id) const {
 
 void PortalHotKeys::OnActivated(const QDBusObjectPath& session, const QString& id, qulonglong,
                                 const QVariantMap&) {
-    if (session.path() != session_path_ || stage_ == Stage::Refused) {
+    if (session.path() != session_path_ || stage_ != Stage::Bound) {
         return;
     }
     std::lock_guard lock(mutex_);
@@ -319,7 +460,7 @@ void PortalHotKeys::BeginCycle() {
 
 bool PortalHotKeys::IsDown(HotKey key) {
     std::unique_lock lock(mutex_);
-    if (refused_) {
+    if (fallback_keys_) {
         lock.unlock();
         return fallback_ != nullptr && fallback_->IsDown(key);
     }

@@ -6,9 +6,14 @@
 // them from there, and opens its settings on BindShortcuts); BindShortcuts is called only when
 // neither the session's reply nor ListShortcuts has them all.
 //
-// Should the portal or the user refuse the shortcuts, the keys come from `fallback` (the X hot
-// keys, which see only X windows), as without the portal; until then its events are taken in
-// every cycle and dropped, so that they neither pile up nor step a second time.
+// Should the portal or the user refuse the shortcuts, or a request go unanswered for
+// kPortalAnswerMs, the keys come from `fallback` (the X hot keys, which see only X windows), as
+// without the portal; so also while the portal is being asked whether it offers them (the start
+// does not wait on it) and while it is gone. Between the offer and a refusal the fallback's
+// events are taken in every cycle and dropped, so that they neither pile up nor step a second
+// time. The portal's bus name is watched: when a portal comes back, the session is made again.
+// Each change of path is logged once; a value of a type other than the interface's is logged
+// once and read as no answer.
 //
 // A shortcut is seen as Shift+Alt with its function key (next preset F6, next mode F7, next
 // effect F8), so the cycle reads it as it reads the X hot keys; ShortcutHolds makes a press
@@ -16,14 +21,17 @@
 //
 // Threads: the object lives on the user-interface thread; the portal's replies and signals
 // arrive there through the event loop, and Bind is called there. The worker calls BeginCycle
-// and IsDown, and only it uses the fallback. `mutex_` guards `refused_`, `holds_` and `cycle_`;
-// every other member belongs to the user-interface thread.
+// and IsDown, and only it uses the fallback. `mutex_` guards `fallback_keys_`, `holds_` and
+// `cycle_`; every other member belongs to the user-interface thread.
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QVariantMap>
 #include <array>
 #include <memory>
@@ -36,8 +44,13 @@
 
 namespace orbilux {
 
-// How long the portal may take to say whether it offers global shortcuts, in milliseconds (a
-// portal started on demand by the bus answers within this).
+namespace portal {
+struct ShortcutEntry;
+using ShortcutList = QList<ShortcutEntry>;
+}  // namespace portal
+
+// How long the portal may take to answer a call or a request, in milliseconds (a portal started
+// on demand by the bus answers within this).
 inline constexpr int kPortalAnswerMs = 5000;
 
 // The session's fixed handle token.
@@ -51,17 +64,28 @@ class PortalHotKeys final : public QObject, public KeyState {
         std::string description;  // CP1251, as the language file has it
         std::string trigger;      // preferred, as the desktop's shortcut format writes it
     };
-    // One run's way with the portal, only forward.
-    enum class Stage { Offered, CreatingSession, Listing, Binding, Bound, Refused };
+    // One portal's way, only forward; a portal that comes back starts again at Checking.
+    enum class Stage {
+        Checking,         // asked whether it offers global shortcuts
+        Offered,          // it does: waiting for Bind
+        CreatingSession,  // the requests, each answered by a Response
+        Listing,
+        Binding,
+        Bound,
+        Refused,  // no offer, an error, a refusal or no Response: the fallback's keys
+        Gone,     // the portal left the bus: the fallback's keys until it returns
+    };
 
-    // Null when the session bus has no portal that offers global shortcuts. Needs the
-    // QCoreApplication. `fallback` (may be null) must outlive the object.
+    // Null without a session bus. Asks the portal without waiting for it; the hot keys' path is
+    // logged when it answers. Needs the QCoreApplication. `fallback` (may be null) must outlive
+    // the object.
     [[nodiscard]] static std::unique_ptr<PortalHotKeys> Connect(Log& log, KeyState* fallback);
     ~PortalHotKeys() override;
     PortalHotKeys(const PortalHotKeys&) = delete;
     PortalHotKeys& operator=(const PortalHotKeys&) = delete;
 
-    // Once, from the Offered stage: next preset, next mode, next effect, in that order.
+    // Once: next preset, next mode, next effect, in that order. Before the portal's offer is
+    // known, the session is made when it comes.
     void Bind(const std::array<Shortcut, ShortcutHolds::kCount>& shortcuts);
     Stage CurrentStage() const { return stage_; }
 
@@ -69,9 +93,8 @@ class PortalHotKeys final : public QObject, public KeyState {
     bool IsDown(HotKey key) override;
 
   private slots:
-    void OnSessionCreated(uint response, const QVariantMap& results);
-    void OnListed(uint response, const QVariantMap& results);
-    void OnBound(uint response, const QVariantMap& results);
+    // Any Response on the awaited request path, whatever its signature.
+    void OnResponse(const QDBusMessage& message);
     void OnActivated(const QDBusObjectPath& session, const QString& id, qulonglong timestamp,
                      const QVariantMap& options);
     void OnDeactivated(const QDBusObjectPath& session, const QString& id, qulonglong timestamp,
@@ -79,29 +102,47 @@ class PortalHotKeys final : public QObject, public KeyState {
 
   private:
     PortalHotKeys(QDBusConnection bus, Log& log, KeyState* fallback);
-    // Calls `method`; its Response goes to `slot`. `args` end with the options, which get the
-    // request's handle token.
-    void Ask(const QString& method, QVariantList args, const QString& token, const char* slot);
+    void Check();
+    void OnChecked(const QDBusMessage& reply);
+    void CreateSession();
+    // Calls `method` in `stage`; its Response goes to OnResponse. `args` end with the options,
+    // which get the request's handle token.
+    void Ask(Stage stage, const QString& method, QVariantList args, const QString& token);
     void EndRequest();
-    // A refusal of the portal or the user: logged once, and no shortcut ever counts.
+    // A refusal of the portal or the user: logged once; the fallback's keys count until a
+    // portal comes back.
     void Refuse(const QString& what);
+    void OnPortalGone();
+    void OnPortalBack();
+    void UseFallback(bool use);
+    void OnSessionCreated(uint response, const QVariantMap& results);
+    void OnListed(uint response, const QVariantMap& results);
+    void OnBound(uint response, const QVariantMap& results);
     void BindOrList(const QVariantMap& results, bool listed);
     void Bound(const QVariantMap& results);
+    // The shortcuts in a Response's results; none when they are missing or of another type.
+    portal::ShortcutList ListIn(const QVariantMap& results);
+    // A value of the wrong type: logged once in the run.
+    void WrongType(const QString& what, const QString& signature);
     // Index of a shortcut id, or kCount for another.
     size_t IndexOf(const QString& id) const;
 
     QDBusConnection bus_;
     Log& log_;
     KeyState* fallback_;
-    Stage stage_ = Stage::Offered;
-    QString sender_element_;  // our unique bus name as the portal's object paths write it
+    Stage stage_ = Stage::Checking;
+    bool bind_wanted_ = false;  // Bind was called: make the session once it is offered
+    bool told_wrong_type_ = false;
+    bool portal_left_ = false;  // logged the portal's end; its return is logged once too
+    QTimer answer_timer_;       // a request unanswered for kPortalAnswerMs is a refusal
+    QString sender_element_;    // our unique bus name as the portal's object paths write it
     QString session_path_;
-    QString request_path_;  // the request whose Response is awaited, or empty
-    const char* request_slot_ = nullptr;
+    QString request_path_;                   // the request whose Response is awaited, or empty
+    Stage request_stage_ = Stage::Checking;  // the stage that awaits its Response
     std::array<Shortcut, ShortcutHolds::kCount> shortcuts_{};
 
     std::mutex mutex_;
-    bool refused_ = false;           // guarded by mutex_: the keys come from the fallback
+    bool fallback_keys_ = true;      // guarded by mutex_: the keys come from the fallback
     ShortcutHolds holds_;            // guarded by mutex_
     ShortcutHolds::Counts cycle_{};  // guarded by mutex_: what counts in this cycle
 };

@@ -65,8 +65,85 @@ std::string ChosenTrigger(const std::string& text) {
     return text.substr(open + 1, close - open - 1);
 }
 
-LedClassLamps::LedClassLamps(FileSystem& files, std::string root)
-    : files_(files), root_(std::move(root)) {}
+std::string EncodeSavedLeds(const std::vector<SavedLed>& leds) {
+    std::string text;
+    for (const SavedLed& l : leds) {
+        text += l.name + '\t' + l.brightness + '\t' + l.trigger + '\n';
+    }
+    return text;
+}
+
+std::vector<SavedLed> DecodeSavedLeds(const std::string& text) {
+    constexpr size_t kMaxWord = 64;
+    const auto plain = [&](const std::string& w, bool digits) {
+        return !w.empty() && w.size() <= kMaxWord && std::all_of(w.begin(), w.end(), [&](char c) {
+            const bool digit = c >= '0' && c <= '9';
+            return digits ? digit
+                          : digit || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' ||
+                                c == '_' || c == ':' || c == '.';
+        });
+    };
+    std::vector<SavedLed> leds;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) {
+            break;  // a cut last line
+        }
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        const size_t tab1 = line.find('\t');
+        const size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
+        if (tab2 == std::string::npos) {
+            continue;
+        }
+        SavedLed l{line.substr(0, tab1), line.substr(tab1 + 1, tab2 - tab1 - 1),
+                   line.substr(tab2 + 1)};
+        LockKey lamp{};
+        if (KeyboardLampOf(l.name, lamp) && plain(l.brightness, true) && plain(l.trigger, false)) {
+            leds.push_back(std::move(l));
+        }
+    }
+    return leds;
+}
+
+LedClassLamps::LedClassLamps(FileSystem& files, std::string root, std::string saved_file)
+    : files_(files), root_(std::move(root)), saved_file_(std::move(saved_file)) {}
+
+bool LedClassLamps::PutBackLeftState() {
+    if (saved_file_.empty()) {
+        return false;
+    }
+    const FileRead left = files_.Read(saved_file_, kMaxSavedLedsBytes);
+    if (!left.Ok()) {
+        return false;
+    }
+    const std::vector<SavedLed> leds = DecodeSavedLeds(left.bytes);
+    for (const SavedLed& l : leds) {
+        // As Restore does: the brightness first, then the trigger that takes the lamp over.
+        const std::string folder = root_ + "/" + l.name + "/";
+        (void)files_.WriteInPlace(folder + "brightness", l.brightness);
+        if (l.trigger != kNoTrigger) {
+            (void)files_.WriteInPlace(folder + "trigger", l.trigger);
+        }
+    }
+    (void)files_.Remove(saved_file_);
+    return !leds.empty();
+}
+
+void LedClassLamps::WriteSavedFile() {
+    if (saved_file_.empty()) {
+        return;
+    }
+    std::vector<SavedLed> saved;
+    for (const Led& led : leds_) {
+        if (led.driven) {
+            saved.push_back({led.name, led.saved_brightness, led.saved_trigger});
+        }
+    }
+    // Nothing to do when it cannot be written: the lamps are driven as without it.
+    (void)files_.Replace(saved_file_, EncodeSavedLeds(saved));
+}
 
 std::string LedClassLamps::PathOf(const Led& led, const char* attribute) const {
     return root_ + "/" + led.name + "/" + attribute;
@@ -148,18 +225,26 @@ void LedClassLamps::Save() {
 }
 
 void LedClassLamps::Set(LockKey lamp, bool lit) {
+    std::vector<Led*> first;
     for (Led& led : leds_) {
-        if (led.lamp != lamp) {
-            continue;
-        }
-        if (!led.driven) {
+        if (led.lamp == lamp && !led.driven) {
             led.driven = true;
-            if (led.saved_trigger != kNoTrigger) {
-                (void)files_.WriteInPlace(PathOf(led, "trigger"), kNoTrigger);
-            }
+            first.push_back(&led);
         }
-        // A lamp that cannot take it (unplugged since) is simply not lit: nothing to tell.
-        (void)files_.WriteInPlace(PathOf(led, "brightness"), lit ? led.lit : "0");
+    }
+    if (!first.empty()) {
+        WriteSavedFile();  // before the first change, so that a crash after it loses nothing
+    }
+    for (Led* led : first) {
+        if (led->saved_trigger != kNoTrigger) {
+            (void)files_.WriteInPlace(PathOf(*led, "trigger"), kNoTrigger);
+        }
+    }
+    for (Led& led : leds_) {
+        if (led.lamp == lamp) {
+            // A lamp that cannot take it (unplugged since) is simply not lit: nothing to tell.
+            (void)files_.WriteInPlace(PathOf(led, "brightness"), lit ? led.lit : "0");
+        }
     }
 }
 
@@ -174,6 +259,9 @@ void LedClassLamps::Restore() {
         if (led.saved_trigger != kNoTrigger) {
             (void)files_.WriteInPlace(PathOf(led, "trigger"), led.saved_trigger);
         }
+    }
+    if (!saved_file_.empty()) {
+        (void)files_.Remove(saved_file_);
     }
 }
 

@@ -11,6 +11,11 @@
 // what was saved before its first drive, so a second Save never takes the program's own state for
 // the user's.
 //
+// So that a run that ends without Restore (killed, crashed) leaves no lamp dark for good, what was
+// saved is written to a file of its own (in the runtime folder) before an LED is first driven,
+// and removed after Restore; PutBackLeftState, called at start, writes back what such a file
+// holds (the next run would otherwise save "none" as the user's trigger).
+//
 // Threads: none of its own; KeyboardLeds serialises every call. Every file goes through the
 // FileSystem seam.
 #pragma once
@@ -30,8 +35,13 @@ inline constexpr size_t kMaxAttributeBytes = 65536;
 
 class LedClassLamps final : public KeyboardLamps {
   public:
-    // `files` must outlive this; `root` is the LED class folder.
-    LedClassLamps(FileSystem& files, std::string root);
+    // `files` must outlive this; `root` is the LED class folder; `saved_file` the saved state's
+    // file (none when empty).
+    LedClassLamps(FileSystem& files, std::string root, std::string saved_file = {});
+
+    // A saved state's file left by a run that did not restore: its LEDs' brightness and trigger
+    // put back, the file removed. False when there was none (or none of its lines was usable).
+    bool PutBackLeftState();
 
     void Save() override;
     void Set(LockKey lamp, bool lit) override;
@@ -52,9 +62,11 @@ class LedClassLamps final : public KeyboardLamps {
     };
 
     std::string PathOf(const Led& led, const char* attribute) const;
+    void WriteSavedFile();
 
     FileSystem& files_;
     const std::string root_;
+    const std::string saved_file_;
     std::vector<Led> leds_;
     LampStatus status_{LampAccess::NoLamps, {}};
 };
@@ -63,5 +75,19 @@ class LedClassLamps final : public KeyboardLamps {
 bool KeyboardLampOf(const std::string& name, LockKey& lamp);
 // The chosen trigger in a `trigger` file's text ("none [kbd-numlock] ..." gives "kbd-numlock").
 std::string ChosenTrigger(const std::string& text);
+
+// The saved state's file: one line per LED, "<name>\t<brightness>\t<trigger>\n".
+struct SavedLed {
+    std::string name;
+    std::string brightness;
+    std::string trigger;
+    bool operator==(const SavedLed&) const = default;
+};
+std::string EncodeSavedLeds(const std::vector<SavedLed>& leds);
+// The lines that name a keyboard lamp, with a number for brightness and a plain word for
+// trigger; others are left out.
+std::vector<SavedLed> DecodeSavedLeds(const std::string& text);
+// Longest saved state's file read back, in bytes.
+inline constexpr size_t kMaxSavedLedsBytes = 65536;
 
 }  // namespace orbilux

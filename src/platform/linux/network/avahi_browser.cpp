@@ -7,6 +7,12 @@
 #include <avahi-common/simple-watch.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 namespace orbilux {
 namespace {
@@ -19,6 +25,7 @@ struct Browse {
     int resolving = 0;        // resolvers not yet answered
     bool all_listed = false;  // the browser has listed what the daemon knows
     std::string failure;
+    Clock::time_point deadline;  // no resolver is started after it: each is a call to the daemon
 };
 
 void Resolved(AvahiServiceResolver* r, AvahiIfIndex, AvahiProtocol, AvahiResolverEvent event,
@@ -46,7 +53,8 @@ void Listed(AvahiServiceBrowser*, AvahiIfIndex interface, AvahiProtocol protocol
     auto* b = static_cast<Browse*>(userdata);
     switch (event) {
         case AVAHI_BROWSER_NEW:
-            if (avahi_service_resolver_new(b->client, interface, protocol, name, type, domain,
+            if (Clock::now() < b->deadline &&
+                avahi_service_resolver_new(b->client, interface, protocol, name, type, domain,
                                            AVAHI_PROTO_INET, static_cast<AvahiLookupFlags>(0),
                                            Resolved, b) != nullptr) {
                 ++b->resolving;
@@ -70,11 +78,11 @@ void ClientState(AvahiClient* client, AvahiClientState state, void* userdata) {
     }
 }
 
-}  // namespace
-
-MdnsBrowseResult AvahiBrowser::Browse(const std::string& type, std::chrono::milliseconds wait) {
+// One browse, start to end, on state of its own: Browse may leave it running.
+MdnsBrowseResult BrowseNow(const std::string& type, std::chrono::milliseconds wait) {
     const auto deadline = Clock::now() + wait;
     struct Browse b;
+    b.deadline = deadline;
     AvahiSimplePoll* poll = avahi_simple_poll_new();
     if (poll == nullptr) {
         b.result.why = "out of memory";
@@ -114,6 +122,37 @@ MdnsBrowseResult AvahiBrowser::Browse(const std::string& type, std::chrono::mill
     avahi_client_free(b.client);  // frees the resolvers still open
     avahi_simple_poll_free(poll);
     return b.result;
+}
+
+}  // namespace
+
+MdnsBrowseResult AvahiBrowser::Browse(const std::string& type, std::chrono::milliseconds wait) {
+    // The client library's calls to the daemon block, each up to D-Bus's own timeout (25 s): a
+    // daemon that is busy or stuck must not hold Find past its bound. The browse runs on a thread
+    // of its own, left to end by itself if it outlasts the wait. (A mutex and a condition, not a
+    // promise: that would link the dynamic loader for its thread-local state.)
+    struct Handover {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::optional<MdnsBrowseResult> result;  // guarded by mutex
+    };
+    auto handover = std::make_shared<Handover>();
+    try {
+        std::thread([handover, type, wait] {
+            MdnsBrowseResult result = BrowseNow(type, wait);
+            std::lock_guard lock(handover->mutex);
+            handover->result = std::move(result);
+            handover->done.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        return {false, "no thread to browse with", {}};
+    }
+    std::unique_lock lock(handover->mutex);
+    if (!handover->done.wait_for(lock, wait + kMdnsDaemonGrace,
+                                 [&] { return handover->result.has_value(); })) {
+        return {false, "the mDNS daemon did not answer in time", {}};
+    }
+    return std::move(*handover->result);
 }
 
 }  // namespace orbilux

@@ -151,7 +151,8 @@ std::vector<Received> PosixNetwork::DoPoll(const Poll& request, bool broadcast) 
     for (int fd : fds) {
         waits.push_back({fd, POLLIN, 0});
     }
-    while (got.size() < 1024) {
+    size_t kept_bytes = 0;
+    while (kept_bytes < kMaxPollBytes) {
         const int n = ::poll(waits.data(), waits.size(), MsLeft(deadline));
         if (n < 0 && errno == EINTR) {
             continue;
@@ -172,7 +173,12 @@ std::vector<Received> PosixNetwork::DoPoll(const Poll& request, bool broadcast) 
                 continue;
             }
             bytes.resize(static_cast<size_t>(r));
-            got.push_back({AddressText(from.sin_addr), std::move(bytes)});
+            Received received{AddressText(from.sin_addr), std::move(bytes)};
+            if (request.keep && !request.keep(received)) {
+                continue;
+            }
+            kept_bytes += received.bytes.size();
+            got.push_back(std::move(received));
         }
         if (request.enough && std::any_of(got.begin(), got.end(), request.enough)) {
             break;
