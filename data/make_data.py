@@ -169,6 +169,9 @@ RUSSIAN = [
     ("ac153", "светодиодов: %1, по %2 на канал, не горят: %3"),
     ("ac154", "вселенная %1"),
     ("ac155", "Закрыть"),
+    ("ac310", "Команда не подходит к этому элементу окна"),
+    ("ac311", "Источник звука сейчас не выбрать"),
+    ("ac312", "Программа закрывается"),
 ]
 
 # Captions must fit their controls: mode entries 80 px, toggles 57 px, route entries 50 px.
@@ -318,6 +321,9 @@ ENGLISH = [
     ("ac153", "%1 LEDs, %2 a channel, %3 left dark"),
     ("ac154", "universe %1"),
     ("ac155", "Close"),
+    ("ac310", "This command does not fit that control"),
+    ("ac311", "The sound input cannot be switched now"),
+    ("ac312", "The program is closing"),
 ]
 
 
