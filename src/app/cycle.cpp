@@ -115,6 +115,7 @@ void Engine::ShowOnSinks() {
     for (LightSink* sink : outputs_.sinks) {
         sink->Show(frame);
     }
+    snapshots_.PublishChannels(frame, canvas_.colors.lamps[0]);
 }
 
 void Engine::HotKeys(Lock& lock) {

@@ -31,6 +31,7 @@
 #include "app/command_queue.h"
 #include "app/engine_state.h"
 #include "app/lifecycle.h"
+#include "app/state_snapshot.h"
 #include "app/worker.h"
 #include "log/log.h"
 #include "model/command.h"
@@ -139,6 +140,8 @@ class Engine final : public UiEvents, public CommandPoster {
     Lifecycle Stage() const { return lifecycle_.load(); }
     bool LoopEnded() const { return Stage() == Lifecycle::LoopEnded; }
     MenuTexts CurrentMenuTexts() const;
+    // The state any thread may read without the engine mutex, and listen to (the phone remote).
+    StateSnapshots& Snapshots() { return snapshots_; }
     // A text of the current language by key (CP1251); any thread.
     std::string LanguageText(std::string_view key) const;
 
@@ -237,6 +240,7 @@ class Engine final : public UiEvents, public CommandPoster {
 
     CommandQueue commands_;       // own lock
     bool worker_in_box_ = false;  // worker only: it waits for a box it asked for
+    StateSnapshots snapshots_{board_};  // own lock
 
     Worker worker_;
 };

@@ -49,6 +49,12 @@ void Engine::PollUsb() {
     if (outputs_.usb.Poll()) {
         ShowUsbStatus(board_, outputs_.usb.Status());
     }
+    // The statuses change on the sinks' own threads, the sources on the sound server's: a page
+    // sees them within this poll's period.
+    snapshots_.PublishOutputs(outputs_.sinks);
+    if (seams_.sound_choice != nullptr) {
+        snapshots_.PublishSoundSources(*seams_.sound_choice);
+    }
 }
 
 void Engine::OnControlEvent(int id, ControlEvent type) {
