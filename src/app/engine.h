@@ -4,8 +4,9 @@
 // into these calls; tests drive it cycle by cycle with fakes behind the seams.
 //
 // The work is split by job: engine.cpp (shared procedures), cycle.cpp (the analysis cycle and
-// the hot keys), effect_loading.cpp (effects and their error box), handlers.cpp (user actions),
-// startup_and_exits.cpp (start-up, both exits, the lifecycle).
+// the hot keys), effect_loading.cpp (effects and the error boxes), handlers.cpp (user actions),
+// commands.cpp (posted commands, their answers and boxes), startup_and_exits.cpp (start-up, both
+// exits, the lifecycle); the state any thread reads is app/state_snapshot.h.
 //
 // Threads: the user-interface thread calls the handlers (UiEvents), StartUp and the exits; the
 // analysis worker calls RunCycle 20 times a second, each right after new samples arrived. Any
