@@ -239,8 +239,8 @@ class Engine final : public UiEvents, public CommandPoster {
     std::atomic<Lifecycle> lifecycle_{Lifecycle::Starting};  // changed only through Advance
     bool exit_waiting_ = false;  // UI thread: an exit asked for while still Starting
 
-    CommandQueue commands_;       // own lock
-    bool worker_in_box_ = false;  // worker only: it waits for a box it asked for
+    CommandQueue commands_;             // own lock
+    bool worker_in_box_ = false;        // worker only: it waits for a box it asked for
     StateSnapshots snapshots_{board_};  // own lock
 
     Worker worker_;

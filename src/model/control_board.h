@@ -118,7 +118,7 @@ class ControlBoard {
     std::vector<std::unique_ptr<Control>> controls_ =
         std::vector<std::unique_ptr<Control>>(kMaxControlId);  // guarded by mutex_
     std::vector<int> order_;                                   // guarded by mutex_
-    ListenerList<int, uint32_t> listeners_;  // own locks
+    ListenerList<int, uint32_t> listeners_;                    // own locks
 };
 
 }  // namespace orbilux
