@@ -5,8 +5,8 @@
 // Threads: Add, Remove and Call from any thread. `mutex_` guards `entries_` (a list that is
 // replaced whole, never changed in place, so Call walks its own copy without the lock); each
 // entry's `calling` mutex is held for one call of it, so that Remove returns only once no call of
-// that listener is under way on another thread. Call allocates nothing. A listener must not
-// remove itself (nor another one being called on its own thread) from inside its call.
+// that listener is under way on another thread. It is recursive: a listener may change what it
+// listens to, or remove itself, from inside its call. Call allocates nothing.
 #pragma once
 
 #include <functional>
@@ -70,8 +70,8 @@ class ListenerList {
     struct Entry {
         int id = 0;
         Listener fn;
-        std::mutex calling;  // held for one call of `fn`
-        bool gone = false;   // guarded by `calling`: removed
+        std::recursive_mutex calling;  // held for one call of `fn`
+        bool gone = false;             // guarded by `calling`: removed
     };
     using Entries = std::vector<std::shared_ptr<Entry>>;
 
