@@ -84,6 +84,7 @@ uint32_t StateSnapshots::Update(StateSnapshot& mine) const {
     }
     if (mine.outputs_version != state_.outputs_version) {
         mine.outputs = state_.outputs;
+        mine.network_outputs = state_.network_outputs;
         mine.outputs_version = state_.outputs_version;
         parts |= kSnapshotOutputs;
     }
@@ -190,17 +191,19 @@ void StateSnapshots::PublishChannels(const LightFrame& frame, uint32_t off_color
     Changed(&StateSnapshot::channels_version, lock);
 }
 
-void StateSnapshots::PublishOutputs(const std::vector<LightSink*>& sinks) {
+void StateSnapshots::PublishOutputs(const std::vector<LightSink*>& sinks,
+                                    std::vector<NetworkOutputReport> network_outputs) {
     std::vector<SnapshotOutput> outputs;
     outputs.reserve(sinks.size());
     for (const LightSink* sink : sinks) {
         outputs.push_back({sink->Name(), sink->Status()});
     }
     std::unique_lock lock(mutex_);
-    if (outputs == state_.outputs) {
+    if (outputs == state_.outputs && network_outputs == state_.network_outputs) {
         return;
     }
     state_.outputs = std::move(outputs);
+    state_.network_outputs = std::move(network_outputs);
     Changed(&StateSnapshot::outputs_version, lock);
 }
 

@@ -24,6 +24,7 @@
 #include "model/channels.h"
 #include "model/control_board.h"
 #include "model/listener_list.h"
+#include "model/network_output.h"
 #include "outputs/light_sink.h"
 #include "seams/sound_input_choice.h"
 
@@ -65,7 +66,7 @@ enum SnapshotPart : uint32_t {
     kSnapshotLists = 1u << 0,     // the four lists, items and selection
     kSnapshotControls = 1u << 1,  // bars and switches
     kSnapshotChannels = 1u << 2,  // lamps, colours, input level
-    kSnapshotOutputs = 1u << 3,   // the outputs' statuses
+    kSnapshotOutputs = 1u << 3,   // the outputs' statuses, the network outputs' reports
 };
 
 struct StateSnapshot {
@@ -87,7 +88,9 @@ struct StateSnapshot {
     std::vector<SnapshotControl> bars;
     std::vector<SnapshotControl> switches;
     SnapshotChannels channels;
-    std::vector<SnapshotOutput> outputs;
+    std::vector<SnapshotOutput> outputs;  // every sink (the network lights as one)
+    // Each output of network.dat with its state, problem and what its device said.
+    std::vector<NetworkOutputReport> network_outputs;
 };
 
 class StateSnapshots {
@@ -111,8 +114,10 @@ class StateSnapshots {
 
     // The worker, each cycle: the frame's channels and the lamps' dark colour. Allocates nothing.
     void PublishChannels(const LightFrame& frame, uint32_t off_color);
-    // The user-interface thread's poll: every sink's status, and the sound sources.
-    void PublishOutputs(const std::vector<LightSink*>& sinks);
+    // The user-interface thread's poll: every sink's status and each network output's report,
+    // and the sound sources.
+    void PublishOutputs(const std::vector<LightSink*>& sinks,
+                        std::vector<NetworkOutputReport> network_outputs);
     void PublishSoundSources(const SoundInputChoice& choice);
 
   private:
