@@ -170,6 +170,9 @@ RUSSIAN = [
     ("ac153", "светодиодов: %1, по %2 на канал, не горят: %3"),
     ("ac154", "вселенная %1"),
     ("ac155", "Закрыть"),
+    ("ac310", "Команда не подходит к этому элементу окна"),
+    ("ac311", "Источник звука сейчас не выбрать"),
+    ("ac312", "Программа закрывается"),
     ("ac330", "Приоритет sACN, по которому приёмник выбирает источник: старший забирает всю вселенную (выше пульта со 100 — все её каналы, не только 18)"),
 ]
 
@@ -321,6 +324,9 @@ ENGLISH = [
     ("ac153", "%1 LEDs, %2 a channel, %3 left dark"),
     ("ac154", "universe %1"),
     ("ac155", "Close"),
+    ("ac310", "This command does not fit that control"),
+    ("ac311", "The sound input cannot be switched now"),
+    ("ac312", "The program is closing"),
     ("ac330", "The sACN priority receivers choose a source by: the highest takes the whole universe (above a console at 100, every slot of it, not only the 18)"),
 ]
 

@@ -66,8 +66,11 @@ void Engine::RunCycle() {
     // 10. Random effect choice.
     const int pick = ChooseRandomItem(s.player, s.values.effect_selection,
                                       board_.ItemCount(ids::kEffectList), seams_.random);
-    if (pick >= 0) {
-        LoadEffect(board_.ItemText(ids::kEffectList, pick), lock, true);
+    if (pick >= 0 && !LoadEffect(board_.ItemText(ids::kEffectList, pick))) {
+        const ActionError error = EffectsError();
+        lock.unlock();
+        ShowBox(error, true);
+        lock.lock();
     }
     // 11. Effect step.
     if ((silent || s.values.cmu_mode == kModeNone) && s.modes.sound_hold == 0) {
@@ -112,6 +115,7 @@ void Engine::ShowOnSinks() {
     for (LightSink* sink : outputs_.sinks) {
         sink->Show(frame);
     }
+    snapshots_.PublishChannels(frame, canvas_.colors.lamps[0]);
 }
 
 void Engine::HotKeys(Lock& lock) {

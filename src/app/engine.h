@@ -4,10 +4,11 @@
 // into these calls; tests drive it cycle by cycle with fakes behind the seams.
 //
 // The work is split by job: engine.cpp (shared procedures), cycle.cpp (the analysis cycle and
-// the hot keys' place in it), commands.cpp (Post, and each command run on its thread),
+// the hot keys' place in it), commands.cpp (posted commands, their answers and boxes),
 // effect_loading.cpp (effects and their error box), handlers.cpp (user actions),
 // startup_and_exits.cpp (start-up, both exits, the lifecycle). Its parts with files of their own:
-// command_queue.h, worker.h, cycle_pacer.h, hot_keys.h, usb_status.h.
+// command_queue.h, worker.h, cycle_pacer.h, hot_keys.h, usb_status.h; the state any thread reads
+// is state_snapshot.h.
 //
 // Threads: the user-interface thread calls the handlers (UiEvents), StartUp and the exits; the
 // analysis worker calls RunCycle 20 times a second, each right after new samples arrived. Any
@@ -24,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +35,7 @@
 #include "app/engine_state.h"
 #include "app/hot_keys.h"
 #include "app/lifecycle.h"
+#include "app/state_snapshot.h"
 #include "app/worker.h"
 #include "log/log.h"
 #include "model/command.h"
@@ -68,17 +71,15 @@ struct Seams {
     RandomSource& random;
     FileSystem& files;
     Log& log;
-    // Runs a function on the user-interface thread soon (queued); used by the worker to show the
-    // effects-file error box without holding the engine mutex.
-    std::function<void(std::function<void()>)> post_to_ui;
+    // Runs a function on the user-interface thread soon (queued): the commands posted for that
+    // thread, and the worker's error boxes. Called from any thread, possibly with the engine
+    // mutex held, so it must only queue. Empty: those commands wait for a RunUiCommands call,
+    // and the worker's boxes show on the worker.
+    std::function<void(std::function<void()>)> run_on_ui;
     // Starts the toolkit's 500 ms poll timer, at its place in the start-up order.
     std::function<void()> start_poll_timer;
     // Ends the event loop (called once, after the iteration that ended it).
     std::function<void()> quit;
-    // Runs a function on the user-interface thread soon (queued), as `post_to_ui`; used to run
-    // the commands posted for that thread. Called from any thread, possibly with the engine mutex
-    // held, so it must only queue. Empty: those commands wait for a RunUiCommands call.
-    std::function<void(std::function<void()>)> wake_ui;
     // The capture that a chosen sound source switches; nullptr: the choice is only saved.
     SoundInputChoice* sound_choice = nullptr;
     // Milliseconds of a monotonic clock, for the light frames' time (steady_clock unless a test
@@ -118,12 +119,15 @@ class Engine final : public UiEvents, public CommandPoster {
     // Stops the worker and waits for it; idempotent. Call before anything it uses goes away.
     void StopWorker();
 
-    // CommandPoster: any thread, any lock held; never takes the engine mutex. Next preset, mode
-    // and effect run on the worker at the hot keys' place in a cycle (they wait while no cycle
-    // runs); every other command runs on the user-interface thread, through Seams::wake_ui.
-    void Post(Command command) override;
-    // User-interface thread (what Seams::wake_ui runs): the commands that are its turn. Inside a
-    // command's message box it returns at once; the commands wait for that box to close.
+    // CommandPoster: any thread, any lock held; never takes the engine mutex (but to refuse a
+    // command with a reply once the event loop has ended). Next preset, mode and effect run on
+    // the worker at the hot keys' place in a cycle (they wait while no cycle runs, but not
+    // behind a worker's open box); every other command runs on the user-interface thread,
+    // through Seams::run_on_ui. A command's box opens after it has finished, so the commands
+    // after it run meanwhile.
+    using CommandPoster::Post;
+    void Post(Command command, CommandReply reply) override;
+    // User-interface thread (what Seams::run_on_ui runs): the commands that are its turn.
     void RunUiCommands();
 
     // UiEvents: every handler of the event loop, each followed by the loop's end-of-event tests
@@ -140,6 +144,8 @@ class Engine final : public UiEvents, public CommandPoster {
     Lifecycle Stage() const { return lifecycle_.load(); }
     bool LoopEnded() const { return Stage() == Lifecycle::LoopEnded; }
     MenuTexts CurrentMenuTexts() const;
+    // The state any thread may read without the engine mutex, and listen to (the phone remote).
+    StateSnapshots& Snapshots() { return snapshots_; }
     // A text of the current language by key (CP1251); any thread.
     std::string LanguageText(std::string_view key) const;
 
@@ -154,21 +160,35 @@ class Engine final : public UiEvents, public CommandPoster {
   private:
     using Lock = std::unique_lock<std::mutex>;
 
+    // What went wrong in an action: language texts (CP1251) for its box or its answer.
+    struct ActionError {
+        std::string title;
+        std::string text;
+        bool box = true;  // false: only a poster that asked hears of it (the window has no box)
+    };
+
     // Shared procedures; the caller holds the engine mutex.
     void ChangeMode(PrefFile& pref);
     void ChangePreset(PrefFile& pref);
     void SetThresholds(int value);
     void ClearIndicators();
-    // Loads the effect `name` into the current frame list; on an unreadable file the list is
-    // emptied and the error box shown with the lock released (on either thread).
-    void LoadEffect(const std::string& name, Lock& lock, bool on_worker);
-    void SelectEffect(Lock& lock, bool on_worker);
+    // Loads the effect `name` into the current frame list; false on an unreadable file, with the
+    // list emptied (the caller shows EffectsError or answers with it).
+    [[nodiscard]] bool LoadEffect(const std::string& name);
+    [[nodiscard]] bool SelectEffect();
     void ChooseEffectsFile();
     void ChangeLanguage(Lock& lock);
     // The Keys toggle's tooltip says so when the lamps may not be written (after each language
     // load, which sets the tooltip anew).
     void ShowKeyboardLampAccess();
-    void ShowEffectsError(Lock& lock, bool on_worker);
+    ActionError EffectsError() const;  // the caller holds the engine mutex
+    // A failure without a box, text `key`; takes the engine mutex.
+    ActionError TextError(const char* key) const;
+    // Shows `error`'s box; the caller holds no engine mutex. On the user-interface thread the box
+    // runs the event loop. On the worker it is shown by that thread and the worker waits until
+    // it is closed (running the commands that are its turn meanwhile), unless it waits for
+    // another box already.
+    void ShowBox(const ActionError& error, bool on_worker);
     std::string EffectFile() const;
 
     // The cycle's parts (worker, engine mutex held).
@@ -178,10 +198,17 @@ class Engine final : public UiEvents, public CommandPoster {
     // Commands (commands.cpp). The worker's run with the engine mutex held (`lock`), and the
     // worker's preference file; the user-interface thread's take the mutex as handlers do.
     void RunWorkerCommands(Lock& lock);
-    void RunOnWorker(const Command& command, Lock& lock);
-    void RunOnUi(const Command& command);
+    [[nodiscard]] std::optional<ActionError> RunOnWorker(const Command& command);
+    [[nodiscard]] std::optional<ActionError> RunOnUi(const Command& command);
     void RunControlCommand(int id);  // a widget's action; user-interface thread
     void WakeUi();
+    // After a command has left the line: its answer to the poster, or the desktop's box. The
+    // caller holds no engine mutex.
+    void Conclude(const PostedCommand& posted, const std::optional<ActionError>& error,
+                  bool on_worker);
+    // At the end of the event loop: every command not yet run answered as refused.
+    void RefuseWaitingCommands();
+    CommandResult RefusedResult() const;
 
     // Handlers' parts (user-interface thread).
     void OpenTextWindow(int window_id, const char* title_key, const char* suffix);
@@ -217,7 +244,9 @@ class Engine final : public UiEvents, public CommandPoster {
     std::atomic<Lifecycle> lifecycle_{Lifecycle::Starting};  // changed only through Advance
     bool exit_waiting_ = false;  // UI thread: an exit asked for while still Starting
 
-    CommandQueue commands_;  // own lock
+    CommandQueue commands_;             // own lock
+    bool worker_in_box_ = false;        // worker only: it waits for a box it asked for
+    StateSnapshots snapshots_{board_};  // own lock
 
     Worker worker_;
 };

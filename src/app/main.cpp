@@ -188,10 +188,6 @@ int main(int argc, char** argv) {
     // closed with it, still find them; only the engine, which drives it, comes later.
     QtUi ui(board, canvas, files);
 
-    const auto post_to_ui = [](std::function<void()> fn) {
-        QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
-    };
-
     Engine engine(Seams{.audio = *sound,
                         .keys = keys,
                         .windows = ui,
@@ -200,12 +196,15 @@ int main(int argc, char** argv) {
                         .random = random,
                         .files = files,
                         .log = log,
-                        .post_to_ui = post_to_ui,
+                        .run_on_ui =
+                            [](std::function<void()> fn) {
+                                QMetaObject::invokeMethod(qApp, std::move(fn),
+                                                          Qt::QueuedConnection);
+                            },
                         .start_poll_timer = [&] { ui.StartUsbPollTimer(); },
                         // exit(), not quit(): quit() first asks the windows to close, and the main
                         // window leaves that decision to the program.
                         .quit = [] { QCoreApplication::exit(0); },
-                        .wake_ui = post_to_ui,
                         .sound_choice = &sound->Choice()},
                   std::move(outputs), board, canvas, folders.lists);
     ui.Connect(engine, [&] { return engine.CurrentMenuTexts(); });

@@ -31,7 +31,12 @@ void Engine::StartUp(bool start_worker) {
     CreateEffectList(board_);
     (void)LoadEffectNames(seams_.files, EffectFile(), v.language_name, board_);
     board_.SetValue(ids::kEffectList, v.effect_selection);
-    LoadEffect(board_.Text(ids::kEffectList), lock, false);
+    if (!LoadEffect(board_.Text(ids::kEffectList))) {
+        const ActionError error = EffectsError();
+        lock.unlock();
+        ShowBox(error, false);
+        lock.lock();
+    }
 
     CreatePinControlsAndIndicators(board_);
     ReadStartupControls(ui_pref_, board_);
@@ -164,6 +169,7 @@ void Engine::AfterEvent() {
     }
     if (Stage() == Lifecycle::FinalOutputsDone) {
         Advance(Lifecycle::LoopEnded);
+        RefuseWaitingCommands();
         if (seams_.quit) {
             seams_.quit();
         }

@@ -97,6 +97,10 @@ void LoadLanguage(PrefFile& file, const std::string& file_name, ControlBoard& bo
     for (int n = 138; n <= 155; ++n) {
         Read(file, table, "ac" + std::to_string(n));
     }
+    // A command's answer to a poster that asked: why it did not apply, or never ran.
+    for (const std::string_view key : {"ac310", "ac311", "ac312"}) {
+        Read(file, table, key);
+    }
     // What sACN priority does.
     Read(file, table, "ac330");
 

@@ -16,7 +16,7 @@ struct KeyText {
     std::string_view text;
 };
 
-constexpr std::array<KeyText, 145> kTexts = {{
+constexpr std::array<KeyText, 148> kTexts = {{
     {"ac", "\xD0\xE0\xE7\xE2\xE5\xF0\xED\xF3\xF2\xFC"},  // Развернуть
     {"ac1", "\xD1\xE2\xE5\xF0\xED\xF3\xF2\xFC"},         // Свернуть
     {"ac2", "\xD1\xEF\xF0\xE0\xE2\xEA\xE0"},             // Справка
@@ -377,6 +377,16 @@ constexpr std::array<KeyText, 145> kTexts = {{
     {"ac154", "\xE2\xF1\xE5\xEB\xE5\xED\xED\xE0\xFF %1"},
     // Закрыть
     {"ac155", "\xC7\xE0\xEA\xF0\xFB\xF2\xFC"},
+    // Команда не подходит к этому элементу окна
+    {"ac310",
+     "\xCA\xEE\xEC\xE0\xED\xE4\xE0 \xED\xE5 \xEF\xEE\xE4\xF5\xEE\xE4\xE8\xF2 \xEA "
+     "\xFD\xF2\xEE\xEC\xF3 \xFD\xEB\xE5\xEC\xE5\xED\xF2\xF3 \xEE\xEA\xED\xE0"},
+    // Источник звука сейчас не выбрать
+    {"ac311",
+     "\xC8\xF1\xF2\xEE\xF7\xED\xE8\xEA \xE7\xE2\xF3\xEA\xE0 \xF1\xE5\xE9\xF7\xE0\xF1 \xED\xE5 "
+     "\xE2\xFB\xE1\xF0\xE0\xF2\xFC"},
+    // Программа закрывается
+    {"ac312", "\xCF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xE0 \xE7\xE0\xEA\xF0\xFB\xE2\xE0\xE5\xF2\xF1\xFF"},
     // Приоритет sACN, по которому приёмник выбирает источник: старший забирает всю вселенную (выше
     // пульта со 100 — все её каналы, не только 18)
     {"ac330",

@@ -148,25 +148,23 @@ struct Rig {
             other_keyboard_sink ? other_keyboard_sink.get() : &keyboard_sink, &usb, &lpt};
         sinks.insert(sinks.end(), extra_sinks.begin(), extra_sinks.end());
         engine = std::make_unique<Engine>(
-            Seams{
-                .audio = input != nullptr ? *input : audio,
-                .keys = key_state != nullptr ? *key_state : keys,
-                .windows = windows,
-                .dialogs = dialogs,
-                .autostart = autostart,
-                .random = random,
-                .files = files,
-                .log = log,
-                .post_to_ui = [](std::function<void()> fn) { std::thread(std::move(fn)).detach(); },
-                .start_poll_timer = nullptr,
-                .quit = [this] { ++quits; },
-                .wake_ui =
-                    [this](std::function<void()> fn) {
-                        std::lock_guard lock(ui_wakes_mutex);
-                        ui_wakes.push_back(std::move(fn));
-                    },
-                .sound_choice = &sound_choice,
-                .monotonic_ms = [this] { return now_ms; }},
+            Seams{.audio = input != nullptr ? *input : audio,
+                  .keys = key_state != nullptr ? *key_state : keys,
+                  .windows = windows,
+                  .dialogs = dialogs,
+                  .autostart = autostart,
+                  .random = random,
+                  .files = files,
+                  .log = log,
+                  .run_on_ui =
+                      [this](std::function<void()> fn) {
+                          std::lock_guard lock(ui_wakes_mutex);
+                          ui_wakes.push_back(std::move(fn));
+                      },
+                  .start_poll_timer = nullptr,
+                  .quit = [this] { ++quits; },
+                  .sound_choice = &sound_choice,
+                  .monotonic_ms = [this] { return now_ms; }},
             Outputs{.usb = usb,
                     .keyboard = other_keyboard != nullptr ? *other_keyboard : keyboard,
                     .sinks = std::move(sinks),

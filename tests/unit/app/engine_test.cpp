@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "engine_fakes.h"
 #include "model/control_ids.h"
 #include "support/temp_folder.h"
+#include "support/wait_for.h"
 #include "text/builtin_texts.h"
 
 namespace orbilux {
@@ -266,7 +268,9 @@ TEST(Engine, HotKeysStepModeAndEffectAtThePressAndEveryCycleOfALongHold) {
     EXPECT_EQ(e.WithLock([](EngineState& en) { return en.bank.Entry(2); }), 1);
 }
 
-TEST(Engine, WorkersErrorBoxIsWaitedForWithoutTheEngineMutex) {
+// The random choice's box: the cycle waits for it without the engine mutex, and the commands
+// posted meanwhile run, the worker's on the waiting worker and the others in the box's loop.
+TEST(Engine, WorkersErrorBoxHoldsTheCycleButNoCommand) {
     TempFolder dir;
     dir.Write("effect.sdu", "\r\nA\r\n1\r\n\r\nB\r\n01\r\n\r\nC\r\n001\r\n\r\nRandom\r\n");
     Rig rig;
@@ -276,17 +280,33 @@ TEST(Engine, WorkersErrorBoxIsWaitedForWithoutTheEngineMutex) {
     rig.board.SetValue(ids::kEffectList, rig.board.ItemCount(ids::kEffectList) - 1);
     e.OnControlEvent(ids::kEffectList, ControlEvent::Changed);  // "None" is not in the file: fine
     std::filesystem::remove(dir.path + "/effect.sdu");
-    rig.dialogs.hold_errors = true;
-    std::thread worker([&] { e.RunCycle(); });
-    {
-        std::unique_lock lock(rig.dialogs.m);
-        rig.dialogs.cv.wait(lock, [&] { return !rig.dialogs.errors.empty(); });
-    }
-    // The box is open on the other side: the engine mutex is free meanwhile.
-    EXPECT_TRUE(e.WithLock([](EngineState& en) { return en.frames.frames.empty(); }));
-    e.OnControlEvent(ids::kMidThresholdButton, ControlEvent::Clicked);
-    EXPECT_EQ(rig.board.Value(1), 20);
-    rig.dialogs.Release();
+    std::atomic<bool> cycle_ended{false};
+    bool checked_in_box = false;
+    // The test's thread is the user-interface thread: the box runs here, and its loop with it.
+    rig.dialogs.on_error = [&] {
+        EXPECT_FALSE(cycle_ended) << "the cycle waits for the box";
+        EXPECT_TRUE(e.WithLock([](EngineState& en) { return en.frames.frames.empty(); }));
+        e.OnControlEvent(ids::kMidThresholdButton, ControlEvent::Clicked);
+        EXPECT_EQ(rig.board.Value(ids::ThresholdBarId(1)), 20);
+        std::thread([&] {
+            e.Post(commands::NextMode{});
+            e.Post(commands::SetMode{4});
+            e.Post(commands::NextMode{});
+        }).join();
+        EXPECT_TRUE(test_support::WaitFor([&] {
+            rig.RunUiWakes();
+            return rig.board.Value(ids::kModeList) == 5;
+        })) << "next mode, set mode 4 and next mode ran while the box was open";
+        checked_in_box = true;
+    };
+    std::thread worker([&] {
+        e.RunCycle();
+        cycle_ended = true;
+    });
+    EXPECT_TRUE(test_support::WaitFor([&] {
+        rig.RunUiWakes();
+        return checked_in_box;
+    }));
     worker.join();
     EXPECT_EQ(rig.dialogs.ErrorCount(), 1u);
 }
