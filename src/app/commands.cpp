@@ -139,14 +139,19 @@ void Engine::RunOnUi(const Command& command) {
         if (board_.Spec(c->id).kind != ControlKind::ToggleButton) {
             return;
         }
-        std::lock_guard lock(mutex_);
-        board_.SetValue(c->id, c->on ? 1 : 0);
-        if (c->id == ids::kKeyboardToggle) {
-            if (c->on) {
-                outputs_.keyboard.SaveLockStates();
-            } else {
-                outputs_.keyboard.RestoreLockStates();
+        const bool lamps = c->id == ids::kKeyboardToggle;
+        {
+            std::lock_guard lock(mutex_);
+            board_.SetValue(c->id, c->on ? 1 : 0);
+            if (lamps) {
+                outputs_.keyboard.BeginLockChange();  // no drive from now until the save or restore
             }
+        }
+        // They wait for a lamp drive under way (X round trips): never with the engine mutex held.
+        if (lamps && c->on) {
+            outputs_.keyboard.SaveLockStates();
+        } else if (lamps) {
+            outputs_.keyboard.RestoreLockStates();
         }
     } else if (const auto* c = std::get_if<commands::ChooseSoundSource>(&command)) {
         SoundInputChoice* input = seams_.sound_choice;
@@ -154,7 +159,8 @@ void Engine::RunOnUi(const Command& command) {
             return;
         }
         {
-            // Under the engine mutex, so the worker has setting.dat not open meanwhile.
+            // Under the engine mutex, so the worker has setting.dat not open meanwhile; the rewrite
+            // itself is only handed to the files' writer.
             std::lock_guard lock(mutex_);
             state_.values.audio_source = c->name;
             SaveAudioSource(ui_pref_, c->name);

@@ -21,7 +21,7 @@ constexpr const char* kRandomStandIn = "None";  // effect loaded when the random
 void Engine::LoadEffect(const std::string& name, Lock& lock, bool on_worker) {
     // Parsed into a list of its own, then put in place in one step: a player step never sees
     // half a list.
-    std::optional<LoadedEffect> loaded = LoadEffectFrames(seams_.files, EffectFile(), name);
+    std::optional<LoadedEffect> loaded = LoadEffectFrames(on_worker ? files_.Memory() : files_, EffectFile(), name);
     if (!loaded) {
         state_.frames = FrameList{};
         ShowEffectsError(lock, on_worker);
@@ -81,14 +81,14 @@ void Engine::ChooseEffectsFile() {
     if (!chosen || chosen->empty()) {
         return;
     }
-    if (!ReportChosenFile(BringIntoWorkingFolder(seams_.files, *chosen), seams_.dialogs, boxes)) {
+    if (!ReportChosenFile(BringIntoWorkingFolder(files_, *chosen), seams_.dialogs, boxes)) {
         return;
     }
     Lock lock(mutex_);
     SettingsValues& v = state_.values;
     v.effect_file_name = BareFileName(*chosen);
     board_.ClearItems(ids::kEffectList);
-    (void)LoadEffectNames(seams_.files, EffectFile(), v.language_name, board_);
+    (void)LoadEffectNames(files_, EffectFile(), v.language_name, board_);
     board_.SetValue(ids::kEffectList, 1);
     v.effect_selection = 1;
     LoadEffect(board_.Text(ids::kEffectList), lock, false);

@@ -48,6 +48,7 @@
 #include "seams/sound_input_choice.h"
 #include "seams/window_host.h"
 #include "settings/pref_file.h"
+#include "settings/write_behind_files.h"
 
 namespace orbilux {
 
@@ -140,6 +141,12 @@ class Engine final : public UiEvents, public CommandPoster {
     // A text of the current language by key (CP1251); any thread.
     std::string LanguageText(std::string_view key) const;
 
+    // Returns once every file write handed over so far is done, at most `bound`; false when not.
+    // The exit waits so (kExitWriteWait); tests look at the files after it.
+    [[nodiscard]] bool WaitForFiles(std::chrono::milliseconds bound = kExitWriteWait) {
+        return files_.Finish(bound);
+    }
+
     // Tests only: runs `fn` with the engine mutex held and the state it guards, to look between
     // cycles. The program itself uses the named entry points above.
     template <typename Fn>
@@ -206,8 +213,11 @@ class Engine final : public UiEvents, public CommandPoster {
 
     Spectrum spectrum_;                   // worker only
     std::vector<float> spectrum_buffer_;  // worker only; 2049 floats, zeroed once
-    PrefFile ui_pref_{seams_.files};      // the user-interface thread's preference file
-    PrefFile worker_pref_{seams_.files};  // the worker's
+    // Every file the engine reads and writes: rewrites on the thread "orbilux-files", the
+    // cycle's reads from memory (own lock).
+    WriteBehindFiles files_{seams_.files, seams_.log};
+    PrefFile ui_pref_{files_};               // the user-interface thread's preference file
+    PrefFile worker_pref_{files_.Memory()};  // the worker's: memory only, never the disk
 
     std::atomic<Lifecycle> lifecycle_{Lifecycle::Starting};  // changed only through Advance
     bool exit_waiting_ = false;  // UI thread: an exit asked for while still Starting
