@@ -81,7 +81,7 @@ class SlowDisk final : public FileSystem {
             writes_.push_back(Write{path, std::string(bytes), std::this_thread::get_id()});
             const uint64_t until = now_ms_ + hold_ms_;
             // A real-time cap only so that a broken engine fails the test instead of hanging it.
-            if (!changed_.wait_for(lock, std::chrono::seconds(30),
+            if (!changed_.wait_for(lock, std::chrono::seconds(10),
                                    [&] { return !closed_ && now_ms_ >= until; })) {
                 overran_ = true;
             }
