@@ -14,7 +14,9 @@
 // (the engine mutex) guards `state_` and the outputs: the worker holds it for the steps of a cycle,
 // a handler only around the part of its run that touches them (the USB poll, the tray presses,
 // the expand and autostart buttons touch neither and run without it). It is never held while a
-// dialog or message box is open, nor while waiting for the other thread. The board, the shown
+// dialog or message box is open, nor while waiting for the other thread, nor while a file is
+// written (files_ hands the rewrites to its own thread), nor across the keyboard switch's save
+// and restore of the lock lamps. The board, the shown
 // indicator pictures and the USB handle have small locks of their own.
 #pragma once
 

@@ -12,6 +12,7 @@
 
 #include "engine_fakes.h"
 #include "model/control_ids.h"
+#include "support/real_files.h"
 #include "support/slow_disk.h"
 
 namespace orbilux {
@@ -72,8 +73,8 @@ TEST(SlowDisk, TwentyCyclesASecondHoldWhileF6SavesAndTheFilesAreRightAtExit) {
 
     TempFolder dir;
     WriteFolder(dir);
+    test_support::SlowDisk slow(test_support::RealFiles(), kFsyncMs);  // outlives the engine
     Rig rig;
-    test_support::SlowDisk slow(rig.files, kFsyncMs);
     rig.other_files = &slow;
     rig.Make(dir.path);
     rig.engine->StartUp(false);
