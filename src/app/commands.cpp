@@ -165,7 +165,7 @@ std::optional<Engine::ActionError> Engine::RunOnWorker(const Command& command) {
             board_.SetValue(ids::kEffectList, next >= count ? 0 : next);
             s.values.effect_selection = board_.Value(ids::kEffectList);
             // As choosing it in the list does: all off, then the effect is loaded.
-            if (!SelectEffect()) {
+            if (!SelectEffect(true)) {
                 error = EffectsError();
             }
             ClearIndicators();
@@ -189,7 +189,7 @@ std::optional<Engine::ActionError> Engine::RunOnUi(const Command& command) {
     } else if (const auto* c = std::get_if<commands::SelectEffect>(&command)) {
         std::lock_guard lock(mutex_);
         board_.SetValue(ids::kEffectList, c->index);
-        if (!SelectEffect()) {
+        if (!SelectEffect(false)) {
             return EffectsError();
         }
     } else if (const auto* c = std::get_if<commands::SetBar>(&command)) {
@@ -202,14 +202,19 @@ std::optional<Engine::ActionError> Engine::RunOnUi(const Command& command) {
         if (board_.Spec(c->id).kind != ControlKind::ToggleButton) {
             return TextError("ac310");
         }
-        std::lock_guard lock(mutex_);
-        board_.SetValue(c->id, c->on ? 1 : 0);
-        if (c->id == ids::kKeyboardToggle) {
-            if (c->on) {
-                outputs_.keyboard.SaveLockStates();
-            } else {
-                outputs_.keyboard.RestoreLockStates();
+        const bool lamps = c->id == ids::kKeyboardToggle;
+        {
+            std::lock_guard lock(mutex_);
+            board_.SetValue(c->id, c->on ? 1 : 0);
+            if (lamps) {
+                outputs_.keyboard.BeginLockChange();  // no drive from now until the save or restore
             }
+        }
+        // They wait for a lamp drive under way (X round trips): never with the engine mutex held.
+        if (lamps && c->on) {
+            outputs_.keyboard.SaveLockStates();
+        } else if (lamps) {
+            outputs_.keyboard.RestoreLockStates();
         }
     } else if (const auto* c = std::get_if<commands::ChooseSoundSource>(&command)) {
         SoundInputChoice* input = seams_.sound_choice;
@@ -217,7 +222,8 @@ std::optional<Engine::ActionError> Engine::RunOnUi(const Command& command) {
             return TextError("ac311");
         }
         {
-            // Under the engine mutex, so the worker has setting.dat not open meanwhile.
+            // Under the engine mutex, so the worker has setting.dat not open meanwhile; the rewrite
+            // itself is only handed to the files' writer.
             std::lock_guard lock(mutex_);
             state_.values.audio_source = c->name;
             SaveAudioSource(ui_pref_, c->name);

@@ -66,7 +66,7 @@ void Engine::RunCycle() {
     // 10. Random effect choice.
     const int pick = ChooseRandomItem(s.player, s.values.effect_selection,
                                       board_.ItemCount(ids::kEffectList), seams_.random);
-    if (pick >= 0 && !LoadEffect(board_.ItemText(ids::kEffectList, pick))) {
+    if (pick >= 0 && !LoadEffect(board_.ItemText(ids::kEffectList, pick), true)) {
         const ActionError error = EffectsError();
         lock.unlock();
         ShowBox(error, true);

@@ -18,10 +18,11 @@ constexpr const char* kRandomStandIn = "None";  // effect loaded when the random
 
 }  // namespace
 
-bool Engine::LoadEffect(const std::string& name) {
+bool Engine::LoadEffect(const std::string& name, bool on_worker) {
     // Parsed into a list of its own, then put in place in one step: a player step never sees
     // half a list.
-    std::optional<LoadedEffect> loaded = LoadEffectFrames(seams_.files, EffectFile(), name);
+    std::optional<LoadedEffect> loaded =
+        LoadEffectFrames(on_worker ? files_.Memory() : files_, EffectFile(), name);
     if (!loaded) {
         state_.frames = FrameList{};
         return false;
@@ -66,15 +67,15 @@ void Engine::ShowBox(const ActionError& error, bool on_worker) {
     worker_in_box_ = false;
 }
 
-bool Engine::SelectEffect() {
+bool Engine::SelectEffect(bool on_worker) {
     SettingsValues& v = state_.values;
     v.effect_selection = board_.Value(ids::kEffectList);
     state_.bank.Set(0, 0);
     const int count = board_.ItemCount(ids::kEffectList);
     if (v.effect_selection + 1 == count) {
-        return LoadEffect(kRandomStandIn);
+        return LoadEffect(kRandomStandIn, on_worker);
     }
-    return LoadEffect(board_.Text(ids::kEffectList));
+    return LoadEffect(board_.Text(ids::kEffectList), on_worker);
 }
 
 void Engine::ChooseEffectsFile() {
@@ -91,17 +92,17 @@ void Engine::ChooseEffectsFile() {
     if (!chosen || chosen->empty()) {
         return;
     }
-    if (!ReportChosenFile(BringIntoWorkingFolder(seams_.files, *chosen), seams_.dialogs, boxes)) {
+    if (!ReportChosenFile(BringIntoWorkingFolder(files_, *chosen), seams_.dialogs, boxes)) {
         return;
     }
     Lock lock(mutex_);
     SettingsValues& v = state_.values;
     v.effect_file_name = BareFileName(*chosen);
     board_.ClearItems(ids::kEffectList);
-    (void)LoadEffectNames(seams_.files, EffectFile(), v.language_name, board_);
+    (void)LoadEffectNames(files_, EffectFile(), v.language_name, board_);
     board_.SetValue(ids::kEffectList, 1);
     v.effect_selection = 1;
-    if (!LoadEffect(board_.Text(ids::kEffectList))) {
+    if (!LoadEffect(board_.Text(ids::kEffectList), false)) {
         const ActionError error = EffectsError();
         lock.unlock();
         ShowBox(error, false);

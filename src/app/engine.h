@@ -17,7 +17,9 @@
 // (the engine mutex) guards `state_` and the outputs: the worker holds it for the steps of a cycle,
 // a handler only around the part of its run that touches them (the USB poll, the tray presses,
 // the expand and autostart buttons touch neither and run without it). It is never held while a
-// dialog or message box is open, nor while waiting for the other thread. The board, the shown
+// dialog or message box is open, nor while waiting for the other thread, nor while a file is
+// written (files_ hands the rewrites to its own thread), nor across the keyboard switch's save
+// and restore of the lock lamps. The board, the shown
 // indicator pictures and the USB handle have small locks of their own.
 #pragma once
 
@@ -54,6 +56,7 @@
 #include "seams/sound_input_choice.h"
 #include "seams/window_host.h"
 #include "settings/pref_file.h"
+#include "settings/write_behind_files.h"
 
 namespace orbilux {
 
@@ -149,6 +152,12 @@ class Engine final : public UiEvents, public CommandPoster {
     // A text of the current language by key (CP1251); any thread.
     std::string LanguageText(std::string_view key) const;
 
+    // Returns once every file write handed over so far is done, at most `bound`; false when not.
+    // The exit waits so (kExitWriteWait); tests look at the files after it.
+    [[nodiscard]] bool WaitForFiles(std::chrono::milliseconds bound = kExitWriteWait) {
+        return files_.Finish(bound);
+    }
+
     // Tests only: runs `fn` with the engine mutex held and the state it guards, to look between
     // cycles. The program itself uses the named entry points above.
     template <typename Fn>
@@ -174,8 +183,9 @@ class Engine final : public UiEvents, public CommandPoster {
     void ClearIndicators();
     // Loads the effect `name` into the current frame list; false on an unreadable file, with the
     // list emptied (the caller shows EffectsError or answers with it).
-    [[nodiscard]] bool LoadEffect(const std::string& name);
-    [[nodiscard]] bool SelectEffect();
+    // on_worker: read from memory, never the disk (the cycle must not wait on a file).
+    [[nodiscard]] bool LoadEffect(const std::string& name, bool on_worker);
+    [[nodiscard]] bool SelectEffect(bool on_worker);
     void ChooseEffectsFile();
     void ChangeLanguage(Lock& lock);
     // The Keys toggle's tooltip says so when the lamps may not be written (after each language
@@ -238,8 +248,11 @@ class Engine final : public UiEvents, public CommandPoster {
     std::vector<float> spectrum_buffer_;  // worker only; 2049 floats, zeroed once
     KeyRepeat key_repeat_;                // worker only
     LightFrame frame_;                    // worker only: the frame shown, made anew each cycle
-    PrefFile ui_pref_{seams_.files};      // the user-interface thread's preference file
-    PrefFile worker_pref_{seams_.files};  // the worker's
+    // Every file the engine reads and writes: rewrites on the thread "orbilux-files", the
+    // cycle's reads from memory (own lock).
+    WriteBehindFiles files_{seams_.files, seams_.log};
+    PrefFile ui_pref_{files_};               // the user-interface thread's preference file
+    PrefFile worker_pref_{files_.Memory()};  // the worker's: memory only, never the disk
 
     std::atomic<Lifecycle> lifecycle_{Lifecycle::Starting};  // changed only through Advance
     bool exit_waiting_ = false;  // UI thread: an exit asked for while still Starting

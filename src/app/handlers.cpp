@@ -18,7 +18,7 @@ void Engine::ChangeLanguage(Lock& lock) {
     SaveSettings(ui_pref_, board_, v,
                  seams_.windows.KnowsMainPosition() ? std::optional(seams_.windows.MainPosition())
                                                     : std::nullopt);
-    (void)LoadEffectNames(seams_.files, EffectFile(), v.language_name, board_);
+    (void)LoadEffectNames(files_, EffectFile(), v.language_name, board_);
     board_.SetValue(ids::kEffectList, v.effect_selection);
     LoadLanguage(ui_pref_, v.language_name + ".lng", board_, state_.lang);
     ShowKeyboardLampAccess();

@@ -368,6 +368,7 @@ TEST(Commands, APosterThatAsksGetsTheResultAndNoBox) {
         rig.engine->StartUp(false);
         if (!c.effects_file) {
             std::filesystem::remove(dir.path + "/effect.sdu");  // unreadable after the list is made
+            ASSERT_TRUE(rig.engine->WaitForFiles());  // the worker's memory has seen it go
         }
         rig.sound_choice.SetCanChoose(c.can_choose);
         const size_t boxes = rig.dialogs.ErrorCount();
@@ -437,6 +438,7 @@ TEST(Commands, AChosenSoundSourceIsSavedByTheUserInterfaceThreadAndSwitchesTheCa
     EXPECT_TRUE(rig.sound_choice.Choices().empty()) << "not on the posting thread";
     EXPECT_EQ(rig.RunUiWakes(), 1);
     EXPECT_EQ(rig.sound_choice.Choices(), (std::vector<std::string>{"alsa_input.usb-mic"}));
+    ASSERT_TRUE(rig.engine->WaitForFiles());  // the rewrite is the files' writer's
     EXPECT_NE(dir.Read("setting.dat").find("AudioSource = alsa_input.usb-mic\r\n"),
               std::string::npos)
         << dir.Read("setting.dat");
@@ -444,12 +446,14 @@ TEST(Commands, AChosenSoundSourceIsSavedByTheUserInterfaceThreadAndSwitchesTheCa
     // The default source removes the key.
     PostFromAnotherThread(rig, commands::ChooseSoundSource{""});
     EXPECT_EQ(rig.RunUiWakes(), 1);
+    ASSERT_TRUE(rig.engine->WaitForFiles());
     EXPECT_EQ(dir.Read("setting.dat").find("AudioSource"), std::string::npos);
     // A replayed file cannot switch: nothing saved, nothing chosen.
     rig.sound_choice.SetCanChoose(false);
     PostFromAnotherThread(rig, commands::ChooseSoundSource{"other"});
     EXPECT_EQ(rig.RunUiWakes(), 1);
     EXPECT_EQ(rig.sound_choice.Choices(), (std::vector<std::string>{"alsa_input.usb-mic", ""}));
+    ASSERT_TRUE(rig.engine->WaitForFiles());
     EXPECT_EQ(dir.Read("setting.dat").find("AudioSource"), std::string::npos);
     rig.engine->OnMenuItem(ids::kMenuExit);
     EXPECT_EQ(dir.Read("setting.dat").find("AudioSource"), std::string::npos)

@@ -118,7 +118,8 @@ struct Rig {
     test::FakeSoundInput sound_choice;
     std::vector<std::string> log_lines;
     Log log{LogLevel::Debug, [this](std::string_view line) { log_lines.emplace_back(line); }};
-    LinuxFileSystem files{log};  // the real files, in the test's own folder
+    LinuxFileSystem files{log};         // the real files, in the test's own folder
+    FileSystem* other_files = nullptr;  // set before Make: the engine's files instead of `files`
     ControlBoard board;
     IndicatorCanvas canvas;
     KeyboardLeds keyboard{lock_keys};
@@ -154,7 +155,7 @@ struct Rig {
                   .dialogs = dialogs,
                   .autostart = autostart,
                   .random = random,
-                  .files = files,
+                  .files = other_files != nullptr ? *other_files : files,
                   .log = log,
                   .run_on_ui =
                       [this](std::function<void()> fn) {

@@ -197,6 +197,7 @@ TEST(Engine, PresetChangeWritesTheOldPresetBeforeReadingTheNew) {
     const int b_index = rig.board.Items(ids::kPresetList)[0] == "B" ? 0 : 1;
     rig.board.SetValue(ids::kPresetList, b_index);
     e.OnControlEvent(ids::kPresetList, ControlEvent::Changed);
+    ASSERT_TRUE(e.WaitForFiles());  // the rewrites are the files' writer's
     EXPECT_NE(dir.Read("A.patt").find("Bright = 3\r\n"), std::string::npos);
     EXPECT_NE(dir.Read("A.patt").find("Level = 10\r\n"), std::string::npos);
     EXPECT_EQ(rig.board.Value(ids::kLevelBar), 50);
@@ -226,6 +227,7 @@ TEST(Engine, EnteringManualLoadsStoredThresholdsAndWritesThemBack) {
     for (int n = 1; n <= 18; ++n) {
         EXPECT_EQ(rig.board.Value(n), n + 10);
     }
+    ASSERT_TRUE(e.WaitForFiles());  // the rewrites are the files' writer's
     EXPECT_NE(dir.Read("setting.dat").find("fr18 = 28\r\n"), std::string::npos);
     EXPECT_EQ(e.WithLock([](EngineState& en) { return en.values.thresholds_loaded; }), 0);
     rig.Cycles(1);  // silent Manual cycle loads them again and sets the flag
@@ -280,6 +282,7 @@ TEST(Engine, WorkersErrorBoxHoldsTheCycleButNoCommand) {
     rig.board.SetValue(ids::kEffectList, rig.board.ItemCount(ids::kEffectList) - 1);
     e.OnControlEvent(ids::kEffectList, ControlEvent::Changed);  // "None" is not in the file: fine
     std::filesystem::remove(dir.path + "/effect.sdu");
+    ASSERT_TRUE(e.WaitForFiles());  // the cycle reads memory, which has seen the removal by now
     std::atomic<bool> cycle_ended{false};
     bool checked_in_box = false;
     // The test's thread is the user-interface thread: the box runs here, and its loop with it.
@@ -393,8 +396,10 @@ TEST(Engine, WindowHandlers) {
     e.OnControlEvent(ids::kExpandButton, ControlEvent::Clicked);
     EXPECT_EQ(rig.windows.width, 180);
     e.OnMove(-32000, 5);
+    ASSERT_TRUE(e.WaitForFiles());  // the rewrites are the files' writer's
     EXPECT_FALSE(dir.Exists("setting.dat"));
     e.OnMove(40, 50);
+    ASSERT_TRUE(e.WaitForFiles());
     EXPECT_EQ(dir.Read("setting.dat"), "X_form = 40\r\nY_form = 50\r\n");
     e.OnMenuItem(ids::kMenuAbout);
     ASSERT_EQ(rig.windows.opened.size(), 1u);
@@ -407,9 +412,11 @@ TEST(Engine, WindowHandlers) {
     // A colour pick never creates LedColor.dat.
     rig.dialogs.color = 0x00FF00;
     e.OnControlEvent(ids::IndicatorId(3), ControlEvent::RightClick);
+    ASSERT_TRUE(e.WaitForFiles());
     EXPECT_FALSE(dir.Exists("LedColor.dat"));
     dir.Write("LedColor.dat", "");
     e.OnControlEvent(ids::IndicatorId(3), ControlEvent::RightClick);
+    ASSERT_TRUE(e.WaitForFiles());
     EXPECT_EQ(dir.Read("LedColor.dat"), "3 = 65280\r\n");
     rig.windows.position = Point{70, 80};
     e.OnCloseRequest();
