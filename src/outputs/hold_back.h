@@ -25,11 +25,11 @@ inline constexpr int kMaxLightDelayMs = 2000;
 inline constexpr int kMinLightDelayTrimMs = -250;
 inline constexpr int kMaxLightDelayTrimMs = 500;
 // A server figure above this (microseconds) is no speaker's: PulseAudio's idle null sink
-// reports its configured 2 s.
-inline constexpr int64_t kMaxSpeakerLatencyUs = 2'000'000;
+// reports nearly its configured 2 s (1 985 815 us measured).
+inline constexpr int64_t kMaxSpeakerLatencyUs = 1'000'000;
 // A figure that moves this far (microseconds) from the last good one in one step is a glitch of
-// the server, not a new device (a Bluetooth speaker adds at most some hundred milliseconds).
-inline constexpr int64_t kSpeakerJumpUs = 1'000'000;
+// the server, not a new device (a Bluetooth speaker adds some hundred milliseconds at most).
+inline constexpr int64_t kSpeakerJumpUs = 750'000;
 
 struct LightDelaySetting {
     bool automatic = true;  // LightDelay = auto

@@ -59,13 +59,13 @@ TEST(SpeakerFigureFilter, KeepsTheLastGoodFigureThroughGlitches) {
     auto take = [&](Kind kind, int64_t us) { return f.Take(Report(kind, us)); };
     // Nothing good yet: a zero and an idle null sink's 2 s give no figure.
     EXPECT_EQ(take(Kind::Figure, 0).speaker_ms, std::nullopt);
-    EXPECT_TRUE(take(Kind::Figure, 2'000'001).rejected);
-    EXPECT_EQ(take(Kind::Figure, 2'000'001).speaker_ms, std::nullopt);
+    EXPECT_TRUE(take(Kind::Figure, 1'985'815).rejected);
+    EXPECT_EQ(take(Kind::Figure, 1'985'815).speaker_ms, std::nullopt);
     auto r = take(Kind::Figure, 199'600);
     EXPECT_FALSE(r.rejected);
     EXPECT_EQ(r.speaker_ms, 200);
     // A jump by seconds is a glitch: the last good figure stays.
-    r = take(Kind::Figure, 1'500'000);
+    r = take(Kind::Figure, 950'000);
     EXPECT_TRUE(r.rejected);
     EXPECT_EQ(r.speaker_ms, 200);
     r = take(Kind::NoFigure, 0);
@@ -117,7 +117,7 @@ TEST(HoldBack, FollowsTheSeamAndLogsAnUnusableFigureOnce) {
     EXPECT_EQ(changes, after_first);
 
     speakers.Set(Report(Kind::Figure, 0));
-    speakers.Set(Report(Kind::Figure, 3'000'000));
+    speakers.Set(Report(Kind::Figure, 1'985'815));
     EXPECT_EQ(hold.HoldBackMs(), 146);
     int said = 0;
     for (const std::string& l : lines) {
