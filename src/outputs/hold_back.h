@@ -14,29 +14,17 @@
 #include <string>
 
 #include "log/log.h"
+#include "model/light_delay.h"
 #include "seams/speaker_latency.h"
 
 namespace orbilux {
 
-// setting.dat's LightDelay by hand: the whole hold-back, in milliseconds.
-inline constexpr int kMinLightDelayMs = 0;
-inline constexpr int kMaxLightDelayMs = 2000;
-// setting.dat's LightDelayTrim: added to the server's figure in auto, in milliseconds.
-inline constexpr int kMinLightDelayTrimMs = -250;
-inline constexpr int kMaxLightDelayTrimMs = 500;
 // A server figure above this (microseconds) is no speaker's: PulseAudio's idle null sink
 // reports nearly its configured 2 s (1 985 815 us measured).
 inline constexpr int64_t kMaxSpeakerLatencyUs = 1'000'000;
 // A figure that moves this far (microseconds) from the last good one in one step is a glitch of
 // the server, not a new device (a Bluetooth speaker adds some hundred milliseconds at most).
 inline constexpr int64_t kSpeakerJumpUs = 750'000;
-
-struct LightDelaySetting {
-    bool automatic = true;  // LightDelay = auto
-    int by_hand_ms = 0;     // LightDelay as a number, kMinLightDelayMs..kMaxLightDelayMs
-    int trim_ms = 0;        // LightDelayTrim, kMinLightDelayTrimMs..kMaxLightDelayTrimMs
-    bool operator==(const LightDelaySetting&) const = default;
-};
 
 // Why the hold-back is what it is.
 enum class HoldBackReason {
