@@ -109,6 +109,7 @@ void Engine::ShowOnSinks() {
         a.beats[t] = s.analyzer.tones.flag[t] != 0;
     }
     a.spectrum = std::span<const float>(spectrum_buffer_.data(), Spectrum::kBinCount);
+    HoldBackStep(frame);
     for (LightSink* sink : outputs_.sinks) {
         sink->Show(frame);
     }

@@ -37,6 +37,7 @@
 #include "model/command.h"
 #include "model/control_board.h"
 #include "model/indicator_canvas.h"
+#include "model/light_delay.h"
 #include "model/menu_texts.h"
 #include "model/ui_events.h"
 #include "outputs/keyboard_leds.h"
@@ -53,6 +54,7 @@
 
 namespace orbilux {
 
+class HoldBack;
 class NetworkLights;
 // Milliseconds since an arbitrary start, from std::chrono::steady_clock.
 uint64_t SteadyMilliseconds();
@@ -94,6 +96,9 @@ struct Outputs {
     std::vector<LightSink*> sinks;
     // Read again on ReloadNetworkLights (its sink is one of `sinks`); nullptr: none.
     NetworkLights* network_lights = nullptr;
+    // The lights' hold-back behind the sound: each cycle gives it the program's own time and
+    // takes the timing check's flash from it; nullptr: none.
+    HoldBack* hold_back = nullptr;
 };
 
 class Engine final : public UiEvents, public CommandPoster {
@@ -141,6 +146,10 @@ class Engine final : public UiEvents, public CommandPoster {
     MenuTexts CurrentMenuTexts() const;
     // A text of the current language by key (CP1251); any thread.
     std::string LanguageText(std::string_view key) const;
+    // LightDelay and LightDelayTrim as setting.dat has them (read at start-up, then as saved);
+    // the user-interface thread. Save writes setting.dat.
+    LightDelaySetting SavedLightDelay();
+    void SaveLightDelaySetting(const LightDelaySetting& setting);
 
     // Tests only: runs `fn` with the engine mutex held and the state it guards, to look between
     // cycles. The program itself uses the named entry points above.
@@ -172,6 +181,9 @@ class Engine final : public UiEvents, public CommandPoster {
 
     // The cycle's parts (worker, engine mutex held).
     void ShowOnSinks();
+    // The hold-back's part of a frame (light_delay_step.cpp): the own time measured, the
+    // timing check's flash until the output clock holds frames back itself.
+    void HoldBackStep(LightFrame& frame);
     void HotKeys(Lock& lock);
 
     // Commands (commands.cpp). The worker's run with the engine mutex held (`lock`), and the
