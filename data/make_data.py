@@ -169,7 +169,7 @@ RUSSIAN = [
     ("ac153", "светодиодов: %1, по %2 на канал, не горят: %3"),
     ("ac154", "вселенная %1"),
     ("ac155", "Закрыть"),
-    ("ac410", "Звук и свет в такт..."),
+    ("ac410", "Звук и свет в такт…"),
     ("ac411", "Авто: по задержке колонок, которую сообщает звуковой сервер"),
     ("ac412", "Вручную, мс:"),
     ("ac413", "Поправка, мс:"),
@@ -334,7 +334,7 @@ ENGLISH = [
     ("ac153", "%1 LEDs, %2 a channel, %3 left dark"),
     ("ac154", "universe %1"),
     ("ac155", "Close"),
-    ("ac410", "Sound and lights in step..."),
+    ("ac410", "Sound and lights in step…"),
     ("ac411", "Auto: as late as the sound server says the speakers are"),
     ("ac412", "By hand, ms:"),
     ("ac413", "Trim, ms:"),
@@ -583,6 +583,17 @@ EN_HELP = ("Orbilux: how it works", [
           "Gravimeter or Ripple Peak, with the computer's music. On the WLED: Config, Usermods, "
           "AudioReactive: tick Enabled, set the Sync mode to Receive and the port to the "
           "output's Port (11988). The channels and modes do not change what it sends."),
+    ("h", "Sound and lights in step"),
+    ("p", "The program hears the music as the output takes it, before the speakers play it; "
+          "Bluetooth speakers play it 100 to 250 ms later, so the lights can run ahead of what "
+          "you hear. *Sound and lights in step…* in the tray menu:"),
+    ("li", "*Auto*: the sound server says how late the speakers are, and the lights are to wait "
+           "that long less the program's own time. With wired speakers nothing needs to wait."),
+    ("li", "*By hand*: the whole wait in milliseconds, 0 to 2000."),
+    ("li", "*Trim*: -250 to +500 ms added in Auto."),
+    ("li", "*Check the timing*: a click once a second and every light flashing white when it "
+           "should be heard. Move the trim until they meet, then *Save*. It stops by itself "
+           "after 30 s."),
     ("h", "Files"),
     ("p", "Plain text in the program's folder (for an installed program: ~/.config/orbilux); "
           "lines beginning with \";\" are comments."),
@@ -664,6 +675,17 @@ RU_HELP = ("Orbilux: как это работает", [
           "музыку компьютера. В WLED: Config, Usermods, AudioReactive: отметьте Enabled, "
           "поставьте режим Sync на Receive и порт, равный полю Порт выхода (11988). Каналы и "
           "режимы на то, что он передаёт, не влияют."),
+    ("h", "Звук и свет в такт"),
+    ("p", "Программа слышит музыку, когда её принимает выход, раньше, чем её сыграют колонки; "
+          "Bluetooth-колонки играют на 100-250 мс позже, и свет может обгонять то, что слышно. "
+          "*Звук и свет в такт…* в меню значка:"),
+    ("li", "*Авто*: звуковой сервер сообщает, насколько запаздывают колонки, и свет должен "
+           "ждать столько же минус время самой программы. С проводными колонками ждать нечего."),
+    ("li", "*Вручную*: вся задержка в миллисекундах, от 0 до 2000."),
+    ("li", "*Поправка*: от -250 до +500 мс, прибавляется в режиме Авто."),
+    ("li", "*Проверить синхронность*: раз в секунду щелчок, и все лампы вспыхивают белым, когда "
+           "его должно быть слышно. Двигайте поправку, пока они не совпадут, затем *Сохранить*. "
+           "Проверка сама кончается через 30 с."),
     ("h", "Файлы"),
     ("p", "Обычный текст в папке программы (у установленной программы: ~/.config/orbilux); "
           "строки с \";\" в начале это комментарии."),

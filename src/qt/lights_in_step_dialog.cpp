@@ -21,7 +21,7 @@ LightsInStepDialog::LightsInStepDialog(LightsInStepControl& control, Texts texts
     : QDialog(parent), control_(control), texts_(std::move(texts)) {
     setObjectName(QStringLiteral("lights-in-step"));
     auto tr = [this](const char* key) { return FromCp1251(texts_(key)); };
-    setWindowTitle(tr("ac410").remove(QStringLiteral("...")));
+    setWindowTitle(tr("ac410").remove(QChar(0x2026)));  // no ellipsis in a title
 
     automatic_ = new QRadioButton(tr("ac411"), this);
     automatic_->setObjectName(QStringLiteral("light-delay-auto"));

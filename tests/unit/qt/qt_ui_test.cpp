@@ -527,15 +527,18 @@ TEST_F(QtUiTest, SoundSubmenuListsTheSourcesFollowsThemAndReportsTheChoice) {
         input.Choose(name);
     });
     QMenu* sound = ui_->SoundInputMenu();
-    // After About, before the network item, the separator and Exit.
+    // After About, before the network item, the lights-in-step item (hidden until the program
+    // gives it its control), the separator and Exit.
     const QList<QAction*> top = ui_->Menu()->actions();
-    ASSERT_EQ(top.size(), 8);
+    ASSERT_EQ(top.size(), 9);
     EXPECT_EQ(top[3]->text(), QStringLiteral("О программе"));
     EXPECT_EQ(top[4]->menu(), sound);
     EXPECT_TRUE(top[4]->isVisible());
     EXPECT_EQ(top[4]->text(), QStringLiteral("Вход звука"));
     EXPECT_EQ(top[5]->text(), QStringLiteral("Сетевые светильники…"));
-    EXPECT_TRUE(top[6]->isSeparator());
+    EXPECT_EQ(top[6]->data().toInt(), ids::kMenuLightsInStep);
+    EXPECT_FALSE(top[6]->isVisible());
+    EXPECT_TRUE(top[7]->isSeparator());
 
     QList<bool> checked;
     EXPECT_EQ(ActionTexts(sound, &checked),
