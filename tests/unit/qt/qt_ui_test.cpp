@@ -1301,6 +1301,58 @@ class ScriptedNetworkLights final : public NetworkLightsControl {
     std::vector<std::string> find_interfaces;
 };
 
+// The lights-in-step item appears once the program gives it its control, opens its dialog on
+// it, and the tray tooltip carries the hold-back's line only while there is one.
+TEST_F(QtUiTest, LightsInStepItemOpensItsDialogAndTheTooltipHasTheHoldBack) {
+    class Control final : public LightsInStepControl {
+      public:
+        LightDelaySetting Saved() override { return {}; }
+        void Try(const LightDelaySetting&) override {}
+        void Save(const LightDelaySetting&) override {}
+        std::string InUseText() override { return "in use"; }
+        bool StartCheck() override { return false; }
+        void StopCheck() override {}
+        bool Checking() const override { return false; }
+    } control;
+    std::string line = BuiltinText("ac424").data();
+    line.replace(line.find("%1"), 2, "150");
+    ui_->SetLightsInStep(
+        &control, [](std::string_view key) { return std::string(BuiltinText(key)); },
+        [&] { return line; });
+    QAction* item = nullptr;
+    for (QAction* a : ui_->Menu()->actions()) {
+        if (a->data().toInt() == ids::kMenuLightsInStep) {
+            item = a;
+        }
+    }
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isVisible());
+    EXPECT_EQ(item->text(), QStringLiteral("Звук и свет в такт…"));
+    EXPECT_TRUE(WaitFor([&] {
+        return ui_->TrayIcon()->toolTip().endsWith(QStringLiteral("\nСвет задержан на 150 мс"));
+    })) << ui_->TrayIcon()->toolTip().toStdString();
+    line.clear();
+    EXPECT_TRUE(WaitFor([&] { return !ui_->TrayIcon()->toolTip().contains(QStringLiteral("мс")); }))
+        << ui_->TrayIcon()->toolTip().toStdString();
+
+    item->trigger();
+    QWidget* dialog = nullptr;
+    EXPECT_TRUE(WaitFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == QStringLiteral("lights-in-step") && w->isVisible()) {
+                dialog = w;
+            }
+        }
+        return dialog != nullptr;
+    }));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Звук и свет в такт"));
+    auto* in_use = dialog->findChild<QLabel*>(QStringLiteral("light-delay-in-use"));
+    ASSERT_NE(in_use, nullptr);
+    EXPECT_EQ(in_use->text(), QStringLiteral("in use"));
+    dialog->close();
+}
+
 TEST_F(QtUiTest, NetworkDialogFromTheMenuEditsSavesAndShowsStatuses) {
     ScriptedNetworkLights lights;
     NetworkOutputConfig art;
