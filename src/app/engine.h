@@ -220,7 +220,8 @@ class Engine final : public UiEvents, public CommandPoster {
 
     Spectrum spectrum_;                   // worker only
     std::vector<float> spectrum_buffer_;  // worker only; 2049 floats, zeroed once
-    PrefFile ui_pref_{seams_.files};      // the user-interface thread's preference file
+    bool flash_drawn_ = false;        // engine mutex; the indicators show the timing check's flash
+    PrefFile ui_pref_{seams_.files};  // the user-interface thread's preference file
     PrefFile worker_pref_{seams_.files};  // the worker's
 
     std::atomic<Lifecycle> lifecycle_{Lifecycle::Starting};  // changed only through Advance

@@ -24,7 +24,8 @@ void Engine::HoldBackStep(LightFrame& frame) {
     }
     // Until the output clock holds frames back, the flash goes out with the cycle it falls in,
     // at most one cycle (50 ms) late.
-    if (hold->FlashDue(frame.time_ms)) {
+    const bool flash = hold->FlashDue(frame.time_ms);
+    if (flash) {
         uint32_t all = 0;
         for (int n = 1; n <= kChannelCount; ++n) {
             frame.bank[static_cast<size_t>(n)] = 1;
@@ -32,6 +33,19 @@ void Engine::HoldBackStep(LightFrame& frame) {
         }
         frame.switched_on = all;
         frame.lit_colors.fill(kWhite);
+    }
+    // The indicators flash with the lights and then show the channels again.
+    if (flash != flash_drawn_) {
+        const int band = canvas_.current_band;
+        for (int n = 1; n <= kChannelCount; ++n) {
+            if (flash) {
+                canvas_.DrawLampIn(n, kWhite);
+            } else {
+                canvas_.DrawLamp(n, state_.bank.Entries()[static_cast<size_t>(n)]);
+            }
+        }
+        canvas_.current_band = band;
+        flash_drawn_ = flash;
     }
 }
 

@@ -45,6 +45,11 @@ SpeakerLatencyReport Speaker(int64_t us, bool bluetooth) {
     return r;
 }
 
+// The lamp part of indicator n (rows 5..14) as the window paints it.
+uint32_t IndicatorLamp(const IndicatorCanvas& canvas, int n) {
+    return canvas.Shown(n)[10 * kIndicatorWidth];
+}
+
 bool AllWhite(const LightFrame& f) {
     for (int n = 1; n <= kChannelCount; ++n) {
         if (f.bank[static_cast<size_t>(n)] != 1 ||
@@ -78,13 +83,19 @@ TEST(EngineHoldBack, CyclesMeasureTheOwnTimeAndShowTheFlashInItsCycle) {
     rig.now_ms += 20;  // before it
     rig.Cycles(1);
     EXPECT_FALSE(AllWhite(frames.Last()));
+    const uint32_t before = IndicatorLamp(rig.canvas, 7);
+    ASSERT_NE(before, 0xFFFFFFu);
     rig.now_ms += 50;  // the cycle it falls in
     rig.Cycles(1);
     EXPECT_TRUE(AllWhite(frames.Last()));
     EXPECT_EQ(frames.Last().switched_on & 0x7FFFEu, 0x7FFFEu);
-    rig.now_ms += 100;  // over: the lights go back to the music
+    for (int n = 1; n <= kChannelCount; ++n) {
+        EXPECT_EQ(IndicatorLamp(rig.canvas, n), 0xFFFFFFu) << n;
+    }
+    rig.now_ms += 100;  // over: the lights and indicators go back to the music
     rig.Cycles(1);
     EXPECT_FALSE(AllWhite(frames.Last()));
+    EXPECT_EQ(IndicatorLamp(rig.canvas, 7), before);
 }
 
 struct CheckRig {
