@@ -81,6 +81,15 @@ TEST(PulseSpeakerLatency, ReadsTheMonitoredSinkAndFollowsTheDefault) {
     ASSERT_EQ(test::RunPactl(server.ServerAddress(), "set-default-sink b"), 0);
     EXPECT_TRUE(WaitFor([&] { return speakers.Latest().sink_description == "Speaker_B"; }, 5s));
 
+    // A sink the server marks as a Bluetooth device's is reported as one.
+    ASSERT_GE(server.LoadNullSink("bt",
+                                  "\"sink_properties='device.bus=bluetooth "
+                                  "device.description=Speaker_BT'\""),
+              0);
+    speakers.Follow("bt.monitor");
+    ASSERT_TRUE(WaitFor([&] { return speakers.Latest().sink_description == "Speaker_BT"; }, 5s));
+    EXPECT_TRUE(speakers.Latest().bluetooth);
+
     // A source that is no sink's monitor has nothing to wait for; nor has one not there.
     speakers.Follow("mic");
     EXPECT_TRUE(WaitFor([&] { return speakers.Latest().kind == Kind::NotSink; }, 5s));
