@@ -13,25 +13,7 @@ trap 'rm -rf "$TMP"' EXIT
 # PNGs without time stamps or other chunks that would change on every run.
 png_out() { convert "$@" -strip -define png:exclude-chunks=date,time "PNG32:$OUT"; }
 
-# --- Program icon: light bars on a dark disc ----------------------------------------------------
-# 32 x 32 with four bars; 16 x 16 with three wider bars, so they stay apart at that size.
-OUT=icon.png png_out -size 256x256 xc:none \
-  -fill '#141833' -stroke '#8fa0ff' -strokewidth 10 -draw 'circle 128,128 128,6' \
-  -stroke none \
-  -fill '#ff3b30' -draw 'roundrectangle 58,118 88,200 6,6' \
-  -fill '#ffd400' -draw 'roundrectangle 98,62 128,200 6,6' \
-  -fill '#34e05a' -draw 'roundrectangle 138,92 168,200 6,6' \
-  -fill '#3a9bff' -draw 'roundrectangle 178,136 208,200 6,6' \
-  -fill '#fff6c0' -draw 'circle 113,40 113,28' \
-  -filter Triangle -resize 32x32
-
-OUT=icon16.png png_out -size 128x128 xc:none \
-  -fill '#141833' -stroke '#8fa0ff' -strokewidth 6 -draw 'circle 64,64 64,3' \
-  -stroke none \
-  -fill '#ff3b30' -draw 'rectangle 24,56 46,104' \
-  -fill '#ffd400' -draw 'rectangle 53,24 75,104' \
-  -fill '#3a9bff' -draw 'rectangle 82,44 104,104' \
-  -filter Triangle -resize 16x16
+# The program icon is the packaging's (packaging/icons/make_icons.sh), embedded in its sizes.
 
 # --- Button pictures, 16 x 16 on transparent ground ---------------------------------------------
 # A floppy disk: blue body with a cut corner, metal shutter, white label.

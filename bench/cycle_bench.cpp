@@ -395,6 +395,23 @@ void BM_SoundSyncPacket(benchmark::State& state) {
 }
 BENCHMARK(BM_SoundSyncPacket)->Arg(0)->Arg(1)->ArgName("sent");
 
+// Sound sync's own analysis at a hop of 25 ms over the newest samples, beside the cycle: the
+// spectrum, the packet's fields, the stream's state and the bytes, one hop (nothing sent).
+void BM_SoundSyncHop(benchmark::State& state) {
+    test::FakeAudioInput input(MusicLike(), test::kSamplesPerCycle / 2);
+    input.end = 4096;
+    Spectrum spectrum;
+    std::vector<float> mags(kSpectrumBinCount);
+    SoundSyncStream stream(25);
+    for (auto _ : state) {
+        AnalysisView a;
+        a.input_level = spectrum.Read(input, mags.data());
+        a.spectrum = mags;
+        benchmark::DoNotOptimize(EncodeSoundSync(stream.Next(SoundOfCycle(a))));
+    }
+}
+BENCHMARK(BM_SoundSyncHop);
+
 // The whole cycle of BM_RunCycle with one sound-sync output on the engine, a packet a cycle.
 void BM_RunCycleSoundSync(benchmark::State& state) {
     if (SkipWithoutPrivateNetwork(state)) {

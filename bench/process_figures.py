@@ -7,6 +7,14 @@ time. Beside the music, cava (20 frames a second, 18 bars, raw output to /dev/nu
 same source in the same run, and the ratio of the two CPU figures is printed.
 
     python3 bench/process_figures.py build/program [runs]
+
+Side by side: two program folders, one run of each in turn, per thread the wake-ups a second and
+the CPU of one core over 20 s of music that comes and goes (channels falling at Step 40), with no
+network output, and with four network outputs (sACN, sACN rgb, Art-Net, DDP) to a stand-in
+receiver at 192.0.2.2, so only inside the private-network launcher:
+
+    tests/e2e/in_private_network.sh python3 bench/process_figures.py --side-by-side \
+        BEFORE_FOLDER AFTER_FOLDER [runs]
 """
 
 import os
@@ -133,7 +141,113 @@ def one_run(i):
         desk.close()
 
 
+class StandInReceiver:
+    """Takes in every datagram to 192.0.2.2 on the sACN, Art-Net and DDP ports and drops it, so
+    the outputs send to a receiver as they would to lights."""
+
+    def __init__(self):
+        import socket
+        import threading
+        self.socks = []
+        for port in (5568, 6454, 4048):
+            s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+            s.bind(("192.0.2.2", port))
+            self.socks.append(s)
+        self.stop = False
+        self.count = 0
+        self.thread = threading.Thread(target=self._drain, daemon=True)
+        self.thread.start()
+
+    def _drain(self):
+        import select
+        while not self.stop:
+            for s in select.select(self.socks, [], [], 0.2)[0]:
+                s.recv(2048)
+                self.count += 1
+
+    def close(self):
+        self.stop = True
+        self.thread.join()
+        for s in self.socks:
+            s.close()
+
+
+def side_by_side_run(folder, label, i, network):
+    """{thread name: (wake-ups a second, CPU share of one core)} and the whole process's CPU of one
+    core, over SIDE_SECONDS of music that comes and goes."""
+    import network_fall_figures as fall
+    harness.PROGRAM_DIR = folder
+    preset = ("Bright = 11\r\nStep = 40\r\nLevel = 35\r\nARU = 35\r\nEFFECT CMU = 2\r\n"
+              "EFFECT SDU = 1\r\nEFFECT FILE = effect.sdu\r\nEFFECT DELAY = 2\r\n")
+    files = {"setting.dat": "AudioSource = null.monitor\r\nLanguage = English\r\nPreset = Default\r\n",
+             "Default.patt": preset}
+    if network:
+        files["network.dat"] = fall.NETWORK_DAT
+    desk = harness.Desktop(f"side{i}-{label}-{int(network)}", files=files,
+                           data_files=("English.lng", "effect.sdu"))
+    try:
+        p = desk.start_program(wait_tray=True)
+        music = os.path.join(desk.folder, "music.raw")
+        fall.pulsed_music(music, SIDE_SECONDS + 4)
+        with open(music, "rb") as data:
+            player = subprocess.Popen(
+                ["pacat", "--playback", "-d", "null", "--rate", str(harness.SAMPLE_RATE),
+                 "--channels", "1", "--format", "s16le", "--latency-msec", "50"],
+                env=desk.env, stdin=data, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                start_new_session=True)
+        desk.procs.append(player)
+        time.sleep(2)
+        th0 = thread_figures(p.pid)
+        c0, t0 = cpu_seconds(p.pid), time.monotonic()
+        time.sleep(SIDE_SECONDS)
+        elapsed = time.monotonic() - t0
+        cpu = (cpu_seconds(p.pid) - c0) / elapsed
+        threads = {name: (w, c / elapsed)
+                   for name, (w, c) in thread_rates(th0, thread_figures(p.pid), elapsed).items()}
+        player.kill()
+        desk.exit_program()
+        return threads, cpu
+    finally:
+        desk.close()
+
+
+SIDE_SECONDS = 20
+
+
+def side_by_side(before, after, runs):
+    if os.environ.get("ORBILUX_IN_PRIVATE_NETWORK") != "1":
+        sys.exit("run it inside tests/e2e/in_private_network.sh")
+    receiver = StandInReceiver()
+    try:
+        for network in (False, True):
+            got = {"before": [], "after": []}
+            for i in range(runs):
+                for label, folder in (("before", before), ("after", after)):
+                    got[label].append(side_by_side_run(folder, label, i, network))
+            title = "four network outputs fading" if network else "music, no network output"
+            print(f"{title} ({runs} runs each, medians): thread, wake-ups a second and CPU "
+                  f"of one core, before | after")
+            names = sorted({n for label in got for t, _ in got[label] for n in t})
+            for name in names:
+                row = []
+                for label in ("before", "after"):
+                    w = statistics.median(t.get(name, (0, 0))[0] for t, _ in got[label])
+                    c = statistics.median(t.get(name, (0, 0.0))[1] for t, _ in got[label])
+                    row.append(f"{w:7.1f} {c * 100:6.3f} %")
+                print(f"  {name:<18} {row[0]}  | {row[1]}")
+            totals = [statistics.median(cpu for _, cpu in got[label]) * 100
+                      for label in ("before", "after")]
+            print(f"  {'whole process':<18} {'':7} {totals[0]:6.3f} %  | {'':7} {totals[1]:6.3f} %")
+    finally:
+        print(f"(the stand-in receiver took {receiver.count} datagrams)")
+        receiver.close()
+    return 0
+
+
 def main():
+    if len(sys.argv) >= 4 and sys.argv[1] == "--side-by-side":
+        runs = int(sys.argv[4]) if len(sys.argv) > 4 else 3
+        return side_by_side(os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3]), runs)
     if len(sys.argv) < 2:
         print(__doc__)
         return 2

@@ -91,7 +91,7 @@ static_assert(std::tuple_size_v<decltype(ToneLevels::flag)> == kToneCount);
 
 void Engine::ShowOnSinks() {
     const EngineState& s = state_;
-    LightFrame frame;
+    LightFrame& frame = frame_;  // every field set below; the spectrum's room kept
     frame.bank = s.bank.Entries();
     frame.switched_on = s.bank.SwitchedOn();
     for (int n = 1; n <= kChannelCount; ++n) {
@@ -108,7 +108,7 @@ void Engine::ShowOnSinks() {
     for (size_t t = 0; t < a.beats.size(); ++t) {
         a.beats[t] = s.analyzer.tones.flag[t] != 0;
     }
-    a.spectrum = std::span<const float>(spectrum_buffer_.data(), Spectrum::kBinCount);
+    a.spectrum.assign(spectrum_buffer_.begin(), spectrum_buffer_.begin() + Spectrum::kBinCount);
     HoldBackStep(frame);
     for (LightSink* sink : outputs_.sinks) {
         sink->Show(frame);
@@ -118,7 +118,7 @@ void Engine::ShowOnSinks() {
 void Engine::HotKeys(Lock& lock) {
     // The key read takes in the X connection's queued events: without the engine mutex.
     lock.unlock();
-    const HotKeyPresses keys = ReadHotKeys(seams_.keys);
+    const HotKeyPresses keys = key_repeat_.Step(ReadHotKeys(seams_.keys));
     lock.lock();
     // The keys post the commands any thread may post, and they run here, after those posted
     // before them.

@@ -31,6 +31,7 @@
 #include "analysis/spectrum.h"
 #include "app/command_queue.h"
 #include "app/engine_state.h"
+#include "app/hot_keys.h"
 #include "app/lifecycle.h"
 #include "app/worker.h"
 #include "log/log.h"
@@ -220,8 +221,10 @@ class Engine final : public UiEvents, public CommandPoster {
 
     Spectrum spectrum_;                   // worker only
     std::vector<float> spectrum_buffer_;  // worker only; 2049 floats, zeroed once
-    bool flash_drawn_ = false;        // engine mutex; the indicators show the timing check's flash
-    PrefFile ui_pref_{seams_.files};  // the user-interface thread's preference file
+    KeyRepeat key_repeat_;                // worker only
+    LightFrame frame_;                    // worker only: the frame shown, made anew each cycle
+    bool flash_drawn_ = false;            // engine mutex; the indicators show the check's flash
+    PrefFile ui_pref_{seams_.files};      // the user-interface thread's preference file
     PrefFile worker_pref_{seams_.files};  // the worker's
 
     std::atomic<Lifecycle> lifecycle_{Lifecycle::Starting};  // changed only through Advance

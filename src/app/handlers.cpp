@@ -14,7 +14,9 @@ namespace orbilux {
 void Engine::ChangeLanguage(Lock& lock) {
     SettingsValues& v = state_.values;
     v.language_name = BareFileName(board_.Text(ids::kLanguageList));
-    SaveSettings(ui_pref_, board_, v, seams_.windows.MainPosition());
+    SaveSettings(ui_pref_, board_, v,
+                 seams_.windows.KnowsMainPosition() ? std::optional(seams_.windows.MainPosition())
+                                                    : std::nullopt);
     (void)LoadEffectNames(seams_.files, EffectFile(), v.language_name, board_);
     board_.SetValue(ids::kEffectList, v.effect_selection);
     LoadLanguage(ui_pref_, v.language_name + ".lng", board_, state_.lang);

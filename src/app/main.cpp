@@ -24,6 +24,7 @@
 #include "outputs/keyboard_sink.h"
 #include "outputs/lpt_sink.h"
 #include "outputs/usb_sink.h"
+#include "platform/linux/desktop/show_channel.h"
 #include "platform/linux/desktop/single_instance.h"
 #include "platform/linux/desktop/wayland_session.h"
 #include "platform/linux/desktop/xdg_autostart.h"
@@ -45,6 +46,26 @@
 
 using namespace orbilux;
 
+namespace {
+
+// What the toolkit made of the display, once it is made: what is so, not what was meant.
+void LogDisplay(Log& log) {
+    const QString platform = QGuiApplication::platformName();
+    const char* asked = std::getenv("QT_QPA_PLATFORM");
+    const bool wayland_asked = asked != nullptr && std::string_view(asked).starts_with("wayland");
+    if (platform == QLatin1String("wayland")) {
+        log.Info("display: a native Wayland client");
+    } else if (wayland_asked) {
+        log.Warn(
+            "Wayland session: the toolkit has no Wayland plugin (Debian's qt6-wayland); the "
+            "window goes through XWayland");
+    } else {
+        log.Info("display: " + platform.toStdString());
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     // --help, --version, --list-sources, --find-lights and a wrong command line end here: no
     // display, no lock.
@@ -65,15 +86,25 @@ int main(int argc, char** argv) {
 
     LinuxFileSystem files(log);
     SingleInstance instance(files);
+    const std::string lock_folder = instance.LockFolder();
+    const std::string show_path =
+        lock_folder.empty() ? std::string() : lock_folder + "/Orbilux.show";
     if (!instance.Acquire("Orbilux")) {
-        return 0;  // another copy runs: end at once, silently
+        // Another copy runs: it shows its window, and this one ends.
+        (void)AskToShow(show_path, LaunchToken());
+        return 0;
     }
+    ShowChannel show_channel(show_path);
     const StartFolders folders = EnterDataFolder(files, log);  // before any file is read
     // A copy with another runtime folder, or another user's, on the same files: the same end.
     if (!instance.AcquireFolder(".")) {
         return 0;
     }
-    PrepareDisplay(log);
+    std::string display_error;
+    if (!PrepareDisplay(log, display_error)) {
+        std::cerr << "orbilux: " << TerminalSafe(display_error) << '\n';
+        return 1;
+    }
     // No other copy can be writing in the working folder now.
     files.RemoveStaleTemporaries(".");
 
@@ -87,8 +118,11 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &exit_signals, nullptr);
     const int signal_fd = signalfd(-1, &exit_signals, SFD_CLOEXEC | SFD_NONBLOCK);
 
+    // The desktop file's name: a Wayland compositor's app id, which finds the icon and the entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("orbilux"));
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    LogDisplay(log);
 
     // The state of every control and the indicator pictures, shared by the engine and the
     // toolkit's layer.
@@ -201,6 +235,29 @@ int main(int argc, char** argv) {
             }
             if (!engine.LoopEnded()) {
                 engine.OnMenuItem(ids::kMenuExit);
+            }
+        });
+    }
+
+    // A second start's request: the window shown and raised, with the token its launcher gave
+    // (the toolkit hands it to the compositor or window manager with the activation).
+    std::unique_ptr<QSocketNotifier> show_notifier;
+    if (show_channel.Descriptor() >= 0) {
+        show_notifier =
+            std::make_unique<QSocketNotifier>(show_channel.Descriptor(), QSocketNotifier::Read);
+        QObject::connect(show_notifier.get(), &QSocketNotifier::activated, [&] {
+            if (const std::optional<std::string> token = show_channel.Read()) {
+                if (!token->empty()) {
+                    // Where the toolkit looks for it at the next activation; qputenv takes the
+                    // toolkit's environment lock, as its own reads do.
+                    qputenv(QGuiApplication::platformName() == QLatin1String("wayland")
+                                ? "XDG_ACTIVATION_TOKEN"
+                                : "DESKTOP_STARTUP_ID",
+                            QByteArray::fromStdString(*token));
+                }
+                if (!engine.LoopEnded()) {
+                    engine.OnMenuItem(ids::kMenuShow);
+                }
             }
         });
     }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/sound_setup.h"
 
+#include <net/if.h>
+
 #include <ostream>
 
 #include "log/terminal_text.h"
@@ -10,6 +12,23 @@
 #include "platform/linux/network/posix_network.h"
 
 namespace orbilux {
+namespace {
+
+// Why Find cannot poll for Art-Net nodes on `interface_name`; empty when it can.
+std::string UnpollableInterface(Network& network, const std::string& interface_name) {
+    for (const BroadcastInterface& i : network.BroadcastInterfaces()) {
+        if (i.name == interface_name) {
+            return "";
+        }
+    }
+    const std::string shown = TerminalSafe(interface_name);
+    if (if_nametoindex(interface_name.c_str()) == 0) {
+        return "no network interface " + shown;
+    }
+    return "interface " + shown + " has no IPv4 broadcast address to poll for Art-Net nodes on";
+}
+
+}  // namespace
 
 std::optional<int> RunCommandLineAction(const CommandLine& line, const std::string& program,
                                         std::ostream& out, std::ostream& err) {
@@ -37,6 +56,14 @@ std::optional<int> RunCommandLineAction(const CommandLine& line, const std::stri
         }
         case CommandLine::Action::FindLights: {
             PosixNetwork network;
+            if (!line.interface_name.empty()) {
+                // A search that could not poll where it was told to is no search: nothing is sent.
+                if (const std::string why = UnpollableInterface(network, line.interface_name);
+                    !why.empty()) {
+                    err << name << ": " << why << '\n';
+                    return kUsageExitCode;
+                }
+            }
             AvahiBrowser mdns;
             const FoundLights found = FindLights(network, mdns, line.interface_name);
             if (!found.wled_looked_for) {

@@ -18,7 +18,8 @@ void Engine::StartUp(bool start_worker) {
     ReadStartupSettings(ui_pref_, v);
     outputs_.usb.Link().SetIds(v.vendor_id, v.product_id);
     // The window was created hidden by the toolkit; put it where it was left.
-    seams_.windows.PlaceMain(Point{v.window_x, v.window_y});
+    seams_.windows.PlaceMain(v.window_stored ? std::optional(Point{v.window_x, v.window_y})
+                                             : std::nullopt);
 
     CreateThresholdControls(board_);
     LoadColors(ui_pref_, canvas_.colors);
@@ -120,7 +121,7 @@ void Engine::SaveAtExit(PrefFile& pref, bool with_position) {
         SaveThresholds(pref, board_, v);
     }
     std::optional<Point> position;
-    if (with_position) {
+    if (with_position && seams_.windows.KnowsMainPosition()) {
         position = seams_.windows.MainPosition();
     }
     SaveSettings(pref, board_, v, position);

@@ -17,7 +17,7 @@ HotKeyPathNote NoteFor(HotKeyPath path) {
     switch (path) {
         case HotKeyPath::Portal:
             return {LogLevel::Info,
-                    "hot keys: Shift+Alt+F6..F8 through the desktop portal's global shortcuts "
+                    "hot keys: Shift+Alt+F6..F8 asked of the desktop portal's global shortcuts "
                     "(the desktop's shortcut settings may change them)"};
         case HotKeyPath::X11:
             return {LogLevel::Info, "hot keys: Shift+Alt+F6..F8 through X (XInput 2)"};

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the desktop portal's Activated and Deactivated signals mean to the cycle, so that a
-// portal shortcut steps exactly as the X hot key does: a press counts in the next cycle, a held
-// shortcut counts in every cycle until its release. Portals need not send Deactivated at all;
-// until one has been seen, every Activated counts once, so a release that never comes cannot
-// step for good. A hold seen for longer than kMaxHeldCycles is taken as released.
+// What the desktop portal's Activated and Deactivated signals mean to the cycle: a shortcut is
+// down in the cycles the X hot key would be, a press in the next cycle, a hold in every cycle
+// until its release (KeyRepeat then makes the steps of both paths). Portals need not send
+// Deactivated at all; until one has been seen, every Activated counts once, so a release that
+// never comes cannot hold for good. A hold seen for longer than kMaxHeldCycles is taken as
+// released.
 //
 // Threads: none of its own; the owner guards it (PortalHotKeys::mutex_).
 #pragma once

@@ -29,9 +29,14 @@ int64_t Leds(const NetworkOutputConfig& c) {
     return int64_t{kChannelCount} * c.pixels;
 }
 
+constexpr NetExtraField kStripLength{.label = "ac128", .tip = "ac119"};
+
 }  // namespace
 
-extern const NetProtocolSpec kDdpProtocol{
-    .protocol = NetProtocol::Ddp, .keys = kKeys, .check = Check, .leds = Leds};
+extern const NetProtocolSpec kDdpProtocol{.protocol = NetProtocol::Ddp,
+                                          .keys = kKeys,
+                                          .check = Check,
+                                          .leds = Leds,
+                                          .strip_length = &kStripLength};
 
 }  // namespace orbilux

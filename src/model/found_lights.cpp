@@ -8,12 +8,16 @@
 
 namespace orbilux {
 
+bool IsStrip(const FoundLight& light) {
+    return SpecOf(light.protocol).leds != nullptr;
+}
+
 NetworkOutputConfig ConfigFor(const FoundLight& light) {
     const NetProtocolSpec* spec = FindProtocol(light.protocol);
     NetworkOutputConfig c = spec != nullptr ? DefaultConfig(*spec) : NetworkOutputConfig{};
     c.host = light.address;
-    if (light.protocol == NetProtocol::Ddp) {
-        c.pixels = std::clamp(light.leds / kChannelCount, 1, kMaxPixelsPerChannel);
+    if (IsStrip(light)) {
+        c.pixels = std::clamp((light.leds - c.start) / kChannelCount, 1, kMaxPixelsPerChannel);
     } else {
         c.universe = light.universe;
     }
@@ -21,10 +25,11 @@ NetworkOutputConfig ConfigFor(const FoundLight& light) {
 }
 
 int LedsLeftDark(const FoundLight& light) {
-    if (light.protocol != NetProtocol::Ddp) {
+    if (!IsStrip(light)) {
         return 0;
     }
-    return std::max(0, light.leds - kChannelCount * ConfigFor(light).pixels);
+    const NetworkOutputConfig c = ConfigFor(light);
+    return std::max(0, light.leds - c.start - LitLeds(c));
 }
 
 }  // namespace orbilux

@@ -48,8 +48,10 @@ class FindJob {
     std::optional<FoundLights> result_;
 };
 
-// The filled-in entry: DDP with the strip's address and Pixels = LEDs / 18 (at least 1), or
-// Art-Net with the node's address and its port-address as Universe.
+// A light its protocol drives as a strip of LEDs (its descriptor has an LED count).
+bool IsStrip(const FoundLight& light);
+// The filled-in entry: a strip's (DDP) with its address and Pixels = LEDs / 18 (at least 1), or
+// a node's (Art-Net) with its address and its port-address as Universe.
 NetworkOutputConfig ConfigFor(const FoundLight& light);
 // LEDs past 18 x Pixels that stay dark with ConfigFor's entry.
 int LedsLeftDark(const FoundLight& light);

@@ -1,52 +1,62 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The keys the built-in protocols share, with the dialog's column header of each.
+// The keys the built-in protocols share, with the dialog's column header and tooltip of each.
 #include "model/net_protocol.h"
 
 namespace orbilux {
 
 const NetKey kHostKey{.name = "Host",
                       .column = "ac64",
+                      .tip = "ac114",
                       .kind = KeyKind::Text,
                       .missing = ConfigProblem::HostMissing,
                       .text = &NetworkOutputConfig::host};
 const NetKey kPortKey{.name = "Port",
                       .column = "ac65",
+                      .tip = "ac115",
                       .kind = KeyKind::Number,
                       .out_of_range = ConfigProblem::PortOutOfRange,
                       .number = &NetworkOutputConfig::port,
                       .follows_protocol = true};
 const NetKey kUniverseKey{.name = "Universe",
                           .column = "ac66",
+                          .tip = "ac116",
                           .kind = KeyKind::Number,
                           .out_of_range = ConfigProblem::UniverseOutOfRange,
                           .number = &NetworkOutputConfig::universe,
                           .follows_protocol = true};
 const NetKey kStartKey{.name = "Start",
                        .column = "ac67",
+                       .tip = "ac117",
                        .kind = KeyKind::Number,
                        .out_of_range = ConfigProblem::StartOutOfRange,
                        .number = &NetworkOutputConfig::start,
                        .follows_protocol = true};
 const NetKey kLayoutKey{.name = "Layout",
                         .column = "ac68",
+                        .tip = "ac118",
                         .kind = KeyKind::Layout,
                         .out_of_range = ConfigProblem::UnknownLayout};
 const NetKey kPixelsKey{.name = "Pixels",
                         .column = "ac69",
+                        .tip = "ac119",
                         .kind = KeyKind::Number,
                         .out_of_range = ConfigProblem::PixelsOutOfRange,
                         .number = &NetworkOutputConfig::pixels};
 const NetKey kEnabledKey{.name = "Enabled",
                          .column = "ac70",
+                         .tip = "ac120",
                          .kind = KeyKind::Flag,
                          .flag = &NetworkOutputConfig::enabled};
-const NetKey kInterfaceKey{.name = "Interface", .column = "ac102", .kind = KeyKind::Text};
+const NetKey kInterfaceKey{
+    .name = "Interface", .column = "ac102", .tip = "ac122", .kind = KeyKind::Text};
 const NetKey kTtlKey{.name = "TTL",
                      .column = "ac103",
+                     .tip = "ac123",
                      .kind = KeyKind::Number,
                      .out_of_range = ConfigProblem::TtlOutOfRange};
 const NetKey kPriorityKey{.name = "Priority",
                           .column = "ac133",
+                          .tip = "ac330",
                           .kind = KeyKind::Number,
                           .out_of_range = ConfigProblem::PriorityOutOfRange};
 

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What one network protocol brings, in one place: its name in network.dat, its keys with their
-// defaults, ranges and whether they apply, its check, and how many LEDs an entry drives. The
-// file reader, the checks and the dialog read it; the network folder makes the sink from its
-// own table keyed by the same protocol (network/net_sinks.h).
+// defaults, ranges, tooltips and whether they apply, its check and problems (ConfigProblem
+// constants, which carry their texts), how many LEDs an entry drives and the dialog's extra
+// field. The file reader, the checks, the dialog and Find read it, and no code elsewhere tests
+// a protocol by name; the network folder's half (network/net_sinks.h: the sink maker, the
+// device check, discovery) is keyed by the same protocol.
 //
 // A new protocol is one file defining its `NetProtocolSpec` and one entry in the table of
 // net_protocols.cpp. Its own keys (ones that no field of NetworkOutputConfig holds) are
@@ -31,6 +33,7 @@ enum class KeyKind {
 struct NetKey {
     std::string_view name{};    // in network.dat, e.g. "Port"
     std::string_view column{};  // language key of the dialog's column header
+    std::string_view tip{};     // language key of what it means, the tooltip of its fields
     KeyKind kind = KeyKind::Number;
     ConfigProblem out_of_range = ConfigProblem::None;  // a Number past its range, a bad Layout
     ConfigProblem missing = ConfigProblem::None;       // a required Text left empty
@@ -69,14 +72,29 @@ struct NetKeyUse {
     bool only_when_set = false;
 };
 
+// A field of the dialog that is no key of network.dat, by the language keys of its label and
+// tooltip.
+struct NetExtraField {
+    std::string_view label{};
+    std::string_view tip{};
+};
+
 struct NetProtocolSpec {
     NetProtocol protocol{};             // its name in network.dat, compared in any case
     std::span<const NetKeyUse> keys{};  // in the order network.dat writes them, after "Protocol"
     // Why an entry of this protocol cannot run (CheckKeys in key order when null).
     ConfigProblem (*check)(const NetworkOutputConfig&, const NetProtocolSpec&) = nullptr;
-    // LEDs the entry drives, for the bound on all pixel outputs together (null: none).
+    // LEDs the entry drives, for the bound on all pixel outputs together (null: none). A
+    // protocol with LEDs drives a strip: Start is its first LED and Pixels the LEDs a channel;
+    // the dialog draws LEDs and Find fills Pixels in from the strip's LED count.
     int64_t (*leds)(const NetworkOutputConfig&) = nullptr;
+    // The dialog's field of the strip's length in LEDs, which sets Pixels (null: none).
+    const NetExtraField* strip_length = nullptr;
 };
+
+// One constant per protocol, each defined in its own file.
+extern const NetProtocolSpec kSacnProtocol, kArtNetProtocol, kDdpProtocol, kOlaProtocol,
+    kSoundSyncProtocol;
 
 // The protocols in the order the dialog offers them.
 std::span<const NetProtocolSpec* const> NetProtocols();

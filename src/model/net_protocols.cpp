@@ -10,10 +10,8 @@
 
 namespace orbilux {
 
-// One line per protocol, in the order the dialog offers them.
-extern const NetProtocolSpec kSacnProtocol, kArtNetProtocol, kDdpProtocol, kOlaProtocol,
-    kSoundSyncProtocol;
 namespace {
+// One line per protocol, in the order the dialog offers them.
 const NetProtocolSpec* const kProtocols[] = {&kSacnProtocol, &kArtNetProtocol, &kDdpProtocol,
                                              &kOlaProtocol, &kSoundSyncProtocol};
 
@@ -241,7 +239,7 @@ ConfigProblem CheckKeys(const NetworkOutputConfig& c, const NetProtocolSpec& spe
 }
 
 ConfigProblem CheckChannelsFit(const NetworkOutputConfig& c) {
-    const int width = c.layout == SlotLayout::Rgb ? 3 * kChannelCount : kChannelCount;
+    const int width = kChannelCount * SlotWidth(c.layout);
     return c.start - 1 + width > static_cast<int>(kDmxSlots) ? ConfigProblem::ChannelsDoNotFit
                                                              : ConfigProblem::None;
 }
@@ -304,12 +302,12 @@ bool SameStream(const NetworkOutputConfig& a, const NetworkOutputConfig& b) {
            a.universe == b.universe;
 }
 
-int SlotWidth(const NetworkOutputConfig& c) {
-    return c.layout == SlotLayout::Rgb ? 3 * kChannelCount : kChannelCount;
+int SlotsOf(const NetworkOutputConfig& c) {
+    return kChannelCount * SlotWidth(c.layout);
 }
 
 bool SlotsOverlap(const NetworkOutputConfig& a, const NetworkOutputConfig& b) {
-    return a.start < b.start + SlotWidth(b) && b.start < a.start + SlotWidth(a);
+    return a.start < b.start + SlotsOf(b) && b.start < a.start + SlotsOf(a);
 }
 
 }  // namespace

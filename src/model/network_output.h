@@ -14,7 +14,7 @@
 namespace orbilux {
 
 // A protocol by its name in network.dat (the descriptor's spelling); empty for one that no
-// descriptor knows. The four below are named for the code and tests that mean one of them;
+// descriptor knows. The five below are named for the code and tests that mean one of them;
 // a new protocol needs no name here.
 class NetProtocol {
   public:
@@ -23,7 +23,7 @@ class NetProtocol {
     constexpr std::string_view Name() const { return name_; }
     constexpr bool operator==(const NetProtocol& other) const { return name_ == other.name_; }
 
-    static const NetProtocol Sacn, ArtNet, Ddp, Ola, Unknown;
+    static const NetProtocol Sacn, ArtNet, Ddp, Ola, SoundSync, Unknown;
 
   private:
     std::string_view name_;  // points at a descriptor's name, which lives for the whole run
@@ -32,6 +32,7 @@ inline constexpr NetProtocol NetProtocol::Sacn{"sACN"};
 inline constexpr NetProtocol NetProtocol::ArtNet{"Art-Net"};
 inline constexpr NetProtocol NetProtocol::Ddp{"DDP"};
 inline constexpr NetProtocol NetProtocol::Ola{"OLA"};
+inline constexpr NetProtocol NetProtocol::SoundSync{"Sound sync"};
 inline constexpr NetProtocol NetProtocol::Unknown{};
 
 enum class SlotLayout { Dimmer, Rgb };
@@ -54,6 +55,11 @@ struct NetworkOutputConfig {
 };
 
 inline constexpr size_t kDmxSlots = 512;  // slots in one DMX universe
+inline constexpr int kRgbSlots = 3;       // DMX slots (or bytes of a pixel) an rgb channel takes
+// DMX slots one channel takes in `layout`: 1 or kRgbSlots.
+constexpr int SlotWidth(SlotLayout layout) {
+    return layout == SlotLayout::Rgb ? kRgbSlots : 1;
+}
 inline constexpr int kMaxPixelsPerChannel = 10000;
 inline constexpr int kMaxDdpStartPixel = 1000000;
 inline constexpr int kOlaDefaultPort = 9010;
@@ -65,25 +71,55 @@ inline constexpr size_t kMaxNetworkOutputs = 256;  // entries of network.dat tha
 // cores with every LED changing each cycle (docs/performance.md).
 inline constexpr int64_t kMaxNetworkLeds = 540000;
 
-// Why an entry cannot run; None when it can.
-enum class ConfigProblem {
-    None,
-    UnknownProtocol,
-    UnknownLayout,
-    PortOutOfRange,
-    UniverseOutOfRange,
-    StartOutOfRange,
-    ChannelsDoNotFit,  // the 18 channels run past slot 512 after Start
-    PixelsOutOfRange,
-    HostMissing,         // Art-Net and DDP are sent to a host only, never broadcast
-    TooManyOutputs,      // past kMaxNetworkOutputs entries
-    TooManyLeds,         // the pixel outputs before it already drive kMaxNetworkLeds
-    TtlOutOfRange,       // multicast hops outside 1..255
-    PriorityOutOfRange,  // sACN priority outside 0..200
-    // Its slots overlap those of another output in the same universe (same protocol, host or
-    // group, port and universe); both are inactive.
-    OverlapsOutput,
+// Why an entry cannot run: the language key of the dialog's text and the English of the log, in
+// one place; None when it can. Open like NetProtocol: a protocol with a problem of its own defines
+// the constant in its file and names it as its key's `out_of_range` or `missing`, or returns it
+// from its check. The ones below are named for the code and tests that mean one of them.
+class ConfigProblem {
+  public:
+    constexpr ConfigProblem() = default;
+    constexpr ConfigProblem(std::string_view key, std::string_view english)
+        : key_(key), english_(english) {}
+    constexpr std::string_view Key() const { return key_; }  // empty for None
+    constexpr std::string_view English() const { return english_; }
+    constexpr bool operator==(const ConfigProblem& other) const { return key_ == other.key_; }
+
+    static const ConfigProblem None, UnknownProtocol, UnknownLayout, PortOutOfRange,
+        UniverseOutOfRange, StartOutOfRange, ChannelsDoNotFit, PixelsOutOfRange, HostMissing,
+        TooManyOutputs, TooManyLeds, TtlOutOfRange, PriorityOutOfRange, OverlapsOutput;
+
+  private:
+    std::string_view key_;
+    std::string_view english_;
 };
+inline constexpr ConfigProblem ConfigProblem::None{};
+inline constexpr ConfigProblem ConfigProblem::UnknownProtocol{"ac85", "unknown protocol"};
+inline constexpr ConfigProblem ConfigProblem::UnknownLayout{"ac86",
+                                                            "unknown layout (dimmer or rgb)"};
+inline constexpr ConfigProblem ConfigProblem::PortOutOfRange{"ac87", "port out of range 1..65535"};
+inline constexpr ConfigProblem ConfigProblem::UniverseOutOfRange{"ac88", "universe out of range"};
+inline constexpr ConfigProblem ConfigProblem::StartOutOfRange{"ac89", "start out of range"};
+// The 18 channels run past slot 512 after Start.
+inline constexpr ConfigProblem ConfigProblem::ChannelsDoNotFit{
+    "ac90", "18 channels do not fit after Start"};
+inline constexpr ConfigProblem ConfigProblem::PixelsOutOfRange{"ac91",
+                                                               "pixels out of range 1..10000"};
+// A protocol that is sent to a host only, never broadcast (Art-Net, DDP).
+inline constexpr ConfigProblem ConfigProblem::HostMissing{
+    "ac92", "no host (this protocol is never broadcast)"};
+// Past kMaxNetworkOutputs entries.
+inline constexpr ConfigProblem ConfigProblem::TooManyOutputs{"ac96", "more outputs than 256"};
+// The pixel outputs before it already drive kMaxNetworkLeds.
+inline constexpr ConfigProblem ConfigProblem::TooManyLeds{
+    "ac97", "the outputs before it drive all the LEDs allowed"};
+// Multicast hops outside 1..255.
+inline constexpr ConfigProblem ConfigProblem::TtlOutOfRange{"ac135", "TTL out of range 1..255"};
+// sACN priority outside 0..200.
+inline constexpr ConfigProblem ConfigProblem::PriorityOutOfRange{"ac136",
+                                                                 "priority out of range 0..200"};
+// Its slots overlap those of another output in the same universe (same protocol, host or group,
+// port and universe); both are inactive.
+inline constexpr ConfigProblem ConfigProblem::OverlapsOutput{"ac134", "overlaps another output"};
 
 // "sACN", "Art-Net", "DDP", "OLA" (any case), or any other protocol of the descriptors' table;
 // Unknown otherwise.
@@ -119,7 +155,9 @@ struct ListCheck {
 };
 ListCheck CheckList(const std::vector<NetworkOutputConfig>& configs);
 // English, for the log.
-std::string_view ProblemText(ConfigProblem problem);
+constexpr std::string_view ProblemText(ConfigProblem problem) {
+    return problem.English();
+}
 
 }  // namespace orbilux
 

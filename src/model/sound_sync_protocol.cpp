@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Sound sync: this cycle's analysis as WLED's audio-sync packets, to a host or, without one, to
-// WLED's multicast group. It carries the sound, not the channels, so it has no slot keys.
+// WLED's multicast group (a multicast group as Host is sent to by Interface and TTL as well). It
+// carries the sound, not the channels, so it has no slot keys.
 #include "model/net_protocol.h"
 
 namespace orbilux {
@@ -16,7 +17,6 @@ constexpr NetKeyUse kKeys[] = {
 
 }  // namespace
 
-extern const NetProtocolSpec kSoundSyncProtocol{.protocol = NetProtocol{"Sound sync"},
-                                                .keys = kKeys};
+extern const NetProtocolSpec kSoundSyncProtocol{.protocol = NetProtocol::SoundSync, .keys = kKeys};
 
 }  // namespace orbilux

@@ -13,7 +13,7 @@ ShownChannels Unfaded(const LightFrame& frame) {
     }
     s.colors = frame.lit_colors;
     s.time_ms = frame.time_ms;
-    s.analysis = &frame.analysis;
+    s.analysis = std::make_shared<const AnalysisView>(frame.analysis);
     return s;
 }
 

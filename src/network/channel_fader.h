@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "outputs/light_sink.h"
 
@@ -34,13 +35,14 @@ struct ShownChannels {
     std::array<uint8_t, kChannelCount> levels{};  // channel n at [n - 1]
     std::array<uint32_t, kChannelCount> colors{};
     uint64_t time_ms = 0;  // the frame clock's milliseconds (LightFrame::time_ms)
-    // The cycle's analysis in a frame of an engine's cycle, valid during the call it is passed
-    // to; null in the frames between cycles and in the dark frame.
-    const AnalysisView* analysis = nullptr;
+    // The cycle's analysis in a frame of an engine's cycle: a copy shared by the held-back
+    // streams that keep it, or else the frame's own, which only the call it is passed to may
+    // read; null in the frames between cycles and in the dark frame.
+    std::shared_ptr<const AnalysisView> analysis;
 };
 
-// Every channel at its frame's level with no fall: lit at the lit level, dark at 0; the frame's
-// analysis with it (valid while `frame` is).
+// Every channel at its frame's level with no fall: lit at the lit level, dark at 0; a copy of
+// the frame's analysis with it.
 ShownChannels Unfaded(const LightFrame& frame);
 
 class ChannelFader {

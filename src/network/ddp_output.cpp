@@ -21,7 +21,9 @@ class DdpEncoder final : public UdpEncoder {
     }
     void Encode(std::span<const uint8_t> payload, Datagrams& out) override {
         sequence_ = NextDdpSequence(sequence_);
-        out = EncodeDdp(sequence_, static_cast<uint32_t>(config_.start) * 3, payload);
+        out = EncodeDdp(sequence_,
+                        static_cast<uint32_t>(config_.start) * static_cast<uint32_t>(kRgbSlots),
+                        payload);
     }
 
   private:

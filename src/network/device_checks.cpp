@@ -5,73 +5,20 @@
 #include <system_error>
 #include <thread>
 
-#include "network/artdmx_packet.h"
-#include "network/artpoll_packet.h"
-#include "network/wled_info.h"
+#include "network/net_sinks.h"
 
 namespace orbilux {
-namespace {
-
-DeviceInfo CheckWled(Network& network, const NetworkOutputConfig& c) {
-    DeviceInfo d;
-    d.answer = DeviceInfo::Answer::NoAnswer;
-    const Reply r = network.HttpGet(c.host, kWledHttpPort, kWledInfoPath, kWledCheckTimeout);
-    if (!r.answered) {
-        return d;
-    }
-    if (const auto info = ParseWledInfo(r.body)) {
-        d.answer = DeviceInfo::Answer::Answered;
-        d.wled = true;
-        d.name = info->name;
-        d.version = info->version;
-        d.leds = info->leds;
-    }
-    return d;
-}
-
-DeviceInfo CheckArtNetNode(Network& network, const NetworkOutputConfig& c) {
-    DeviceInfo d;
-    d.answer = DeviceInfo::Answer::NoAnswer;
-    const std::string address = network.Ipv4Address(c.host);
-    if (address.empty()) {
-        return d;
-    }
-    Poll poll;
-    poll.to = address;
-    poll.port = static_cast<uint16_t>(c.port);
-    poll.datagram = EncodeArtPoll();
-    poll.reply_port = kArtNetPort;
-    poll.wait = kArtPollWait;
-    // A node names itself in its reply; the sender's address may be another of its own.
-    const auto from_node = [&](const Received& r) {
-        const auto node = ParseArtPollReply(r.bytes);
-        return node && node->address == address;
-    };
-    poll.enough = from_node;
-    for (const Received& r : network.PollUnicast(poll)) {
-        if (const auto node = ParseArtPollReply(r.bytes); node && node->address == address) {
-            d.answer = DeviceInfo::Answer::Answered;
-            d.name = node->short_name.empty() ? node->long_name : node->short_name;
-            break;
-        }
-    }
-    return d;
-}
-
-}  // namespace
-
 bool HasDeviceCheck(NetProtocol protocol) {
-    return protocol == NetProtocol::Ddp || protocol == NetProtocol::ArtNet;
+    const NetSinkKind* kind = FindSinkKind(protocol);
+    return kind != nullptr && kind->check_device != nullptr;
 }
 
 std::optional<DeviceInfo> CheckDevice(Network& network, const NetworkOutputConfig& config) {
-    if (config.protocol == NetProtocol::Ddp) {
-        return CheckWled(network, config);
+    const NetSinkKind* kind = FindSinkKind(config.protocol);
+    if (kind == nullptr || kind->check_device == nullptr) {
+        return std::nullopt;
     }
-    if (config.protocol == NetProtocol::ArtNet) {
-        return CheckArtNetNode(network, config);
-    }
-    return std::nullopt;
+    return kind->check_device(network, config);
 }
 
 DeviceChecks::DeviceChecks(std::shared_ptr<Network> network) : network_(std::move(network)) {}

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Asks the device behind each output what it is: a DDP output's host over WLED's JSON API, an
-// Art-Net output's node by a unicast ArtPoll. At start, after a change and every
-// kDeviceCheckPeriod, on a thread of its own ("orbilux-check") that sleeps until a check is due,
-// never on the analysis cycle. A check blocks for at most its timeout (a name lookup may take
-// longer), so nobody waits for the thread: it is detached and keeps what it uses alive, and an
-// exit leaves it to end on its own; after Stop it only lets go of the sink it was asking for.
+// Asks the device behind each output what it is, by its protocol's device check (net_sinks.h: a
+// DDP output's host over WLED's JSON API, an Art-Net output's node by a unicast ArtPoll). At start,
+// after a change and every kDeviceCheckPeriod, on a thread of its own ("orbilux-check") that sleeps
+// until a check is due, never on the analysis cycle. A check blocks for at most its timeout (a name
+// lookup may take longer), so nobody waits for the thread: it is detached and keeps what it uses
+// alive, and an exit leaves it to end on its own; after Stop it only lets go of the sink it was
+// asking for.
 //
 // Threads: Watch and Stop from the user-interface thread (the thread is made by the first Watch
 // with an output to check) (NetworkOutputs::Apply and its end),
@@ -19,14 +20,13 @@
 #include <optional>
 #include <vector>
 
+#include "network/device_questions.h"
 #include "network/network_light_sink.h"
 #include "seams/network.h"
 
 namespace orbilux {
 
 inline constexpr std::chrono::seconds kDeviceCheckPeriod{30};
-inline constexpr std::chrono::milliseconds kWledCheckTimeout{2000};  // the whole HTTP request
-inline constexpr std::chrono::milliseconds kArtPollWait{3000};       // nodes answer within 3 s
 
 // Whether the protocol's devices can be asked what they are.
 bool HasDeviceCheck(NetProtocol protocol);

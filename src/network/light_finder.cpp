@@ -8,7 +8,7 @@
 #include "network/artdmx_packet.h"
 #include "network/artpoll_packet.h"
 #include "network/device_checks.h"
-#include "network/wled_info.h"
+#include "network/device_questions.h"
 
 namespace orbilux {
 namespace {
@@ -23,13 +23,8 @@ std::vector<FoundLight> FindNodes(Network& network, const std::string& interface
         if (!interface_name.empty() && i.name != interface_name) {
             continue;
         }
-        Poll poll;
-        poll.to = i.broadcast;
-        poll.port = kArtNetPort;
-        poll.datagram = EncodeArtPoll();
-        poll.reply_port = kArtNetPort;
+        Poll poll = ArtPollTo(i.broadcast, kArtNetPort, kArtPollWait);
         poll.local = i.address;
-        poll.wait = kArtPollWait;
         polls.push_back(std::async(std::launch::async,
                                    [&network, poll] { return network.PollBroadcast(poll); }));
     }
@@ -67,9 +62,8 @@ std::vector<FoundLight> FindStrips(Network& network, MdnsBrowser& mdns, FoundLig
         seen.push_back(s.address);
         asks.push_back(std::async(std::launch::async, [&network, s] {
             FoundLight light{NetProtocol::Ddp, s.address, s.name, "", 0, 0};
-            const Reply r = network.HttpGet(s.address, s.port != 0 ? s.port : kWledHttpPort,
-                                            kWledInfoPath, kFindWledTimeout);
-            if (const auto info = r.answered ? ParseWledInfo(r.body) : std::nullopt) {
+            if (const auto info = AskWled(network, s.address, s.port != 0 ? s.port : kWledHttpPort,
+                                          kFindWledTimeout)) {
                 light.name = info->name.empty() ? s.name : info->name;
                 light.version = info->version;
                 light.leds = info->leds;

@@ -20,7 +20,8 @@ void ComposeSlotsInto(DmxUniverse& u, const ShownChannels& shown, SlotPart part)
             u[static_cast<size_t>(part.start - 1) + i] = level;
         } else {
             const auto rgb = Rgb(shown.colors[i], level);
-            const size_t at = static_cast<size_t>(part.start - 1) + 3 * i;
+            const size_t at =
+                static_cast<size_t>(part.start - 1) + static_cast<size_t>(kRgbSlots) * i;
             u[at] = rgb[0];
             u[at + 1] = rgb[1];
             u[at + 2] = rgb[2];
@@ -37,7 +38,7 @@ DmxUniverse ComposeSlots(const ShownChannels& shown, std::span<const SlotPart> p
 }
 
 void ComposePixels(const ShownChannels& shown, int pixels, std::vector<uint8_t>& rgb) {
-    const size_t per_channel = static_cast<size_t>(pixels) * 3;
+    const size_t per_channel = static_cast<size_t>(pixels) * static_cast<size_t>(kRgbSlots);
     rgb.assign(per_channel * kChannelCount, 0);
     for (int ch = 1; ch <= kChannelCount; ++ch) {
         const size_t i = static_cast<size_t>(ch - 1);

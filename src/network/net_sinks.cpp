@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "network/net_sinks.h"
 
+#include "network/device_questions.h"
+
 namespace orbilux {
 
 // Each protocol's maker, defined in its own file, and its entry in the table.
@@ -9,11 +11,11 @@ SinkMakerFn MakeSacnSink, MakeArtNetSink, MakeDdpSink, MakeOlaSink, MakeSoundSyn
 namespace {
 
 constexpr NetSinkKind kSinkKinds[] = {
-    {NetProtocol::Sacn, MakeSacnSink},
-    {NetProtocol::ArtNet, MakeArtNetSink},
-    {NetProtocol::Ddp, MakeDdpSink},
-    {NetProtocol::Ola, MakeOlaSink},
-    {NetProtocol{"Sound sync"}, MakeSoundSyncSink},
+    {.protocol = NetProtocol::Sacn, .make = MakeSacnSink, .discovery = &kSacnDiscovery},
+    {.protocol = NetProtocol::ArtNet, .make = MakeArtNetSink, .check_device = CheckArtNetNode},
+    {.protocol = NetProtocol::Ddp, .make = MakeDdpSink, .check_device = CheckWled},
+    {.protocol = NetProtocol::Ola, .make = MakeOlaSink},
+    {.protocol = NetProtocol::SoundSync, .make = MakeSoundSyncSink},
 };
 
 }  // namespace
@@ -26,14 +28,29 @@ std::vector<SlotPart> SlotParts(std::span<const NetworkOutputConfig> members) {
     return parts;
 }
 
-std::shared_ptr<NetworkLightSink> MakeNetworkSink(const NetworkOutputConfig& config,
-                                                  const SinkParts& parts) {
+std::vector<ProtocolDiscovery> MakeDiscoveries(const DiscoveryParts& parts) {
+    std::vector<ProtocolDiscovery> all;
     for (const NetSinkKind& kind : kSinkKinds) {
-        if (kind.protocol == config.protocol) {
-            return kind.make(config, parts);
+        if (kind.discovery != nullptr) {
+            all.push_back({kind.protocol, MakeHookDiscovery(*kind.discovery, parts)});
+        }
+    }
+    return all;
+}
+
+const NetSinkKind* FindSinkKind(NetProtocol protocol) {
+    for (const NetSinkKind& kind : kSinkKinds) {
+        if (kind.protocol == protocol) {
+            return &kind;
         }
     }
     return nullptr;
+}
+
+std::shared_ptr<NetworkLightSink> MakeNetworkSink(const NetworkOutputConfig& config,
+                                                  const SinkParts& parts) {
+    const NetSinkKind* kind = FindSinkKind(config.protocol);
+    return kind != nullptr && kind->make != nullptr ? kind->make(config, parts) : nullptr;
 }
 
 }  // namespace orbilux

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// How each protocol's output is made: the network folder's half of a protocol's descriptor
-// (model/net_protocol.h holds the other), as one table keyed by the same protocol. A new protocol
-// is one file with its encoder or sink and its maker, and one entry in net_sinks.cpp.
+// How each protocol's output is made and its device asked: the network folder's half of a
+// protocol's descriptor (model/net_protocol.h holds the other), as one table keyed by the same
+// protocol. A new protocol is one file with its encoder or sink and its maker, and one entry in
+// net_sinks.cpp.
 //
-// Threads: MakeNetworkSink from the user-interface thread (NetworkOutputs::Apply).
+// Threads: MakeNetworkSink from the user-interface thread (NetworkOutputs::Apply);
+// MakeDiscoveries when the outputs are made.
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -45,10 +49,69 @@ struct SinkParts {
 using SinkMakerFn = std::shared_ptr<NetworkLightSink>(const NetworkOutputConfig& config,
                                                       const SinkParts& parts);
 
+// What the device behind an entry says of itself (blocking, within the check's timeout).
+using DeviceCheckFn = DeviceInfo(Network& network, const NetworkOutputConfig& config);
+
+// Datagrams that announce the protocol's sending outputs on the network, and where they go.
+struct Announcement {
+    Destination to;
+    std::vector<std::vector<uint8_t>> datagrams;
+};
+// The announcements of `sending` (the first entry of every stream of the protocol that sends
+// now; none: nothing to announce). Pure; whoever owns the outputs' timing sends them every
+// `period` (sACN: universe discovery every 10 s).
+struct DiscoveryHook {
+    std::chrono::seconds period{};
+    std::vector<Announcement> (*announce)(std::span<const NetworkOutputConfig> sending,
+                                          const Cid& cid, std::string_view source_name) = nullptr;
+};
+
 struct NetSinkKind {
     NetProtocol protocol;
     SinkMakerFn* make = nullptr;
+    // Asked at start, after a change and every 30 s (DeviceChecks); null: no check.
+    DeviceCheckFn* check_device = nullptr;
+    // Null: the protocol announces nothing.
+    const DiscoveryHook* discovery = nullptr;
 };
+
+// sACN's universe discovery: one announcement per interface and hops of the sending outputs,
+// to the discovery group, listing their universes ascending, each once.
+extern const DiscoveryHook kSacnDiscovery;
+
+// The protocol's entry; null for a protocol without one.
+const NetSinkKind* FindSinkKind(NetProtocol protocol);
+
+// A protocol's announcements (its DiscoveryHook) at their period, run by the outputs' clock
+// thread, which alone calls it.
+class NetDiscovery {
+  public:
+    using Clock = std::chrono::steady_clock;
+    virtual ~NetDiscovery() = default;
+    // `sending`: the first member of each of the protocol's streams that sends now; none
+    // forgets everything (the next one that sends is announced at once). Sends what is due at
+    // `now`; returns when it is due next, none while nothing sends.
+    virtual std::optional<Clock::time_point> Run(std::span<const NetworkOutputConfig> sending,
+                                                 Clock::time_point now) = 0;
+};
+
+struct DiscoveryParts {
+    std::string_view source_name;  // UTF-8; outlives the discovery
+    std::shared_ptr<Network> network;
+    const Cid& cid;
+    std::shared_ptr<SocketPool> sockets;
+};
+// The runner of a protocol's hook: it sends the hook's announcements every period while
+// something sends, on sockets of its own per destination.
+std::unique_ptr<NetDiscovery> MakeHookDiscovery(const DiscoveryHook& hook,
+                                                const DiscoveryParts& parts);
+
+struct ProtocolDiscovery {
+    NetProtocol protocol;
+    std::unique_ptr<NetDiscovery> discovery;
+};
+// The discovery of every protocol that has one.
+std::vector<ProtocolDiscovery> MakeDiscoveries(const DiscoveryParts& parts);
 
 // Where each member's channels sit in the stream's universe.
 std::vector<SlotPart> SlotParts(std::span<const NetworkOutputConfig> members);

@@ -101,7 +101,7 @@ void NetworkLightSink::StartConnect() {
                 std::lock_guard lock(self->mutex_);
                 if (self->link_ == Link::Connecting) {  // a step that said nothing: try again
                     self->link_ = Link::Waiting;
-                    self->retry_at_ = Clock::now() + kRetryPeriod;
+                    self->retry_at_ = self->wake_->Now() + kRetryPeriod;
                 }
             }
             self->wake_->Notify();
@@ -110,7 +110,7 @@ void NetworkLightSink::StartConnect() {
         std::lock_guard lock(mutex_);
         if (link_ == Link::Connecting) {
             link_ = Link::Waiting;
-            retry_at_ = Clock::now() + kRetryPeriod;
+            retry_at_ = wake_->Now() + kRetryPeriod;
         }
     }
 }
@@ -123,6 +123,19 @@ void NetworkLightSink::Abandon() {
 void NetworkLightSink::AllOff() {
     BeginAllOff();
     FinishAllOff(Clock::now() + kFinalFrameWait);
+}
+
+void AllOffTogether(std::span<const std::shared_ptr<NetworkLightSink>> sinks, bool abandon) {
+    const auto deadline = NetworkLightSink::Clock::now() + kFinalFrameWait;
+    for (const auto& s : sinks) {
+        s->BeginAllOff();
+    }
+    for (const auto& s : sinks) {
+        s->FinishAllOff(deadline);
+        if (abandon) {
+            s->Abandon();
+        }
+    }
 }
 
 void NetworkLightSink::SetStateLocked(NetState state, const std::string& detail) {

@@ -10,19 +10,22 @@
 // brings, so its owner (and the log) may go at once.
 //
 // Threads: Show and AllOff come from the engine's threads (the engine mutex held); WantsConnect,
-// RetryAt and StartConnect from the helper thread of NetworkOutputs; Connect on the connect
+// RetryAt and StartConnect from the output clock of NetworkOutputs; Connect on the connect
 // thread; SetDevice from the device checks' thread; State, Device, Status and Abandon from any
 // thread. `mutex_` guards the connection (in the derived class), `state_` and the connect
-// members, and is held while a state change is logged. ShowChannels, RepeatPending and the pace
-// members belong to the caller of Show: NetworkOutputs calls them from the engine thread or from
-// its helper, always under its own mutex.
+// members, and is held while a state change is logged. ShowChannels, RepeatDueAt, the halves of
+// AllOff and the pace members belong to one caller at a time: NetworkOutputs calls ShowChannels
+// and RepeatDueAt under its own mutex, and the halves of AllOff outside it, on a sink no longer
+// shown (or at exit, with its clock stopped).
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "log/log.h"
@@ -45,13 +48,18 @@ inline constexpr std::chrono::seconds kRetryPeriod{3};  // name lookups and olad
 inline constexpr std::chrono::milliseconds kFinalFrameWait{300};
 
 // Tells the outputs' helper thread that something changed: a connect step ended, a list was
-// applied, or the outputs stop. Shared with the connect threads, which may outlive the outputs.
-// `mutex` guards `pending` and `stop`.
+// applied, or the outputs stop; and the clock the helper and the retries go by. Shared with the
+// connect threads, which may outlive the outputs. `mutex` guards `pending` and `stop`; `now` is
+// set before any thread uses it.
 struct NetWake {
+    using Clock = std::chrono::steady_clock;
     std::mutex mutex;
     std::condition_variable cv;
     bool pending = false;
     bool stop = false;
+    // The steady clock, or one a test drives (it tells the helper through Notify).
+    std::function<Clock::time_point()> now = Clock::now;
+    Clock::time_point Now() const { return now(); }
     void Notify() {
         {
             std::lock_guard lock(mutex);
@@ -135,6 +143,10 @@ class NetworkLightSink : public LightSink, public std::enable_shared_from_this<N
     uint64_t last_sent_ms_ = 0;
     int repeats_left_ = 0;
 };
+
+// Every sink dark with one shared wait of at most kFinalFrameWait: all dark frames handed over
+// first, then the waits. `abandon`: each sink abandoned after its wait (it is no longer used).
+void AllOffTogether(std::span<const std::shared_ptr<NetworkLightSink>> sinks, bool abandon);
 
 // Names the calling thread for top, ps and the per-thread figures (at most 15 characters).
 void NameThisThread(const char* name);

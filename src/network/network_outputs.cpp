@@ -6,9 +6,8 @@
 #include <cstdint>
 #include <optional>
 
-#include <set>
-
 #include "model/net_protocol.h"
+#include "model/problem_text.h"
 #include "network/light_slots.h"
 
 namespace orbilux {
@@ -20,20 +19,32 @@ NetworkOutputs::NetworkOutputs(std::shared_ptr<Network> network, std::shared_ptr
       cid_(cid),
       log_(log),
       options_(std::move(options)) {
+    if (options_.now) {
+        wake_->now = options_.now;
+    }
     helper_ = std::thread([this] { HelperLoop(); });
 }
 
 NetworkOutputs::~NetworkOutputs() {
+    StopHelper();
+    checks_.Stop();
+    std::lock_guard lock(mutex_);
+    for (const auto& sink : AllSinksLocked()) {
+        sink->Abandon();
+    }
+    for (const auto& sink : going_dark_) {
+        sink->Abandon();
+    }
+}
+
+void NetworkOutputs::StopHelper() {
     {
         std::lock_guard lock(wake_->mutex);
         wake_->stop = true;
     }
     wake_->cv.notify_all();
-    helper_.join();
-    checks_.Stop();
-    std::lock_guard lock(mutex_);
-    for (const auto& sink : AllSinksLocked()) {
-        sink->Abandon();
+    if (helper_.joinable()) {
+        helper_.join();
     }
 }
 
@@ -69,10 +80,18 @@ void NetworkOutputs::MakeSinks(std::vector<Stream>& streams) {
     const SinkParts base{{},       options_.source_name, network_, daemon_, cid_,
                          sockets_, ola_links_,           wake_,    log_};
     for (Stream& st : streams) {
+        if (!st.held) {
+            st.held = std::make_shared<HeldFrames>(
+                options_.hold_back_ms ? options_.hold_back_ms(st.members.front()) : 0);
+        }
         if (!st.sink) {
             SinkParts parts = base;
             parts.members = st.members;
-            st.sink = MakeNetworkSink(st.members.front(), parts);
+            st.sink = options_.make_sink(st.members.front(), parts);
+            if (!st.sink) {
+                log_.Warn("network output " + st.members.front().protocol_text +
+                          ": inactive, this program has no sender for the protocol");
+            }
         }
     }
 }
@@ -84,28 +103,22 @@ void NetworkOutputs::Apply(const std::vector<NetworkOutputConfig>& configs) {
     std::vector<size_t> stream_of;
     std::vector<Stream> streams;
     for (auto& members : GroupStreams(configs, check, stream_of)) {
-        streams.push_back({std::move(members), nullptr});
+        streams.push_back({std::move(members), nullptr, nullptr});
     }
     for (size_t i = 0; i < configs.size(); ++i) {
         next.push_back({configs[i], check.problems[i], check.shared.overlaps[i], nullptr});
     }
-    std::vector<std::shared_ptr<NetworkLightSink>> gone;
+    // The running list stays shown until the new one replaces it whole: an unchanged output
+    // misses no frame while the others' sinks are made.
     {
         std::lock_guard lock(mutex_);
-        std::vector<Stream> old = std::move(streams_);
-        streams_.clear();
-        outputs_.clear();
         for (Stream& st : streams) {
-            for (Stream& prev : old) {
-                if (prev.sink && prev.members == st.members) {
-                    st.sink = std::move(prev.sink);
+            for (const Stream& prev : streams_) {
+                if (prev.members == st.members) {
+                    st.sink = prev.sink;
+                    st.held = prev.held;
                     break;
                 }
-            }
-        }
-        for (Stream& prev : old) {
-            if (prev.sink) {
-                gone.push_back(std::move(prev.sink));
             }
         }
     }
@@ -114,6 +127,7 @@ void NetworkOutputs::Apply(const std::vector<NetworkOutputConfig>& configs) {
         Output& o = next[i];
         if (stream_of[i] != SIZE_MAX) {
             o.sink = streams[stream_of[i]].sink;
+            o.no_sender = !o.sink;
         }
         if (o.problem == ConfigProblem::TooManyOutputs) {
             log_.Warn("network outputs " + std::to_string(i + 1) + " to " +
@@ -136,18 +150,10 @@ void NetworkOutputs::Apply(const std::vector<NetworkOutputConfig>& configs) {
         } else if (o.problem != ConfigProblem::None) {
             log_.Warn("network output " + std::to_string(i + 1) + " (" + o.config.protocol_text +
                       (o.config.host.empty() ? "" : " " + o.config.host) + "): inactive, " +
-                      std::string(ProblemText(o.problem)));
+                      ProblemText(o.problem, o.config));
         }
     }
-    // Outside mutex_: the engine may be in Show, and these sinks are no longer on its list.
-    const auto deadline = Clock::now() + kFinalFrameWait;
-    for (auto& s : gone) {
-        s->BeginAllOff();
-    }
-    for (auto& s : gone) {
-        s->FinishAllOff(deadline);
-        s->Abandon();
-    }
+    std::erase_if(streams, [](const Stream& st) { return !st.sink; });
     std::vector<std::shared_ptr<NetworkLightSink>> running;
     for (const Output& o : next) {
         running.push_back(o.sink);
@@ -155,10 +161,31 @@ void NetworkOutputs::Apply(const std::vector<NetworkOutputConfig>& configs) {
     checks_.Watch(running);
     {
         std::lock_guard lock(mutex_);
+        std::vector<std::shared_ptr<NetworkLightSink>> gone;
+        for (const Stream& prev : streams_) {
+            if (std::none_of(streams.begin(), streams.end(),
+                             [&](const Stream& st) { return st.sink == prev.sink; })) {
+                gone.push_back(prev.sink);
+            }
+        }
         outputs_ = std::move(next);
         streams_ = std::move(streams);
+        GoDarkLocked(std::move(gone));
     }
     wake_->Notify();
+}
+
+void NetworkOutputs::GoDarkLocked(std::vector<std::shared_ptr<NetworkLightSink>> sinks) {
+    if (all_off_) {
+        // Dark already: the exit's all-off took every sink.
+        for (const auto& s : sinks) {
+            s->Abandon();
+        }
+        return;
+    }
+    // The clock sends their dark frames before it starts any new sink's connect step, so the
+    // dark frame of a changed output comes before its successor's first (and nobody waits here).
+    going_dark_.insert(going_dark_.end(), sinks.begin(), sinks.end());
 }
 
 std::vector<NetworkOutputReport> NetworkOutputs::Reports() const {
@@ -170,6 +197,8 @@ std::vector<NetworkOutputReport> NetworkOutputs::Reports() const {
         DeviceInfo device;
         if (o.problem != ConfigProblem::None) {
             s = NetState::Invalid;
+        } else if (o.no_sender) {
+            s = NetState::SendFailed;
         } else if (o.sink) {
             s = o.sink->State();
             via = s == NetState::Sending ? o.sink->Via() : std::string();
@@ -191,7 +220,7 @@ int NetworkOutputs::StartTest(const std::vector<NetworkOutputConfig>& configs) {
     std::vector<size_t> stream_of;
     std::vector<Stream> tested;
     for (auto& members : GroupStreams(configs, CheckList(configs), stream_of)) {
-        tested.push_back({std::move(members), nullptr});
+        tested.push_back({std::move(members), nullptr, nullptr});
     }
     {
         std::lock_guard lock(mutex_);
@@ -199,6 +228,7 @@ int NetworkOutputs::StartTest(const std::vector<NetworkOutputConfig>& configs) {
             for (const Stream& running : streams_) {
                 if (running.members == st.members) {
                     st.sink = running.sink;
+                    st.held = running.held;
                     break;
                 }
             }
@@ -220,12 +250,12 @@ int NetworkOutputs::StartTest(const std::vector<NetworkOutputConfig>& configs) {
 }
 
 void NetworkOutputs::StopTest() {
-    std::vector<std::shared_ptr<NetworkLightSink>> own;
     {
         std::lock_guard lock(mutex_);
         test_pending_ = false;
         testing_ = false;
         test_channel_ = 0;
+        std::vector<std::shared_ptr<NetworkLightSink>> own;
         for (Stream& st : test_streams_) {
             const bool running = std::any_of(streams_.begin(), streams_.end(),
                                              [&](const Stream& r) { return r.sink == st.sink; });
@@ -234,16 +264,9 @@ void NetworkOutputs::StopTest() {
             }
         }
         test_streams_.clear();
+        GoDarkLocked(std::move(own));
     }
-    // Outside mutex_, as in Apply: the engine may be in Show.
-    const auto deadline = NetworkLightSink::Clock::now() + kFinalFrameWait;
-    for (auto& s : own) {
-        s->BeginAllOff();
-    }
-    for (auto& s : own) {
-        s->FinishAllOff(deadline);
-        s->Abandon();
-    }
+    wake_->Notify();
 }
 
 bool NetworkOutputs::Testing() const {
@@ -282,7 +305,7 @@ void NetworkOutputs::Show(const LightFrame& frame) {
                 ShownChannels dark;
                 dark.time_ms = frame.time_ms;
                 for (const Stream& st : test_streams_) {
-                    st.sink->ShowChannels(dark);
+                    ShowStreamLocked(st, dark);
                 }
             } else {
                 test_channel_ = static_cast<int>(step) + 1;
@@ -291,9 +314,17 @@ void NetworkOutputs::Show(const LightFrame& frame) {
             }
         }
         fader_.Take(*shown);
-        ShowAllLocked(&frame.analysis);
+        // A held-back stream keeps the analysis: one copy for all of them. Without one, the
+        // streams read the frame's own during this call (no allocation in the cycle).
+        const auto& streams = ShownStreamsLocked();
+        const bool held = std::any_of(streams.begin(), streams.end(),
+                                      [](const Stream& st) { return st.held->HoldBack() != 0; });
+        ShowAllLocked(held ? std::make_shared<const AnalysisView>(frame.analysis)
+                           : std::shared_ptr<const AnalysisView>(
+                                 std::shared_ptr<const AnalysisView>(), &frame.analysis),
+                      true);
         shown_ms_ = frame.time_ms;
-        shown_steady_ = Clock::now();
+        shown_steady_ = wake_->Now();
         if (options_.frames_between_cycles && !timer_armed_ && NextFrameDueLocked()) {
             timer_armed_ = true;
             tell_helper = true;
@@ -320,29 +351,63 @@ std::vector<std::shared_ptr<NetworkLightSink>> NetworkOutputs::AllSinksLocked() 
     return sinks;
 }
 
-void NetworkOutputs::ShowAllLocked(const AnalysisView* analysis) {
-    const std::vector<Stream>& streams = ShownStreamsLocked();
-    if (analysis == nullptr) {
-        for (const Stream& st : streams) {
-            st.sink->ShowChannels(fader_.Shown());
-        }
-        return;
-    }
-    ShownChannels shown = fader_.Shown();
-    shown.analysis = analysis;  // valid during this call only
-    for (const Stream& st : streams) {
+void NetworkOutputs::ShowStreamLocked(const Stream& st, const ShownChannels& shown) {
+    if (st.held->HoldBack() == 0) {
         st.sink->ShowChannels(shown);
+    } else {
+        st.held->Push(shown);
+    }
+}
+
+void NetworkOutputs::ShowAllLocked(std::shared_ptr<const AnalysisView> analysis, bool new_look) {
+    ShownChannels shown = fader_.Shown();
+    shown.analysis = std::move(analysis);
+    for (const Stream& st : ShownStreamsLocked()) {
+        // A held-back stream takes only new looks; its repeats come from what it sends.
+        if (new_look || st.held->HoldBack() == 0) {
+            ShowStreamLocked(st, shown);
+        }
+    }
+    ReleaseHeldLocked(shown.time_ms);
+}
+
+void NetworkOutputs::ReleaseHeldLocked(uint64_t now_ms) {
+    for (const Stream& st : ShownStreamsLocked()) {
+        const uint64_t hold = st.held->HoldBack();
+        if (hold == 0) {
+            continue;
+        }
+        for (const ShownChannels& due : st.held->TakeDue(now_ms)) {
+            st.sink->ShowChannels(due);
+        }
+        // The repeats of the last change, on the stream's own (held-back) time.
+        const std::optional<ShownChannels>& last = st.held->LastTaken();
+        const std::optional<uint64_t> repeat = st.sink->RepeatDueAt();
+        if (last && repeat && now_ms >= hold && *repeat + hold <= now_ms) {
+            ShownChannels again = *last;
+            again.analysis = nullptr;
+            again.time_ms = now_ms - hold;
+            st.sink->ShowChannels(again);
+        }
     }
 }
 
 std::optional<uint64_t> NetworkOutputs::NextFrameDueLocked() const {
     std::optional<uint64_t> due;
+    auto at_most = [&due](uint64_t at) { due = due ? std::min(*due, at) : at; };
+    if (ShownStreamsLocked().empty()) {
+        return due;  // a fall nobody sees needs no frames
+    }
     if (fader_.Falling()) {
-        due = shown_ms_ + kFallFrameMs;
+        at_most(shown_ms_ + kFallFrameMs);
     }
     for (const Stream& st : ShownStreamsLocked()) {
-        if (const auto at = st.sink->RepeatDueAt()) {
-            due = due ? std::min(*due, *at) : *at;
+        const uint64_t hold = st.held->HoldBack();
+        if (const auto at = st.sink->RepeatDueAt(); at && (hold == 0 || st.held->LastTaken())) {
+            at_most(*at + hold);
+        }
+        if (const auto at = st.held->DueAt()) {
+            at_most(*at);
         }
     }
     return due;
@@ -356,15 +421,16 @@ std::optional<NetworkOutputs::Clock::time_point> NetworkOutputs::FrameBetweenCyc
     if (all_off_) {
         return std::nullopt;
     }
-    const auto now = Clock::now();
+    const auto now = wake_->Now();
     const uint64_t now_ms =
         shown_ms_ +
         static_cast<uint64_t>(
             std::chrono::duration_cast<std::chrono::milliseconds>(now - shown_steady_).count());
     std::optional<uint64_t> due = NextFrameDueLocked();
     if (due && now_ms >= *due) {
+        const bool falling = fader_.Falling();
         fader_.AdvanceTo(now_ms);
-        ShowAllLocked(nullptr);
+        ShowAllLocked(nullptr, falling);
         shown_ms_ = now_ms;
         shown_steady_ = now;
         due = NextFrameDueLocked();
@@ -373,78 +439,59 @@ std::optional<NetworkOutputs::Clock::time_point> NetworkOutputs::FrameBetweenCyc
     if (!due) {
         return std::nullopt;
     }
-    return shown_steady_ + std::chrono::milliseconds(*due - shown_ms_);
+    return shown_steady_ + std::chrono::milliseconds(std::max(*due, shown_ms_ + 1) - shown_ms_);
 }
 
 std::optional<NetworkOutputs::Clock::time_point> NetworkOutputs::Discovery() {
     if (!options_.frames_between_cycles) {
         return std::nullopt;
     }
-    std::vector<uint16_t> universes;
-    std::set<std::pair<std::string, int>> ways;
+    std::vector<std::vector<NetworkOutputConfig>> sending(discoveries_.size());
     {
         std::lock_guard lock(mutex_);
         if (all_off_) {
             return std::nullopt;
         }
         for (const Stream& st : ShownStreamsLocked()) {
-            const NetworkOutputConfig& c = st.members.front();
-            if (c.protocol == NetProtocol::Sacn && st.sink->State() == NetState::Sending) {
-                universes.push_back(static_cast<uint16_t>(c.universe));
-                ways.insert({KeyText(c, kInterfaceKey), KeyNumber(c, kTtlKey)});
+            for (size_t i = 0; i < discoveries_.size(); ++i) {
+                if (st.members.front().protocol == discoveries_[i].protocol &&
+                    st.sink->State() == NetState::Sending) {
+                    sending[i].push_back(st.members.front());
+                }
             }
         }
     }
-    if (universes.empty()) {
-        discovery_sockets_.clear();
-        next_discovery_ = {};  // the first output that sends is announced at once
-        return std::nullopt;
-    }
-    const auto now = Clock::now();
-    if (now < next_discovery_) {
-        return next_discovery_;
-    }
-    next_discovery_ = now + kDiscoveryPeriod;
-    std::sort(universes.begin(), universes.end());
-    universes.erase(std::unique(universes.begin(), universes.end()), universes.end());
-    const auto packets = EncodeE131Discovery(cid_, options_.source_name, universes);
-    const auto g = E131MulticastGroup(kE131DiscoveryUniverse);
-    const std::string group = std::to_string(g[0]) + "." + std::to_string(g[1]) + "." +
-                              std::to_string(g[2]) + "." + std::to_string(g[3]);
-    for (const auto& way : ways) {
-        std::shared_ptr<SharedSocket>& socket = discovery_sockets_[way];
-        if (!socket) {
-            OpenResult failed;
-            socket =
-                sockets_->Open({group, kE131Port, true, way.second, way.first}, *network_, failed);
-        }
-        for (const auto& p : packets) {
-            if (socket) {
-                (void)socket->Send(p);  // lost or refused: again in 10 s
-            }
+    const auto now = wake_->Now();
+    std::optional<Clock::time_point> next;
+    for (size_t i = 0; i < discoveries_.size(); ++i) {
+        if (const auto at = discoveries_[i].discovery->Run(sending[i], now)) {
+            next = next ? std::min(*next, *at) : *at;
         }
     }
-    return next_discovery_;
+    return next;
 }
 
 void NetworkOutputs::AllOff() {
-    std::lock_guard lock(mutex_);
-    all_off_ = true;
-    const auto deadline = Clock::now() + kFinalFrameWait;
-    // A test's own streams too: an exit in the middle of a test leaves nothing lit.
-    const auto sinks = AllSinksLocked();
-    for (const auto& s : sinks) {
-        s->BeginAllOff();
+    // The clock first: with it stopped, nothing but this writes to a sink again.
+    StopHelper();
+    std::vector<std::shared_ptr<NetworkLightSink>> sinks;
+    std::vector<std::shared_ptr<NetworkLightSink>> going_dark;
+    {
+        std::lock_guard lock(mutex_);
+        all_off_ = true;
+        // A test's own streams too: an exit in the middle of a test leaves nothing lit.
+        sinks = AllSinksLocked();
+        going_dark = std::move(going_dark_);
+        going_dark_.clear();
     }
-    for (const auto& s : sinks) {
-        s->FinishAllOff(deadline);
-    }
+    sinks.insert(sinks.end(), going_dark.begin(), going_dark.end());
+    AllOffTogether(sinks, false);
 }
 
 SinkStatus NetworkOutputs::Status() const {
     std::lock_guard lock(mutex_);
     SinkStatus status;
-    for (const Stream& st : streams_) {
+    for (const Stream& st : streams_) {  // every stream has its sink
         SinkStatus s = st.sink->Status();
         if (s.state == SinkState::Lost) {
             return {SinkState::Lost, st.sink->Name() + ": " + s.reason};
@@ -461,12 +508,21 @@ void NetworkOutputs::HelperLoop() {
         wake_->pending = false;
         wake.unlock();
         std::vector<std::shared_ptr<NetworkLightSink>> sinks;
+        std::vector<std::shared_ptr<NetworkLightSink>> going_dark;
+        {
+            std::lock_guard lock(mutex_);
+            going_dark = std::move(going_dark_);
+            going_dark_.clear();
+        }
+        // Before any connect step below: see GoDarkLocked.
+        AllOffTogether(going_dark, true);
+        going_dark.clear();
         {
             std::lock_guard lock(mutex_);
             sinks = AllSinksLocked();
         }
         std::optional<NetworkLightSink::Clock::time_point> next;
-        const auto now = NetworkLightSink::Clock::now();
+        const auto now = wake_->Now();
         for (auto& s : sinks) {
             if (s->WantsConnect(now)) {
                 s->StartConnect();
@@ -488,7 +544,8 @@ void NetworkOutputs::HelperLoop() {
         }
         // Nothing pending: asleep until told. A retry or a frame pending: until it is due.
         if (next) {
-            wake_->cv.wait_until(wake, *next);
+            // By the span: the clock may be one a test drives, which says when it moves.
+            wake_->cv.wait_for(wake, *next - wake_->Now());
         } else {
             wake_->cv.wait(wake);
         }

@@ -1,32 +1,42 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Every network output of network.dat as one sink on the engine's list. Bad and disabled entries,
-// and entries past the bounds on the list (model/network_output.h), stay in the list with their
-// state, so the dialog shows them. A helper thread of its own ("orbilux-net") starts the connect
-// steps (each on a thread of its own, so that one slow name or daemon delays no other output and
-// no exit) and sleeps until a step ends, a list comes or a retry is due. Outputs to one
-// destination share one socket; outputs to one universe are one stream (one sink). A test lights
+// entries past the bounds on the list (model/network_output.h) and entries of a protocol without
+// a sink maker stay in the list with their state, so the dialog shows them. A helper thread of
+// its own ("orbilux-net", the outputs' clock) starts the connect steps (each on a thread of its
+// own, so that one slow name or daemon delays no other output and no exit), sends the dark frames
+// of outputs taken off the list (so neither Save nor the end of a test waits for them), and
+// sleeps until a step ends, a list comes, a frame or a retry is due. Outputs to one destination
+// share one socket; outputs to one universe are one stream (one sink). A test lights
 // each channel in turn for half a second, on the running streams or on a list of its own (the
 // dialog's rows, saved or not, grouped into streams the same way); while a test with its own list
 // runs, the running streams that are not on it send nothing, so that a changed row and its saved
 // self do not fight over one device.
 //
 // Brightness and Step: the channels go through one ChannelFader for all outputs, the test's too.
-// While a channel falls, or a sink has a repeat of its last change pending, the helper also sends
-// a frame 25 ms after the last one, between the engine's cycles; otherwise it has no timeout for
-// this. Those frames carry no analysis, so sound sync sends only the engine's cycles. While an
-// sACN output sends, the helper also sends universe discovery every 10 s.
+// While a channel falls on a shown stream, or a sink has a repeat of its last change pending, the
+// helper also sends a frame 25 ms after the last one, between the engine's cycles; otherwise it
+// has no timeout for this (with no stream shown, a fall wakes nothing). Those frames carry no
+// analysis, so sound sync sends only the engine's cycles. A protocol with a discovery hook
+// (sACN's universe discovery, every 10 s) has it run by the helper while one of its outputs sends.
+// A stream with a hold-back (NetworkOutputsOptions::hold_back_ms) keeps its frames, the cycles'
+// with their analysis and the falls', and the helper sends each at its frame time plus the
+// hold-back, in order; a stream without one is sent each frame in Show, at once.
 // The devices behind the outputs are asked what they are (DeviceChecks).
 //
-// Threads: Show and AllOff from the engine (engine mutex held); Apply, StartTest, StopTest and
-// Reports from the user-interface thread; Status, TestChannel and LitColors from any thread.
+// Threads: Show and AllOff from the engine (engine mutex held; AllOff stops the helper first, so
+// that its dark frames are certainly the last); Apply, StartTest, StopTest and Reports from the
+// user-interface thread, none of which waits on a sink; Status, TestChannel and LitColors from any
+// thread.
 // `mutex_` guards `outputs_`, `streams_`, `test_streams_`, the test members, `lit_colors_`, the
-// fader and the frame clock; the helper thread takes it to copy the lists and to send its frames
-// (the sinks' ShowChannels are only called under it). Each sink guards its own connection;
+// fader, the held frames, the sinks going dark and the frame clock; the helper thread takes it to
+// copy the lists and to send its frames (the sinks' ShowChannels are only called under it; the
+// halves of AllOff outside it, on sinks no longer shown). Each sink guards its own connection;
 // `wake_` has its own mutex, never held with `mutex_`.
 #pragma once
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -38,6 +48,7 @@
 #include "network/channel_fader.h"
 #include "network/device_checks.h"
 #include "network/e131_packet.h"
+#include "network/held_frames.h"
 #include "network/net_sinks.h"
 #include "network/network_light_sink.h"
 #include "network/shared_sockets.h"
@@ -48,13 +59,21 @@ namespace orbilux {
 
 inline constexpr uint64_t kTestCyclesPerChannel = 10;  // half a second at 20 cycles a second
 
-inline constexpr std::chrono::seconds kDiscoveryPeriod{10};  // sACN universe discovery
-
 struct NetworkOutputsOptions {
     std::string source_name = "Orbilux";  // sACN's source name, UTF-8
     // False: packets only from Show and AllOff, no frames between cycles and no sACN discovery
     // (tests that count every packet of given frame times).
     bool frames_between_cycles = true;
+    // Makes each stream's sink; null for a protocol without one, whose entries then stay
+    // inactive (tests stand in a maker that lacks a protocol, or waits).
+    std::function<SinkMakerFn> make_sink = MakeNetworkSink;
+    // How long each stream (by its first entry) holds its frames back before they are sent, in
+    // ms; null: none. A stream held back gets its frames in time order, each at its frame time
+    // plus this; one without gets each frame at once.
+    std::function<uint64_t(const NetworkOutputConfig&)> hold_back_ms = nullptr;
+    // The clock of the helper, the frames between cycles and the retries; null: the steady
+    // clock. A test that drives its own calls ClockMoved after each step.
+    std::function<std::chrono::steady_clock::time_point()> now = nullptr;
 };
 
 class NetworkOutputs final : public LightSink {
@@ -67,9 +86,10 @@ class NetworkOutputs final : public LightSink {
     NetworkOutputs(const NetworkOutputs&) = delete;
     NetworkOutputs& operator=(const NetworkOutputs&) = delete;
 
-    // The new list, at once. An output whose entry is unchanged keeps running; a removed or
-    // changed one is switched dark first. Logs one line for each bad entry (one for all the
-    // entries past the bound on outputs).
+    // The new list, at once. An output whose entry is unchanged keeps running and misses no
+    // frame; a removed or changed one stops being shown and the helper sends it dark before any
+    // new output's first frame. Returns without waiting for either. Logs one line for each bad
+    // entry (one for all the entries past the bound on outputs).
     void Apply(const std::vector<NetworkOutputConfig>& configs);
     std::vector<NetworkOutputReport> Reports() const;
     // Tests the running list.
@@ -77,7 +97,7 @@ class NetworkOutputs final : public LightSink {
     // Tests `configs` instead of the running list (their bad and disabled entries left out) and
     // returns how many it lights. An entry equal to a running one tests through its sink.
     [[nodiscard]] int StartTest(const std::vector<NetworkOutputConfig>& configs);
-    // Ends a test, running or over: its own outputs are switched dark and dropped.
+    // Ends a test, running or over: its own outputs are dropped, and switched dark by the helper.
     void StopTest();
     bool Testing() const;
     // The channel the test lights now, 1..18; 0 when none is lit.
@@ -86,12 +106,14 @@ class NetworkOutputs final : public LightSink {
     std::array<uint32_t, kChannelCount> LitColors() const;
 
     const Cid& SenderCid() const { return cid_; }
+    // The clock of the options moved: the helper looks at what is due now.
+    void ClockMoved() { wake_->Notify(); }
 
     std::string Name() const override { return "network"; }
     void Show(const LightFrame& frame) override;
     void AllOff() override;
     SinkStatus Status() const override;
-    // Takes Brightness and Step itself (the fader, in software): nothing need wrap it.
+    // Applies Brightness and Step itself, in software (the fader).
     SinkCapabilities Capabilities() const override {
         return SinkCapability::DimsInHardware | SinkCapability::FadesInHardware;
     }
@@ -103,27 +125,41 @@ class NetworkOutputs final : public LightSink {
         ConfigProblem problem = ConfigProblem::None;
         int overlaps = 0;                        // OverlapsOutput: the other's 1-based row
         std::shared_ptr<NetworkLightSink> sink;  // its stream's; null when disabled or bad
+        bool no_sender = false;                  // good, but its protocol has no sink maker
     };
     struct Stream {
         std::vector<NetworkOutputConfig> members;  // in list order
-        std::shared_ptr<NetworkLightSink> sink;
+        std::shared_ptr<NetworkLightSink> sink;    // never null in streams_ or test_streams_
+        std::shared_ptr<HeldFrames> held;          // shared by the lists a sink is on
     };
     void HelperLoop();
-    // The sink of every stream without one. Not under mutex_: making a sink may take a while.
+    // Ends the helper thread (idempotent); afterwards nothing but the caller writes to a sink.
+    void StopHelper();
+    // Takes mutex_ held: sinks no longer shown, handed to the helper to send their dark frames
+    // and be abandoned (abandoned at once after the exit's all-off).
+    void GoDarkLocked(std::vector<std::shared_ptr<NetworkLightSink>> sinks);
+    // The sink of every stream without one (still null, with a log line, for a protocol without
+    // a maker). Not under mutex_: making a sink may take a while.
     void MakeSinks(std::vector<Stream>& streams);
     // Takes mutex_ held: the streams shown now (the test's own while it runs, else the running).
     const std::vector<Stream>& ShownStreamsLocked() const;
     // Takes mutex_ held: every sink of the running and the test's streams, each once.
     std::vector<std::shared_ptr<NetworkLightSink>> AllSinksLocked() const;
     // Takes mutex_ held: the fader's channels to every shown stream at its time, with the
-    // cycle's analysis in the engine's frames (null in the helper's).
-    void ShowAllLocked(const AnalysisView* analysis);
+    // cycle's analysis in the engine's frames (null in the helper's); `new_look`: a frame of a
+    // cycle or of a fall, which held-back streams keep too. Then what the held-back ones have due.
+    void ShowAllLocked(std::shared_ptr<const AnalysisView> analysis, bool new_look);
+    // Takes mutex_ held: at once, or into its held frames.
+    void ShowStreamLocked(const Stream& st, const ShownChannels& shown);
+    // Takes mutex_ held: the held-back streams' frames due at `now_ms` (frame clock) sent, and
+    // a repeat of their last change when due on their own time.
+    void ReleaseHeldLocked(uint64_t now_ms);
     // Takes mutex_ held: when the next frame between cycles is due (frame clock), if any.
     std::optional<uint64_t> NextFrameDueLocked() const;
     // Helper thread: sends the frame between cycles when due; when the next is due.
     std::optional<Clock::time_point> FrameBetweenCycles();
-    // Helper thread: while an sACN output sends, the universe discovery packets every 10 s by
-    // each interface and hops the outputs use; when the next are due.
+    // Helper thread: each protocol's discovery hook with its streams that send; when the next
+    // is due.
     std::optional<Clock::time_point> Discovery();
 
     const std::shared_ptr<Network> network_;
@@ -152,10 +188,12 @@ class NetworkOutputs final : public LightSink {
     bool testing_ = false;              // guarded by mutex_
     uint64_t test_start_ = 0;           // guarded by mutex_
     int test_channel_ = 0;              // guarded by mutex_; 1..18 while testing
+    // guarded by mutex_: sinks taken off the lists whose dark frames the helper has yet to send
+    std::vector<std::shared_ptr<NetworkLightSink>> going_dark_;
     std::array<uint32_t, kChannelCount> lit_colors_{};  // guarded by mutex_
-    // The helper thread's only: discovery sockets by interface and hops, and when next.
-    std::map<std::pair<std::string, int>, std::shared_ptr<SharedSocket>> discovery_sockets_;
-    Clock::time_point next_discovery_{};
+    // The helper thread's only.
+    std::vector<ProtocolDiscovery> discoveries_ =
+        MakeDiscoveries({options_.source_name, network_, cid_, sockets_});
     std::thread helper_;  // last: started when everything else exists
 };
 

@@ -22,7 +22,7 @@ void OlaLightSink::Connect() {
     }
     if (!link) {
         link_ = Link::Waiting;
-        retry_at_ = Clock::now() + kRetryPeriod;
+        retry_at_ = wake_->Now() + kRetryPeriod;
         SetStateLocked(NetState::NoDaemon);
         return;
     }
@@ -43,7 +43,7 @@ std::shared_ptr<OlaLink> OlaLightSink::LiveLink() {
         }
         dead = std::move(link_to_);
         link_ = Link::Waiting;
-        retry_at_ = Clock::now() + kRetryPeriod;
+        retry_at_ = wake_->Now() + kRetryPeriod;
         SetStateLocked(NetState::NoDaemon);
     }
     wake_->Notify();

@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // sACN's half of its descriptor: universe slots (of every output to the universe) in E1.31 data
-// packets, to the host or the universe's multicast group by the chosen interface and hops, at
+// packets, to the host or the universe's multicast group (a group by the chosen interface and
+// hops, multicast_destination.h), at
 // the output's priority; a change in three packets, keep-alives under a second apart; at exit
-// three Stream_Terminated packets after the dark frame.
+// three Stream_Terminated packets after the dark frame; its universe discovery as the
+// descriptor's announcements.
+#include <algorithm>
+#include <set>
+
 #include "model/net_protocol.h"
 #include "network/light_slots.h"
+#include "network/multicast_destination.h"
 #include "network/net_sinks.h"
 #include "network/udp_light_sink.h"
 
@@ -24,16 +30,8 @@ class SacnEncoder final : public UdpEncoder {
           priority_(static_cast<uint8_t>(KeyNumber(c, kPriorityKey))) {}
 
     Destination Where() const override {
-        Destination to{config_.host, static_cast<uint16_t>(config_.port)};
-        if (to.host.empty()) {
-            const auto g = E131MulticastGroup(static_cast<uint16_t>(config_.universe));
-            to.host = std::to_string(g[0]) + "." + std::to_string(g[1]) + "." +
-                      std::to_string(g[2]) + "." + std::to_string(g[3]);
-            to.multicast = true;
-            to.multicast_ttl = KeyNumber(config_, kTtlKey);
-            to.interface_name = KeyText(config_, kInterfaceKey);
-        }
-        return to;
+        return HostOrGroup(
+            config_, AddressText(E131MulticastGroup(static_cast<uint16_t>(config_.universe))));
     }
     void Payload(const ShownChannels& shown, std::vector<uint8_t>& payload) const override {
         const DmxUniverse u = ComposeSlots(shown, parts_);
@@ -70,7 +68,32 @@ class SacnEncoder final : public UdpEncoder {
     uint8_t sequence_ = 0;
 };
 
+std::vector<Announcement> AnnounceUniverses(std::span<const NetworkOutputConfig> sending,
+                                            const Cid& cid, std::string_view source_name) {
+    std::vector<uint16_t> universes;
+    std::set<std::pair<std::string, int>> ways;
+    for (const NetworkOutputConfig& c : sending) {
+        universes.push_back(static_cast<uint16_t>(c.universe));
+        ways.insert({KeyText(c, kInterfaceKey), KeyNumber(c, kTtlKey)});
+    }
+    if (universes.empty()) {
+        return {};
+    }
+    std::sort(universes.begin(), universes.end());
+    universes.erase(std::unique(universes.begin(), universes.end()), universes.end());
+    const auto packets = EncodeE131Discovery(cid, source_name, universes);
+    const std::string group = AddressText(E131MulticastGroup(kE131DiscoveryUniverse));
+    std::vector<Announcement> out;
+    for (const auto& [interface_name, ttl] : ways) {
+        out.push_back({{group, kE131Port, true, ttl, interface_name}, packets});
+    }
+    return out;
+}
+
 }  // namespace
+
+extern const DiscoveryHook kSacnDiscovery{.period = std::chrono::seconds(10),
+                                          .announce = AnnounceUniverses};
 
 std::shared_ptr<NetworkLightSink> MakeSacnSink(const NetworkOutputConfig& c, const SinkParts& p) {
     return std::make_shared<UdpLightSink>(

@@ -3,9 +3,11 @@
 // receiver, or one multicast group), so the number of descriptors follows the receivers and not
 // the entries. A socket lives while an output holds it.
 //
-// Threads: Open from the connect threads; Send from the engine's threads. `mutex_` of the pool
-// guards `sockets_` and `opening_`, never held during an Open; each SharedSocket's own mutex
-// guards its socket, taken last.
+// Threads: Open from the connect threads and from the outputs' helper thread (the discovery's
+// sockets); Send from the engine's threads and from the helper (the frames between cycles, the
+// discovery, the dark frames of removed outputs). `mutex_` of the pool guards `sockets_` and
+// `opening_`, never held during an Open; each SharedSocket's own mutex guards its socket, taken
+// last.
 #pragma once
 
 #include <condition_variable>

@@ -3,6 +3,7 @@
 // host or to WLED's multicast group, also in silence (receivers render each packet; a gap reads
 // as the sound stopping). The payload is the cycle's own packet; the stream's state (smoothed
 // level, beat edge, counter) is added as it is sent.
+#include "network/multicast_destination.h"
 #include "network/net_sinks.h"
 #include "network/sound_sync_analysis.h"
 #include "network/udp_light_sink.h"
@@ -12,31 +13,13 @@
 namespace orbilux {
 namespace {
 
-constexpr std::string_view kWledGroup = "239.0.0.1";
-
-// An IPv4 address in 224.0.0.0/4, written as a dotted quad.
-bool IsMulticastAddress(std::string_view host) {
-    int first = 0;
-    size_t i = 0;
-    for (; i < host.size() && i < 3 && host[i] >= '0' && host[i] <= '9'; ++i) {
-        first = first * 10 + (host[i] - '0');
-    }
-    return i > 0 && i < host.size() && host[i] == '.' && first >= 224 && first <= 239;
-}
-
 class SoundSyncEncoder final : public UdpEncoder {
   public:
     explicit SoundSyncEncoder(const NetworkOutputConfig& c) : config_(c) {}
 
     Destination Where() const override {
-        Destination to{config_.host, static_cast<uint16_t>(config_.port)};
-        if (to.host.empty()) {
-            to.host = std::string(kWledGroup);
-        }
-        to.multicast = IsMulticastAddress(to.host);
-        to.multicast_ttl = KeyNumber(config_, kTtlKey);
-        to.interface_name = KeyText(config_, kInterfaceKey);
-        return to;
+        // WLED's group, as the descriptor names it for the status.
+        return HostOrGroup(config_, FindKey(kSoundSyncProtocol, kHostKey)->empty_means);
     }
     bool EveryCycle() const override { return true; }
     void Payload(const ShownChannels& shown, std::vector<uint8_t>& payload) const override {

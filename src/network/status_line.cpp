@@ -3,28 +3,19 @@
 
 #include "log/terminal_text.h"
 #include "model/net_protocol.h"
+#include "model/network_status_words.h"
 
 namespace orbilux {
 
 std::string StatusLine(const NetworkOutputReport& report) {
-    const DeviceInfo& d = report.device;
-    if (report.state == NetState::NothingListens) {
-        return "nothing listens on port " + std::to_string(report.config.port);
-    }
-    if (report.state != NetState::Sending || d.answer == DeviceInfo::Answer::NotAsked) {
-        return std::string(StateText(report.state));
-    }
-    if (d.answer == DeviceInfo::Answer::NoAnswer) {
-        return "sending (no answer from the device)";
-    }
-    if (!d.wled) {
-        return "sending to node " + TerminalSafe(d.name);
-    }
-    std::string line = "sending to " + TerminalSafe(d.name) + " (WLED " + TerminalSafe(d.version) +
-                       ", " + std::to_string(d.leds) + " LEDs)";
-    if (LedCountDiffers(report.config, d)) {
-        line += "; the strip has " + std::to_string(d.leds) + " LEDs; " +
-                std::to_string(LitOnStrip(report.config, d)) + " are lit";
+    std::string line;
+    for (const StatusPart& part : StatusParts(report)) {
+        std::vector<std::string> args;
+        for (const StatusArg& a : part.args) {
+            args.push_back(a.from_device ? TerminalSafe(a.text) : a.text);
+        }
+        line += part.joiner;
+        line += FillIn(part.phrase.english, args);
     }
     return line;
 }
@@ -32,9 +23,9 @@ std::string StatusLine(const NetworkOutputReport& report) {
 std::string ListingLine(const FoundLight& light) {
     std::string line = std::string(ProtocolText(light.protocol)) + '\t' + light.address + '\t' +
                        TerminalSafe(light.name);
-    if (light.protocol == NetProtocol::Ddp && light.leds == 0) {
+    if (IsStrip(light) && light.leds == 0) {
         line += " (WLED, its JSON API did not answer)";
-    } else if (light.protocol == NetProtocol::Ddp) {
+    } else if (IsStrip(light)) {
         line += " (WLED " + TerminalSafe(light.version) + ", " + std::to_string(light.leds) +
                 " LEDs: " + std::to_string(ConfigFor(light).pixels) + " a channel, " +
                 std::to_string(LedsLeftDark(light)) + " left dark)";

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The English lines a device's answer ends up in: an output's status for the log, a found light
+// The English lines a device's answer ends up in: an output's status for the log (the wording of
+// model/network_status_words.h, which the dialog shows in the language's texts), a found light
 // for --find-lights. What a device said may hold any byte, so it goes through TerminalSafe.
 #pragma once
 

@@ -29,7 +29,7 @@ void UdpLightSink::Connect() {
         return;
     }
     link_ = Link::Waiting;
-    retry_at_ = Clock::now() + kRetryPeriod;
+    retry_at_ = wake_->Now() + kRetryPeriod;
     SetStateLocked(r.error == OpenError::HostNotFound ? NetState::HostNotFound
                    : r.error == OpenError::NoRoute    ? NetState::NoRoute
                    : r.error == OpenError::Broadcast  ? NetState::Broadcast

@@ -5,7 +5,8 @@
 //
 // Threads: Show and AllOff are called with the engine mutex held (Show by the analysis worker,
 // AllOff by the user-interface thread after the last Show); Status and Capabilities may be called
-// from any thread and must not take the engine mutex.
+// from any thread and must not take the engine mutex. The frame is the sink's to copy and keep:
+// it points into nothing of the engine's.
 //
 // Slow devices: Show runs inside the cycle, so it must return at once whatever the device does.
 // A sink whose writes can wait on a device or a peer only latches the newest frame in Show and
@@ -19,6 +20,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "outputs/channel_bank.h"
 
@@ -27,7 +29,8 @@ namespace orbilux {
 inline constexpr int kToneCount = 3;            // low, middle, high
 inline constexpr int kSpectrumBinCount = 2048;  // bin k stands for k * 22050 / 4096 Hz
 
-// This cycle's analysis as the sinks see it (read-only).
+// This cycle's analysis as the sinks see it: a copy the frame owns, so a sink may keep the frame
+// and send it later.
 struct AnalysisView {
     // Band n - 1 drives channel n, after this cycle's scaling (the levels the colour-music modes
     // compare with the thresholds; 0 in a silent cycle).
@@ -37,13 +40,12 @@ struct AnalysisView {
     int32_t input_level = -1;
     // Low, middle and high tone beats (the keyboard lamps follow them).
     std::array<bool, kToneCount> beats{};
-    // The 2048 linear spectrum magnitudes of this cycle (scale in analysis/spectrum.h). Points
-    // into the engine's own buffer: valid only during Show, so a sink that needs them later
-    // copies them. Empty in frames not made by the cycle.
-    std::span<const float> spectrum;
+    // The 2048 linear spectrum magnitudes of this cycle (scale in analysis/spectrum.h); sound
+    // sync reads them. Empty in frames not made by the cycle.
+    std::vector<float> spectrum;
 };
 
-// What every sink receives each cycle.
+// What every sink receives each cycle. Owns all it holds: nothing in it points into the engine.
 struct LightFrame {
     // Entry 0: the value last given to all channels; 1..18: channel states after inversion,
     // 0 dark or 1 lit (exactly what the USB controller's pins are routed from).
@@ -73,9 +75,11 @@ struct SinkStatus {
     bool operator==(const SinkStatus&) const = default;
 };
 
-// What a sink's device does itself. A sink without DimsInHardware shows every lit channel at
-// full strength whatever the brightness; one without FadesInHardware switches at once whatever
-// the step. A software dimmer or fader is meant to wrap such sinks, from these bits.
+// Whether a sink applies the Brightness and Step bars itself: in its device (the USB controller)
+// or in its own software (the network outputs, through their ChannelFader). A sink without
+// DimsInHardware shows every lit channel at full strength whatever the brightness; one without
+// FadesInHardware switches at once whatever the step. Nothing wraps such sinks and the engine
+// reads none of these bits: they say what each sink does, and its tests check them.
 enum class SinkCapability : uint32_t {
     DimsInHardware = 1u << 0,   // takes `brightness` and dims its lights itself
     FadesInHardware = 1u << 1,  // takes `step` and fades between states itself

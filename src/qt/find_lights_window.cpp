@@ -89,7 +89,7 @@ void FindLightsWindow::Poll() {
     for (const FoundLight& light : found_) {
         const std::string_view protocol = ProtocolText(light.protocol);
         QString details = DeviceText(light.name);
-        if (light.protocol == NetProtocol::Ddp && light.leds > 0) {
+        if (IsStrip(light) && light.leds > 0) {
             details += QStringLiteral(" (WLED ") + DeviceText(light.version) +
                        QStringLiteral("; ") +
                        text_("ac153")
@@ -97,7 +97,7 @@ void FindLightsWindow::Poll() {
                            .arg(ConfigFor(light).pixels)
                            .arg(LedsLeftDark(light)) +
                        QLatin1Char(')');
-        } else if (light.protocol != NetProtocol::Ddp) {
+        } else if (!IsStrip(light)) {
             details += QStringLiteral(" (") + text_("ac154").arg(light.universe) + QLatin1Char(')');
         }
         auto* item = new QTreeWidgetItem(

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "model/net_protocol.h"
 #include "qt/qt_color.h"
 
 namespace orbilux {
@@ -13,40 +12,8 @@ namespace {
 
 constexpr int kPictureHeight = 28;  // pixels
 constexpr int kMargin = 2;
-constexpr int kRgbSlots = 3;  // slots a channel in the rgb layout
 
 }  // namespace
-
-std::vector<int> LitChannels(const NetworkOutputConfig& config, int strip_leds) {
-    std::vector<int> cells;
-    if (config.protocol == NetProtocol::Ddp) {
-        const int64_t start = std::max(config.start, 0);
-        const int64_t pixels = std::clamp(config.pixels, 1, kMaxPixelsPerChannel);
-        const int64_t end = start + pixels * kChannelCount;
-        const int64_t length = strip_leds > 0 ? strip_leds : end;
-        cells.assign(static_cast<size_t>(std::min<int64_t>(length, end + kMaxPixelsPerChannel)), 0);
-        for (int64_t i = start; i < end && i < static_cast<int64_t>(cells.size()); ++i) {
-            cells[static_cast<size_t>(i)] = static_cast<int>((i - start) / pixels) + 1;
-        }
-        return cells;
-    }
-    const NetProtocolSpec* spec = FindProtocol(config.protocol);
-    if (spec == nullptr || FindKey(*spec, kLayoutKey) == nullptr) {
-        return cells;
-    }
-    const int width = config.layout == SlotLayout::Rgb ? kRgbSlots : 1;
-    // Up to a channel's worth of slots past the last lit one: all 512 would leave the lit ones
-    // too narrow to read.
-    const int64_t last = int64_t{config.start} - 1 + int64_t{kChannelCount} * width;
-    cells.assign(static_cast<size_t>(std::clamp<int64_t>(last + kChannelCount, 1, kDmxSlots)), 0);
-    for (int n = 0; n < kChannelCount * width; ++n) {
-        const int64_t slot = int64_t{config.start} - 1 + n;  // cell 0 is slot 1
-        if (slot >= 0 && slot < static_cast<int64_t>(cells.size())) {
-            cells[static_cast<size_t>(slot)] = n / width + 1;
-        }
-    }
-    return cells;
-}
 
 LayoutPicture::LayoutPicture(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("network-layout-picture"));

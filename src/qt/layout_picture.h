@@ -12,15 +12,9 @@
 #include <vector>
 
 #include "model/channels.h"
-#include "model/network_output.h"
+#include "model/network_outputs_edit.h"  // LitChannels, the cells it draws
 
 namespace orbilux {
-
-// Which channel (1..18) lights each LED or slot of `config`, 0 for dark ones. DDP: LEDs 0 ..
-// the strip's end (`strip_leds`, or just past the last lit LED when that is 0); the slot
-// protocols: slot 1 to 18 slots past the last lit one (at most 512). Empty for a protocol without
-// a layout.
-std::vector<int> LitChannels(const NetworkOutputConfig& config, int strip_leds);
 
 class LayoutPicture final : public QWidget {
     Q_OBJECT

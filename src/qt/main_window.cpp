@@ -97,7 +97,7 @@ void MainWindowWidget::changeEvent(QEvent* event) {
 void MainWindowWidget::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
     const QPoint outer = pos();  // a top-level's pos() is its frame's top-left corner
-    if (outer != last_reported_ && isVisible()) {
+    if (places_itself_ && outer != last_reported_ && isVisible()) {
         last_reported_ = outer;
         events_->OnMove(outer.x(), outer.y());
     }

@@ -30,6 +30,8 @@ class MainWindowWidget final : public QWidget {
     // window is first shown, FitBeforeShow moves it wholly onto the nearest screen (not
     // reported either).
     void PlaceOnScreen(QPoint outer_top_left);
+    // False on Wayland: the position a client sees there is not the window's place on screen.
+    void SetPlacesItself(bool places) { places_itself_ = places; }
     bool FitPending() const { return fit_pending_; }
     // `frame`: the window manager's frame around the client area (none without one). Before the
     // window is mapped, since window managers place a new window by its frame but may move an
@@ -43,7 +45,8 @@ class MainWindowWidget final : public QWidget {
 
   private:
     UiEvents* events_ = nullptr;
-    QPoint last_reported_;  // a move to the same place (as on showing) is not reported again
+    bool places_itself_ = true;  // moves are reported only where the program places windows
+    QPoint last_reported_;       // a move to the same place (as on showing) is not reported again
     bool fit_pending_ = false;
 };
 

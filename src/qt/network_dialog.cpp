@@ -39,42 +39,14 @@ constexpr int kTextColumnWidth = 160;
 constexpr int kWidgetArrowWidth = 40;  // a combo box's arrow and frame beside its text
 constexpr int kHeaderSlack = 12;       // beside a header's text and margins
 constexpr int kStatusColumnWidth = 260;
-constexpr int kRgbSlots = 3;
 constexpr const char* kProtocolHeaderKey = "ac63";
 constexpr const char* kStatusHeaderKey = "ac71";
 constexpr const char* kProtocolTipKey = "ac113";
 constexpr const char* kStatusTipKey = "ac121";
 constexpr const char* kNotSavedKey = "ac131";
-constexpr int kValueRole = Qt::UserRole + 1;  // a key's value, whether it applies or not
-constexpr int kStripRole = Qt::UserRole + 2;  // on the status cell: the strip length typed
-
-// What each key means, by its name in network.dat.
-constexpr std::pair<std::string_view, const char*> kMeaningKeys[] = {
-    {"Host", "ac114"},    {"Port", "ac115"},      {"Universe", "ac116"},
-    {"Start", "ac117"},   {"Layout", "ac118"},    {"Pixels", "ac119"},
-    {"Enabled", "ac120"}, {"Interface", "ac122"}, {"TTL", "ac123"},
-};
-
-const char* MeaningKey(const NetKey& key) {
-    for (const auto& [name, text] : kMeaningKeys) {
-        if (name == key.name) {
-            return text;
-        }
-    }
-    return nullptr;
-}
-
-// The keys of every protocol in the table, each once, in the order they first come.
-std::vector<const NetKey*> KeyColumns() {
-    std::vector<const NetKey*> keys;
-    for (const NetProtocolSpec* spec : NetProtocols()) {
-        for (const NetKeyUse& use : spec->keys) {
-            if (std::find(keys.begin(), keys.end(), use.key) == keys.end()) {
-                keys.push_back(use.key);
-            }
-        }
-    }
-    return keys;
+// What the key means, its fields' tooltip; empty when it says nothing.
+std::string_view MeaningKey(const NetKey& key) {
+    return key.tip;
 }
 
 QString Latin(std::string_view s) {
@@ -85,6 +57,10 @@ bool IsInt(const QString& text) {
     bool ok = false;
     (void)text.trimmed().toInt(&ok);
     return ok;
+}
+
+size_t At(int row) {
+    return static_cast<size_t>(row);
 }
 
 // Number fields take digits only, so that a letter is refused as it is typed; a field left
@@ -120,7 +96,7 @@ NetworkDialog::NetworkDialog(NetworkLightsControl& control, Texts texts, QWidget
     QString title = Text("ac62");
     title.remove(QChar(0x2026));
     setWindowTitle(title.trimmed());
-    keys_ = KeyColumns();
+    keys_ = NetworkOutputsEdit::Keys();
     status_column_ = static_cast<int>(keys_.size()) + 1;
     table_ = new QTableWidget(0, status_column_ + 1, this);
     table_->setObjectName(QStringLiteral("network-outputs"));
@@ -144,7 +120,7 @@ NetworkDialog::NetworkDialog(NetworkLightsControl& control, Texts texts, QWidget
     for (size_t k = 0; k < keys_.size(); ++k) {
         const NetKey& key = *keys_[k];
         const int column = static_cast<int>(k) + 1;
-        QString tip = MeaningKey(key) != nullptr ? Text(MeaningKey(key)) : QString();
+        QString tip = MeaningKey(key).empty() ? QString() : Text(MeaningKey(key));
         for (const NetProtocolSpec* spec : NetProtocols()) {
             const NetKeyUse* use = FindKey(*spec, key);
             if (use != nullptr && use->applies && key.kind == KeyKind::Number) {
@@ -177,13 +153,15 @@ NetworkDialog::NetworkDialog(NetworkLightsControl& control, Texts texts, QWidget
     save->setAutoDefault(false);
     close->setAutoDefault(false);
     connect(add, &QPushButton::clicked, this, [this] {
-        AddRow(DefaultConfig(*NetProtocols().front()));
+        edit_.Add(DefaultConfig(*NetProtocols().front()));
+        AddRow();
         table_->setCurrentCell(table_->rowCount() - 1, 1);
         RefreshStatus();
     });
     connect(remove, &QPushButton::clicked, this, [this] {
         const int row = table_->currentRow();
         if (row >= 0) {
+            edit_.Remove(At(row));
             table_->removeRow(row);
             RefreshStatus();
         }
@@ -194,7 +172,11 @@ NetworkDialog::NetworkDialog(NetworkLightsControl& control, Texts texts, QWidget
     connect(find, &QPushButton::clicked, this, [this] {
         auto* w = new FindLightsWindow(
             control_, [this](std::string_view key) { return Text(key); },
-            [this](const NetworkOutputConfig& c) { AddRow(c); }, this);
+            [this](const NetworkOutputConfig& c) {
+                edit_.Add(c);
+                AddRow();
+            },
+            this);
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->show();
     });
@@ -219,18 +201,25 @@ NetworkDialog::NetworkDialog(NetworkLightsControl& control, Texts texts, QWidget
     strip->addWidget(picture_caption_, 1);
     strip->addWidget(strip_label);
     strip->addWidget(strip_length_);
+    // Two rows of buttons, and labels that wrap: the dialog stays whole on a screen 640 logical
+    // pixels wide (1280 at scale 2) in either language.
+    test_state_->setWordWrap(true);
+    picture_caption_->setWordWrap(true);
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {add, remove, test_, find}) {
         buttons->addWidget(b);
     }
-    buttons->addWidget(test_state_, 1);
-    buttons->addWidget(save);
-    buttons->addWidget(close);
+    buttons->addStretch(1);
+    auto* ending = new QHBoxLayout;
+    ending->addWidget(test_state_, 1);
+    ending->addWidget(save);
+    ending->addWidget(close);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(table_, 1);
     layout->addWidget(picture_);
     layout->addLayout(strip);
     layout->addLayout(buttons);
+    layout->addLayout(ending);
     int width = 0;
     for (int c = 0; c < status_column_; ++c) {
         width += table_->columnWidth(c);
@@ -293,109 +282,61 @@ int NetworkDialog::ColumnOf(const NetKey& key) const {
     return it == keys_.end() ? -1 : static_cast<int>(it - keys_.begin()) + 1;
 }
 
-int NetworkDialog::RowOf(int column, const QWidget* widget) const {
-    for (int r = 0; r < table_->rowCount(); ++r) {
-        if (table_->cellWidget(r, column) == widget) {
-            return r;
-        }
-    }
-    return -1;
+int NetworkDialog::RowOf(const QWidget* widget) const {
+    // Cell widgets sit on the viewport, where the view finds their row without a search.
+    return widget != nullptr ? table_->indexAt(widget->pos()).row() : -1;
 }
 
-const NetProtocolSpec& NetworkDialog::RowSpec(int row) const {
-    const auto* protocol = static_cast<QComboBox*>(table_->cellWidget(row, kProtocolColumn));
-    return SpecOf(ProtocolFromText(ToCp1251(protocol->currentText())));
-}
-
-QString NetworkDialog::Value(int row, int column) const {
-    const QTableWidgetItem* item = table_->item(row, column);
-    return item != nullptr ? item->data(kValueRole).toString() : QString();
-}
-
-void NetworkDialog::SetValue(int row, int column, const QString& value) {
-    const bool was = std::exchange(filling_, true);
-    table_->item(row, column)->setData(kValueRole, value);
-    filling_ = was;
-    ShowWhichApply(row);
-}
-
-void NetworkDialog::AddRow(const NetworkOutputConfig& c) {
-    const bool was = std::exchange(filling_, true);
+void NetworkDialog::AddRow() {
+    const QSignalBlocker block(table_);
     const int row = table_->rowCount();
     table_->insertRow(row);
     auto* protocol = new QComboBox(table_);
-    const auto protocols = NetProtocols();
-    for (const NetProtocolSpec* spec : protocols) {
-        protocol->addItem(Latin(spec->protocol.Name()));
+    for (const std::string& name : edit_.ProtocolChoices(At(row))) {
+        protocol->addItem(FromCp1251(name));
     }
-    const auto known = std::find_if(protocols.begin(), protocols.end(),
-                                    [&](const auto* spec) { return spec->protocol == c.protocol; });
-    if (known == protocols.end()) {
-        protocol->addItem(FromCp1251(c.protocol_text));
-        protocol->setCurrentIndex(protocol->count() - 1);
-    } else {
-        protocol->setCurrentIndex(static_cast<int>(known - protocols.begin()));
-    }
+    protocol->setCurrentIndex(static_cast<int>(edit_.ProtocolChoice(At(row))));
     protocol->setToolTip(Text(kProtocolTipKey));
     table_->setCellWidget(row, kProtocolColumn, protocol);
     for (size_t k = 0; k < keys_.size(); ++k) {
-        const NetKey& key = *keys_[k];
-        auto* item = new QTableWidgetItem;
-        item->setData(kValueRole, key.kind == KeyKind::Text ? FromCp1251(KeyText(c, key))
-                                                            : QString::number(KeyNumber(c, key)));
-        table_->setItem(row, static_cast<int>(k) + 1, item);
+        table_->setItem(row, static_cast<int>(k) + 1, new QTableWidgetItem);
     }
     auto* status = new QTableWidgetItem;
     status->setFlags(Qt::ItemIsEnabled);
     status->setToolTip(Text(kStatusTipKey));
     table_->setItem(row, status_column_, status);
-    filling_ = was;
-    ShowWhichApply(row);
-    // A new protocol brings its own defaults of the keys that follow it.
+    ShowRow(row);
     connect(protocol, &QComboBox::currentIndexChanged, this, [this, protocol](int index) {
-        const auto specs = NetProtocols();
-        const int r = RowOf(kProtocolColumn, protocol);
-        if (index < 0 || index >= static_cast<int>(specs.size()) || r < 0) {
+        const int r = RowOf(protocol);
+        if (index < 0 || r < 0) {
             return;
         }
-        const NetProtocolSpec& spec = *specs[static_cast<size_t>(index)];
-        for (size_t k = 0; k < keys_.size(); ++k) {
-            const NetKeyUse* use = FindKey(spec, *keys_[k]);
-            // A key the old protocol lacked starts from the new one's default.
-            if (use != nullptr &&
-                (keys_[k]->follows_protocol || Value(r, static_cast<int>(k) + 1).isEmpty())) {
-                SetValue(r, static_cast<int>(k) + 1,
-                         keys_[k]->kind == KeyKind::Number ? QString::number(use->number)
-                                                           : FromCp1251(std::string(use->text)));
-            }
-        }
-        ShowWhichApply(r);
+        edit_.ChooseProtocol(At(r), static_cast<size_t>(index));
+        ShowRow(r);
         RefreshStatus();
     });
 }
 
-void NetworkDialog::ShowWhichApply(int row) {
-    const bool was = std::exchange(filling_, true);
-    const NetProtocolSpec& spec = RowSpec(row);
+void NetworkDialog::ShowRow(int row) {
+    const QSignalBlocker block(table_);
     const QString protocol =
         static_cast<QComboBox*>(table_->cellWidget(row, kProtocolColumn))->currentText();
     for (size_t k = 0; k < keys_.size(); ++k) {
         const NetKey& key = *keys_[k];
-        const NetKeyUse* use = FindKey(spec, key);
-        const bool applies = use != nullptr && use->applies;
+        const RowField field = edit_.Field(At(row), key);
         const int column = static_cast<int>(k) + 1;
         QTableWidgetItem* item = table_->item(row, column);
-        const QString value = item->data(kValueRole).toString();
+        const QString value = FromCp1251(field.value);
         QString tip = Text("ac124").arg(protocol);
-        if (applies) {
-            tip = MeaningKey(key) != nullptr ? Text(MeaningKey(key)) : QString();
+        if (field.applies) {
+            tip = MeaningKey(key).empty() ? QString() : Text(MeaningKey(key));
             if (key.kind == KeyKind::Number) {
-                tip += QLatin1Char('\n') + Text("ac125").arg(use->min).arg(use->max);
+                tip += QLatin1Char('\n') + Text("ac125").arg(field.use->min).arg(field.use->max);
             }
         }
         item->setToolTip(tip);
         const bool widget = key.kind == KeyKind::Layout || key.kind == KeyKind::Flag;
-        if (!applies) {
+        if (!field.applies) {
             // Blank and locked; the value stays, since network.dat keeps it.
             table_->removeCellWidget(row, column);
             item->setText(QString());
@@ -419,14 +360,9 @@ void NetworkDialog::ShowWhichApply(int row) {
                 layout->addItems({Text("ac126"), Text("ac127")});
                 table_->setCellWidget(row, column, layout);
                 connect(layout, &QComboBox::currentIndexChanged, this,
-                        [this, layout, column](int i) {
-                            const int r = RowOf(column, layout);
-                            if (!filling_ && r >= 0) {
-                                SetValue(r, column, QString::number(i));
-                                RefreshStatus();
-                            }
-                        });
+                        [this, layout, &key](int i) { OnWidgetValue(layout, key, i); });
             }
+            const QSignalBlocker quiet(layout);
             layout->setCurrentIndex(std::clamp(value.toInt(), 0, 1));
             layout->setToolTip(tip);
         } else {
@@ -434,68 +370,47 @@ void NetworkDialog::ShowWhichApply(int row) {
             if (flag == nullptr) {
                 flag = new QCheckBox(table_);
                 table_->setCellWidget(row, column, flag);
-                connect(flag, &QCheckBox::toggled, this, [this, flag, column](bool on) {
-                    const int r = RowOf(column, flag);
-                    if (!filling_ && r >= 0) {
-                        SetValue(r, column, on ? QStringLiteral("1") : QStringLiteral("0"));
-                        RefreshStatus();
-                    }
-                });
+                connect(flag, &QCheckBox::toggled, this,
+                        [this, flag, &key](bool on) { OnWidgetValue(flag, key, on ? 1 : 0); });
             }
+            const QSignalBlocker quiet(flag);
             flag->setChecked(value.toInt() != 0);
             flag->setToolTip(tip);
         }
     }
-    filling_ = was;
+}
+
+void NetworkDialog::OnWidgetValue(const QWidget* widget, const NetKey& key, int value) {
+    const int r = RowOf(widget);
+    if (r >= 0 && edit_.SetValue(At(r), key, std::to_string(value))) {
+        RefreshStatus();
+    }
 }
 
 void NetworkDialog::OnItemChanged(int row, int column) {
-    if (filling_ || column <= kProtocolColumn || column >= status_column_) {
+    if (column <= kProtocolColumn || column >= status_column_) {
         return;
     }
     const NetKey& key = *keys_[static_cast<size_t>(column - 1)];
     QTableWidgetItem* item = table_->item(row, column);
-    const QString text = item->text().trimmed();
-    if (key.kind == KeyKind::Number && !IsInt(text)) {
-        // Not a number: the field shows its value again.
-        const bool was = std::exchange(filling_, true);
-        item->setText(item->data(kValueRole).toString());
-        filling_ = was;
-        return;
+    const bool taken = edit_.SetValue(At(row), key, ToCp1251(item->text()));
+    {
+        // The field shows the value as taken: a number without its sign or spaces, or the old
+        // value again when it was no number.
+        const QSignalBlocker block(table_);
+        item->setText(FromCp1251(edit_.Field(At(row), key).value));
     }
-    const bool was = std::exchange(filling_, true);
-    item->setData(kValueRole, key.kind == KeyKind::Number ? QString::number(text.toInt()) : text);
-    filling_ = was;
-    RefreshStatus();
+    if (taken) {
+        RefreshStatus();
+    }
 }
 
 std::vector<NetworkOutputConfig> NetworkDialog::Entries() const {
-    std::vector<NetworkOutputConfig> out;
-    for (int r = 0; r < table_->rowCount(); ++r) {
-        NetworkOutputConfig c;
-        const auto* protocol = static_cast<QComboBox*>(table_->cellWidget(r, kProtocolColumn));
-        c.protocol_text = ToCp1251(protocol->currentText());
-        c.protocol = ProtocolFromText(c.protocol_text);
-        const NetProtocolSpec& spec = SpecOf(c.protocol);
-        for (size_t k = 0; k < keys_.size(); ++k) {
-            const NetKey& key = *keys_[k];
-            if (FindKey(spec, key) == nullptr) {
-                continue;  // not this protocol's: the entry keeps no value of it
-            }
-            const QString value = Value(r, static_cast<int>(k) + 1);
-            if (key.kind == KeyKind::Text) {
-                SetKeyText(c, key, ToCp1251(value.trimmed()));
-            } else {
-                SetKeyNumber(c, key, value.toInt());
-            }
-        }
-        out.push_back(std::move(c));
-    }
-    return out;
+    return edit_.Entries();
 }
 
 bool NetworkDialog::Changed() const {
-    return Entries() != saved_;
+    return edit_.Changed();
 }
 
 void NetworkDialog::Save() {
@@ -508,11 +423,15 @@ void NetworkDialog::Save() {
 
 void NetworkDialog::Reload() {
     const int current = table_->currentRow();
-    table_->setRowCount(0);
+    std::vector<NetworkOutputConfig> saved;
     for (const NetworkOutputReport& r : control_.Reports()) {
-        AddRow(r.config);
+        saved.push_back(r.config);
     }
-    saved_ = Entries();
+    edit_.Load(saved);
+    table_->setRowCount(0);
+    for (size_t r = 0; r < edit_.Size(); ++r) {
+        AddRow();
+    }
     if (table_->rowCount() > 0) {
         table_->setCurrentCell(std::clamp(current, 0, table_->rowCount() - 1), 1);
     }
@@ -553,51 +472,34 @@ void NetworkDialog::hideEvent(QHideEvent* event) {
 
 void NetworkDialog::RefreshStatus() {
     const std::vector<NetworkOutputReport> reports = control_.Reports();
-    const std::vector<NetworkOutputConfig> shown = Entries();
-    const std::vector<ConfigProblem> problems = CheckConfigs(shown);
-    const bool was = std::exchange(filling_, true);
-    for (int r = 0; r < table_->rowCount(); ++r) {
-        QTableWidgetItem* item = table_->item(r, status_column_);
-        const size_t i = static_cast<size_t>(r);
-        const NetProtocolSpec& spec = SpecOf(shown[i].protocol);
-        // A row edited since the last save shows the check of what it holds.
-        bool same = i < reports.size() && reports[i].config.protocol == shown[i].protocol;
-        if (same) {
-            for (const NetKeyUse& use : spec.keys) {
-                same = same && KeyText(reports[i].config, *use.key) == KeyText(shown[i], *use.key);
-            }
-        }
+    const std::vector<RowStatus> statuses = edit_.Statuses(reports);
+    const QSignalBlocker block(table_);
+    for (int r = 0; r < table_->rowCount() && At(r) < statuses.size(); ++r) {
+        const RowStatus& status = statuses[At(r)];
         QString text;
-        if (same) {
-            text = NetworkStatusText(reports[i], texts_);
+        if (status.as_saved) {
+            text = NetworkStatusText(*status.report, texts_);
         } else {
             text = Text(kNotSavedKey);
-            const QString problem = ProblemText(problems[i], shown[i], texts_);
+            const QString problem = ProblemText(status.problem, edit_.Entry(At(r)), texts_);
             if (!problem.isEmpty()) {
                 text += QStringLiteral(": ") + problem;
             }
         }
-        item->setText(text);
+        table_->item(r, status_column_)->setText(text);
         // The field a problem is about is shown in red.
-        for (const NetKeyUse& use : spec.keys) {
-            const int column = ColumnOf(*use.key);
-            if (column < 0) {
-                continue;
-            }
+        for (size_t k = 0; k < keys_.size(); ++k) {
             const bool bad =
-                use.applies &&
-                (use.key->out_of_range == problems[i] || use.key->missing == problems[i]) &&
-                problems[i] != ConfigProblem::None;
-            table_->item(r, column)->setForeground(bad ? QBrush(Qt::red) : QBrush());
+                std::find(status.bad.begin(), status.bad.end(), keys_[k]) != status.bad.end();
+            table_->item(r, static_cast<int>(k) + 1)
+                ->setForeground(bad ? QBrush(Qt::red) : QBrush());
         }
     }
-    filling_ = was;
     UpdatePicture();
 }
 
 void NetworkDialog::UpdatePicture() {
     const int row = table_->currentRow();
-    const std::vector<NetworkOutputConfig> shown = Entries();
     std::array<uint32_t, kChannelCount> colors = control_.LitColors();
     if (std::all_of(colors.begin(), colors.end(), [](uint32_t c) { return c == 0; })) {
         // No frame shown yet: a rainbow, so that the channels can still be told apart.
@@ -608,54 +510,39 @@ void NetworkDialog::UpdatePicture() {
                                              static_cast<uint32_t>(c.blue()) << 16;
         }
     }
-    const bool strip = row >= 0 && static_cast<size_t>(row) < shown.size() &&
-                       shown[static_cast<size_t>(row)].protocol == NetProtocol::Ddp;
-    strip_length_->setEnabled(strip);
-    if (row < 0 || static_cast<size_t>(row) >= shown.size()) {
+    if (row < 0 || At(row) >= edit_.Size()) {
+        strip_length_->setEnabled(false);
         picture_->Show({}, colors);
         picture_caption_->clear();
         return;
     }
-    const NetworkOutputConfig& c = shown[static_cast<size_t>(row)];
-    const int leds = table_->item(row, status_column_)->data(kStripRole).toInt();
+    const bool strip = edit_.Spec(At(row)).strip_length != nullptr;
+    strip_length_->setEnabled(strip);
     if (row != picture_row_ || !strip_length_->hasFocus()) {
         // Not while the user types in it: the refresh would undo a half-typed number.
         const QSignalBlocker block(strip_length_);
-        strip_length_->setValue(strip ? leds : 0);
+        strip_length_->setValue(strip ? edit_.StripLength(At(row)) : 0);
     }
     picture_row_ = row;
-    const std::vector<int> cells = LitChannels(c, strip ? leds : 0);
-    const int dark = static_cast<int>(std::count(cells.begin(), cells.end(), 0));
-    picture_->Show(cells, colors);
-    if (cells.empty()) {
+    const RowPicture p = edit_.Picture(At(row));
+    picture_->Show(p.cells, colors);
+    if (p.cells.empty()) {
         picture_caption_->clear();
-    } else if (strip) {
-        picture_caption_->setText(Text("ac129")
-                                      .arg(c.start)
-                                      .arg(c.start + kChannelCount * c.pixels - 1)
-                                      .arg(c.pixels)
-                                      .arg(dark));
-    } else {
-        const int width = c.layout == SlotLayout::Rgb ? kRgbSlots : 1;
+    } else if (p.strip) {
         picture_caption_->setText(
-            Text("ac130").arg(c.start).arg(c.start + kChannelCount * width - 1).arg(width));
+            Text("ac129").arg(p.first).arg(p.last).arg(p.per_channel).arg(p.dark));
+    } else {
+        picture_caption_->setText(Text("ac130").arg(p.first).arg(p.last).arg(p.per_channel));
     }
 }
 
 void NetworkDialog::OnStripLength(int leds) {
     const int row = table_->currentRow();
-    const int pixels_column = ColumnOf(kPixelsKey);
-    const int start_column = ColumnOf(kStartKey);
-    if (row < 0 || pixels_column < 0 || start_column < 0 ||
-        RowSpec(row).protocol != NetProtocol::Ddp) {
+    if (row < 0 || At(row) >= edit_.Size()) {
         return;
     }
-    table_->item(row, status_column_)->setData(kStripRole, leds);
-    if (leds > 0) {
-        const int start = Value(row, start_column).toInt();
-        const int pixels = std::clamp((leds - start) / kChannelCount, 1, kMaxPixelsPerChannel);
-        SetValue(row, pixels_column, QString::number(pixels));
-    }
+    edit_.SetStripLength(At(row), leds);
+    ShowRow(row);
     RefreshStatus();
 }
 

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The "Network lights" dialog: the outputs of network.dat as a table to add to, remove from and
-// edit in place (a column for each key of the protocols' descriptors, blank and locked where the
-// row's protocol does not use it, every header and field explained in its tooltip, numbers
-// checked as they are typed), each with its live status; under it a picture of the selected
-// output's layout and, for a strip, its length. Test lights each channel in turn on the rows as
-// shown, saved or not; Find opens a window of the lights on the network (find_lights_window.h)
-// whose chosen ones come back as rows; Save writes the file and runs the new list at once;
-// closing with changes not saved asks first. The status texts are network_status_text.h's.
+// The "Network lights" dialog: a view of the outputs of network.dat (NetworkOutputsEdit, which
+// holds every value, its checks and statuses) as a table to add to, remove from and edit in place
+// (a column for each key of the protocols' descriptors, blank and locked where the row's protocol
+// does not use it, every header and field explained in its tooltip, numbers checked as they are
+// typed), each with its live status; under it a picture of the selected output's layout and, for a
+// strip, its length. Test lights each channel in turn on the rows as shown, saved or not; Find
+// opens a window of the lights on the network (find_lights_window.h) whose chosen ones come back as
+// rows; Save writes the file and runs the new list at once; closing with changes not saved asks
+// first. The status texts are network_status_text.h's.
 //
 // Threads: user-interface thread only.
 #pragma once
@@ -19,6 +20,7 @@
 
 #include "model/net_protocol.h"
 #include "model/network_lights_control.h"
+#include "model/network_outputs_edit.h"
 #include "qt/network_status_text.h"
 
 class QLabel;
@@ -60,16 +62,16 @@ class NetworkDialog final : public QDialog {
 
   private:
     QString Text(std::string_view key) const;
-    void AddRow(const NetworkOutputConfig& c);
-    const NetProtocolSpec& RowSpec(int row) const;
+    // A table row for the edit's last row.
+    void AddRow();
     int ColumnOf(const NetKey& key) const;
-    int RowOf(int column, const QWidget* widget) const;
-    QString Value(int row, int column) const;
-    void SetValue(int row, int column, const QString& value);
+    // The row of a widget in a cell; -1 for none.
+    int RowOf(const QWidget* widget) const;
     // Blanks and locks the fields of keys that the row's protocol does not use, shows the others
     // with their values, and sets every field's tooltip.
-    void ShowWhichApply(int row);
+    void ShowRow(int row);
     void OnItemChanged(int row, int column);
+    void OnWidgetValue(const QWidget* widget, const NetKey& key, int value);
     void SizeColumns();
     void Save();
     void Reload();
@@ -92,11 +94,10 @@ class NetworkDialog final : public QDialog {
     QSpinBox* strip_length_ = nullptr;
     LayoutPicture* picture_ = nullptr;
     QLabel* picture_caption_ = nullptr;
-    std::vector<NetworkOutputConfig> saved_;  // the table as last loaded or saved
-    int picture_row_ = -1;                    // the row the picture and strip length show
-    bool filling_ = false;                    // the table is being written, not edited
-    bool testing_ = false;                    // a test was started and not stopped
-    bool test_lit_seen_ = false;              // the running test has lit a channel
+    NetworkOutputsEdit edit_;     // the rows' values; the table only shows them
+    int picture_row_ = -1;        // the row the picture and strip length show
+    bool testing_ = false;        // a test was started and not stopped
+    bool test_lit_seen_ = false;  // the running test has lit a channel
 };
 
 }  // namespace orbilux

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // An output's status as the Network lights dialog and the tray tooltip show it: its state, and
-// when it sends, what its device said of itself ("sending to Kitchen (WLED 0.14.4, 60 LEDs)", a
+// when it sends, what its device said of itself (the wording of model/network_status_words.h,
+// which the log shares) ("sending to Kitchen (WLED 0.14.4, 60 LEDs)", a
 // strip with another LED count than is lit, an Art-Net node's name, no answer), or a bad entry's
 // problem with the range of the value it is about; an output whose empty Host means a multicast
 // group names the group.
@@ -23,9 +24,6 @@ using TextByKey = std::function<QString(std::string_view key)>;
 
 // The text of `key`; the key itself when there are no texts.
 QString NetworkText(const NetworkTexts& texts, std::string_view key);
-// The language key of a state's own text.
-const char* NetStateKey(NetState state);
-const char* NetProblemKey(ConfigProblem problem);  // null for None
 // A problem's text, a value out of range with its range; empty for None.
 QString ProblemText(ConfigProblem problem, const NetworkOutputConfig& config,
                     const NetworkTexts& texts);

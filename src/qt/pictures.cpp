@@ -31,12 +31,24 @@ QImage JpegImage(const unsigned char* data, size_t size) {
     return picture ? ToQImage(*picture) : QImage();
 }
 
-QImage ProgramIcon() {
-    return PngImage(orbilux_asset_icon_png, orbilux_asset_icon_png_size);
-}
-
-QImage ProgramIcon16() {
-    return PngImage(orbilux_asset_icon16_png, orbilux_asset_icon16_png_size);
+std::vector<QImage> ProgramIconSizes() {
+    const struct {
+        const unsigned char* data;
+        size_t size;
+    } stored[] = {
+        {orbilux_asset_orbilux_16_png, orbilux_asset_orbilux_16_png_size},
+        {orbilux_asset_orbilux_22_png, orbilux_asset_orbilux_22_png_size},
+        {orbilux_asset_orbilux_24_png, orbilux_asset_orbilux_24_png_size},
+        {orbilux_asset_orbilux_32_png, orbilux_asset_orbilux_32_png_size},
+        {orbilux_asset_orbilux_48_png, orbilux_asset_orbilux_48_png_size},
+        {orbilux_asset_orbilux_64_png, orbilux_asset_orbilux_64_png_size},
+        {orbilux_asset_orbilux_128_png, orbilux_asset_orbilux_128_png_size},
+    };
+    std::vector<QImage> images;
+    for (const auto& s : stored) {
+        images.push_back(PngImage(s.data, s.size));
+    }
+    return images;
 }
 
 QImage ButtonPicture(int control_id) {

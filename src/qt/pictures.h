@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <cstddef>
+#include <vector>
 
 #include "pictures/picture_decoder.h"
 
@@ -15,10 +16,10 @@ QImage PngImage(const unsigned char* data, size_t size);
 QImage JpegImage(const unsigned char* data, size_t size);
 
 // The stored pictures by their use.
-QImage ProgramIcon();                  // 32 x 32
-QImage ProgramIcon16();                // 16 x 16
 QImage ButtonPicture(int control_id);  // 80 floppy, 81 cross, 82 folder; null for others
 QImage LogoPicture();                  // 160 x 305
 QImage WiringPicture();                // 320 x 602
+// The program's icon at 16, 22, 24, 32, 48, 64 and 128 px, as the theme icon is installed.
+std::vector<QImage> ProgramIconSizes();
 
 }  // namespace orbilux

@@ -17,20 +17,29 @@
 
 namespace orbilux {
 
-ProgramWindows::ProgramWindows(FileSystem& files) : files_(files) {
+ProgramWindows::ProgramWindows(FileSystem& files)
+    : files_(files), places_windows_(QGuiApplication::platformName() != QLatin1String("wayland")) {
     // The main window is hidden most of the time: closing a message box or an information
     // window must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
     main_ = new MainWindowWidget();
+    main_->SetPlacesItself(places_windows_);
     main_->setWindowTitle(FromCp1251(texts::kWindowTitle));
     main_->setFixedSize(kNarrowWidth, kClientHeight);
     QFont font = main_->font();
     font.setPointSize(kMainFontPoints);
     main_->setFont(font);
-    const QImage icon = ProgramIcon();
-    icon_ = QIcon(QPixmap::fromImage(icon));
-    icon_.addPixmap(QPixmap::fromImage(ProgramIcon16()));
+    // The theme's icon where it is installed: a StatusNotifierItem host then draws it by name,
+    // sharp at any size. Else every size the program holds, so that a tray of any size, at any
+    // scale, draws one near its own and not a 32 px one blown up.
+    QIcon sizes;
+    for (const QImage& image : ProgramIconSizes()) {
+        sizes.addPixmap(QPixmap::fromImage(image));
+    }
+    icon_ = QIcon::hasThemeIcon(QStringLiteral("orbilux"))
+                ? QIcon::fromTheme(QStringLiteral("orbilux"))
+                : sizes;
     main_->setWindowIcon(icon_);
 }
 
@@ -50,8 +59,19 @@ QWidget* ProgramWindows::Main() const {
     return main_;
 }
 
-void ProgramWindows::PlaceMain(Point outer_top_left) {
-    main_->PlaceOnScreen(QPoint(outer_top_left.x, outer_top_left.y));
+void ProgramWindows::PlaceMain(std::optional<Point> outer_top_left) {
+    if (!places_windows_) {
+        return;  // the compositor places it
+    }
+    if (outer_top_left) {
+        main_->PlaceOnScreen(QPoint(outer_top_left->x, outer_top_left->y));
+        return;
+    }
+    // No stored position: centred, not at the corner some window managers pick.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        main_->PlaceOnScreen(area.center() - QPoint(main_->width() / 2, main_->height() / 2));
+    }
 }
 
 QWidget* ProgramWindows::InfoWindowWidget(int window_id) const {

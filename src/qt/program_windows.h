@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QPointer>
 #include <array>
+#include <optional>
 #include <string>
 
 #include "model/ui_events.h"
@@ -45,7 +46,9 @@ class ProgramWindows {
     void SetMainClientWidth(int width);
     int MainClientWidth() const;
     Point MainPosition() const;
-    void PlaceMain(Point outer_top_left);
+    // Where the platform lets a client place its windows (not Wayland).
+    bool PlacesWindows() const { return places_windows_; }
+    void PlaceMain(std::optional<Point> outer_top_left);
 
     void OpenInfoWindow(int window_id, const std::string& title, const std::string& rtf_file);
     void CloseInfoWindow(int window_id);
@@ -55,6 +58,7 @@ class ProgramWindows {
     FileSystem& files_;
     UiEvents* events_ = nullptr;
     QIcon icon_;
+    const bool places_windows_;
     MainWindowWidget* main_ = nullptr;  // owned here; the widgets are its children
     std::array<QPointer<InfoWindow>, 5> info_windows_{};  // by window id 1..4
 };

@@ -157,7 +157,11 @@ Point QtUi::MainPosition() const {
     return windows_.MainPosition();
 }
 
-void QtUi::PlaceMain(Point outer_top_left) {
+bool QtUi::KnowsMainPosition() const {
+    return windows_.PlacesWindows();
+}
+
+void QtUi::PlaceMain(std::optional<Point> outer_top_left) {
     windows_.PlaceMain(outer_top_left);
 }
 

@@ -104,7 +104,8 @@ class QtUi final : public QObject, public WindowHost, public Dialogs {
     Point MainPosition() const override;
     // Not reported back as a move: only the user's moves are. A corner off every screen (a
     // monitor that is gone) puts the window wholly on the nearest screen once it is shown.
-    void PlaceMain(Point outer_top_left) override;
+    bool KnowsMainPosition() const override;
+    void PlaceMain(std::optional<Point> outer_top_left) override;
     void OpenInfoWindow(int window_id, const std::string& title,
                         const std::string& rtf_file) override;
     void CloseInfoWindow(int window_id) override;

@@ -7,6 +7,7 @@
 #include <QMetaObject>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <algorithm>
 
 #include "qt/qt_text.h"
 #include "text/builtin_texts.h"
@@ -30,11 +31,11 @@ SoundMenu::SoundMenu(QMenu* menu, QSystemTrayIcon* tray, QObject* parent)
       tray_(tray),
       timer_(new QTimer(this)),
       group_(new QActionGroup(this)) {
-    // One group for the life of the menu: the items come and go with every refresh, the group
-    // stays (a group per refresh would pile up under the menu).
+    // One group for the life of the menu: the items come and go with the sources.
     group_->setExclusive(true);
     menu_->menuAction()->setVisible(false);
-    // Read again each time it opens; the input's changes refresh it while it is open.
+    // The input's changes refresh it, open or not. Opening it looks again, in case a change
+    // slipped by, and changes nothing unless the list did change.
     connect(menu_, &QMenu::aboutToShow, this, &SoundMenu::Refresh);
     timer_->setInterval(kTooltipRefreshMs);
     connect(timer_, &QTimer::timeout, this, &SoundMenu::RefreshTooltip);
@@ -63,32 +64,81 @@ void SoundMenu::Refresh() {
     const std::vector<SoundSource> sources = input_->Sources();
     const std::string chosen = input_->Chosen();
     const bool can_choose = input_->CanChoose();
-    menu_->clear();  // deletes the items, which leave the group as they go
-    auto add = [&](const QString& text, const std::string& name) {
-        QAction* action = menu_->addAction(text);
-        action->setCheckable(true);
-        action->setChecked(name == chosen);
-        action->setEnabled(can_choose || name == chosen);
-        action->setData(QString::fromStdString(name));
-        group_->addAction(action);
-        connect(action, &QAction::triggered, this, [this, name] {
-            if (on_choose_ && input_->CanChoose()) {
-                on_choose_(name);
-            }
-        });
+    struct Wanted {
+        QString text;
+        std::string name;
     };
+    std::vector<Wanted> wanted;
     bool chosen_listed = chosen.empty();
     if (can_choose) {
-        add(FromCp1251Literal(texts_.default_source), std::string());
+        wanted.push_back({FromCp1251Literal(texts_.default_source), std::string()});
     }
     for (const SoundSource& s : sources) {
-        add(MenuText(s.description.empty() ? s.name : s.description), s.name);
+        wanted.push_back({MenuText(s.description.empty() ? s.name : s.description), s.name});
         chosen_listed = chosen_listed || s.name == chosen;
     }
     // A chosen source that is not there now (unplugged, or a name like "@DEFAULT_MONITOR@") is
     // still shown, checked, so that the menu says what is being waited for.
     if (!chosen_listed) {
-        add(MenuText(chosen), chosen);
+        wanted.push_back({MenuText(chosen), chosen});
+    }
+
+    // In place: an item stays the same item (the same id in an exported menu) for as long as its
+    // source is listed, and nothing is touched that has not changed. A host that fetches the
+    // menu again after opening it (GNOME's AppIndicator) closes it when the ids are new.
+    std::vector<QAction*> kept;
+    for (QAction* action : menu_->actions()) {
+        const std::string name = action->data().toString().toStdString();
+        const bool still = std::any_of(wanted.begin(), wanted.end(),
+                                       [&](const Wanted& w) { return w.name == name; });
+        if (still) {
+            kept.push_back(action);
+        } else {
+            delete action;  // leaves the menu and the group as it goes
+        }
+    }
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        const Wanted& w = wanted[i];
+        const QList<QAction*> now = menu_->actions();
+        QAction* action = nullptr;
+        for (QAction* a : now) {
+            if (a->data().toString().toStdString() == w.name) {
+                action = a;
+                break;
+            }
+        }
+        if (action == nullptr) {
+            action = new QAction(w.text, menu_);
+            action->setCheckable(true);
+            action->setData(QString::fromStdString(w.name));
+            group_->addAction(action);
+            connect(action, &QAction::triggered, this, [this, name = w.name] {
+                if (on_choose_ && input_->CanChoose()) {
+                    on_choose_(name);
+                }
+            });
+            menu_->insertAction(
+                i < static_cast<size_t>(now.size()) ? now[static_cast<qsizetype>(i)] : nullptr,
+                action);
+        } else if (now.indexOf(action) != static_cast<qsizetype>(i)) {
+            // Moved in the server's order: the same item, at its new place.
+            menu_->removeAction(action);
+            menu_->insertAction(i < static_cast<size_t>(now.size())
+                                    ? menu_->actions().value(static_cast<qsizetype>(i))
+                                    : nullptr,
+                                action);
+        }
+        if (action->text() != w.text) {
+            action->setText(w.text);
+        }
+        const bool checked = w.name == chosen;
+        if (action->isChecked() != checked) {
+            action->setChecked(checked);
+        }
+        const bool enabled = can_choose || checked;
+        if (action->isEnabled() != enabled) {
+            action->setEnabled(enabled);
+        }
     }
     RefreshTooltip();
 }

@@ -33,7 +33,7 @@ class SoundMenu final : public QObject {
     // Connects the input; `on_choose` runs on the user-interface thread for each choice.
     void Attach(SoundInputChoice* input, std::function<void(const std::string&)> on_choose);
     void SetTexts(const MenuTexts& texts);
-    // Rebuilds the items from the input's current list; the tooltip too.
+    // Brings the items in line with the input's current list, in place; the tooltip too.
     void Refresh();
     void RefreshTooltip();
     bool Attached() const { return input_ != nullptr; }

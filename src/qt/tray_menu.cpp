@@ -8,6 +8,8 @@
 #include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QTimer>
+#include <memory>
 
 #include "model/control_ids.h"
 #include "qt/lights_in_step_dialog.h"
@@ -110,6 +112,11 @@ TrayMenu::TrayMenu(const QIcon& icon, QWidget* window, QObject* parent)
         // After every submenu exists: Qt makes the exported submenus only at this call.
         tray_->setContextMenu(menu_);
     }
+    // Every function without a tray too (stock GNOME): the window's context menu is this menu,
+    // the same items with the same texts and check marks, kept as they change.
+    window_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(window_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { menu_->popup(window_->mapToGlobal(at)); });
     tray_seen_ = Available();
 }
 
@@ -174,8 +181,32 @@ void TrayMenu::ShowIcon() {
 }
 
 void TrayMenu::ShowNote(const std::string& text) {
-    tray_->showMessage(FromCp1251(texts::kWindowTitle), FromCp1251(text),
-                       QSystemTrayIcon::Information, kTrayNoteMs);
+    const QString body = FromCp1251(text);
+    const auto show = [this, body] {
+        tray_->showMessage(FromCp1251(texts::kWindowTitle), body, QSystemTrayIcon::Information,
+                           kTrayNoteMs);
+    };
+    if (kind_ != TrayKind::XEmbed) {
+        show();  // the host's notification, wherever the desktop puts those
+        return;
+    }
+    // The balloon points where the icon is when it opens: wait until the tray has placed it,
+    // the same place in two looks, and not longer than kTrayPlaceWaitMs.
+    auto* timer = new QTimer(this);
+    auto last = std::make_shared<QRect>();
+    auto waited = std::make_shared<int>(0);
+    connect(timer, &QTimer::timeout, this, [this, timer, last, waited, show] {
+        const QRect now = tray_->geometry();
+        *waited += kTrayPlaceLookMs;
+        const bool placed = now.isValid() && now == *last;
+        *last = now;
+        if (placed || *waited >= kTrayPlaceWaitMs) {
+            timer->stop();
+            timer->deleteLater();
+            show();
+        }
+    });
+    timer->start(kTrayPlaceLookMs);
 }
 
 bool TrayMenu::Available() {

@@ -35,6 +35,10 @@ class SoundMenu;
 // How long a note from the tray icon stays, in milliseconds (a desktop's notification server
 // may keep it for a time of its own).
 inline constexpr int kTrayNoteMs = 15000;
+// The first note waits for the XEmbed tray to place the icon: looked at every 150 ms, for at most
+// 3000 ms.
+inline constexpr int kTrayPlaceLookMs = 150;
+inline constexpr int kTrayPlaceWaitMs = 3000;
 
 // How the desktop shows the icon: decided once, when the icon is made, as Qt decides it.
 enum class TrayKind { XEmbed, StatusNotifierItem };

@@ -23,8 +23,12 @@ class WindowHost {
     virtual int MainClientWidth() const = 0;
     // Outer top-left corner of the main window, in screen pixels.
     virtual Point MainPosition() const = 0;
-    // Moves the main window so that its outer top-left corner is at `outer_top_left`.
-    virtual void PlaceMain(Point outer_top_left) = 0;
+    // False where a client cannot know or set its window's place (Wayland): the position stored
+    // is then kept for the next run on X11, never overwritten with what the compositor says.
+    virtual bool KnowsMainPosition() const { return true; }
+    // Moves the main window so that its outer top-left corner is at `outer_top_left`; without
+    // a stored position it opens centred on the primary screen.
+    virtual void PlaceMain(std::optional<Point> outer_top_left) = 0;
     // Opens (or re-opens, centred) information window 1..4 with its title (CP1251) and, for the
     // three text windows, the rich text read from `rtf_file` (a bare file name; empty view when
     // it does not open).

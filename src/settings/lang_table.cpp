@@ -97,6 +97,8 @@ void LoadLanguage(PrefFile& file, const std::string& file_name, ControlBoard& bo
     for (int n = 138; n <= 155; ++n) {
         Read(file, table, "ac" + std::to_string(n));
     }
+    // What sACN priority does.
+    Read(file, table, "ac330");
     // Sound and lights in step: its dialog, the figure in use, the tray tooltip's line.
     for (int n = 410; n <= 425; ++n) {
         Read(file, table, "ac" + std::to_string(n));

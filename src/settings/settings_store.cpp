@@ -62,6 +62,7 @@ LightDelaySetting ReadLightDelay(const PrefFile& file) {
 void ReadStartupSettings(PrefFile& file, SettingsValues& values) {
     if (file.Open(kSettingsFile)) {
         // C++20 conversions are modular: a stored position past 32 bits keeps its low bits.
+        values.window_stored = !file.GetText("X_form", "").empty();
         values.window_x = static_cast<int32_t>(ReadNumber(file, "X_form"));
         values.window_y = static_cast<int32_t>(ReadNumber(file, "Y_form"));
         values.product_id = ReadNumber(file, "PID");

@@ -15,10 +15,11 @@ struct SettingsValues {
     std::string preset_name;                      // PresetName: "Preset" of setting.dat
     std::string language_name;                    // LanguageName: "Language" of setting.dat
     std::string effect_file_name = "effect.sdu";  // EffectFileName, a bare name
-    std::string audio_source;  // "AudioSource" of setting.dat; written when chosen in the menu
-    int32_t window_x = 0;      // main window left at start-up, screen pixels
-    int32_t window_y = 0;      // main window top at start-up, screen pixels
-    int64_t product_id = 0;    // USB controller ids ("PID", "VID"); 0 matches no device
+    std::string audio_source;    // "AudioSource" of setting.dat; written when chosen in the menu
+    bool window_stored = false;  // setting.dat holds a window position
+    int32_t window_x = 0;        // main window left at start-up, screen pixels
+    int32_t window_y = 0;        // main window top at start-up, screen pixels
+    int64_t product_id = 0;      // USB controller ids ("PID", "VID"); 0 matches no device
     int64_t vendor_id = 0;
     int cmu_mode = 0;           // CmuMode: -128..127 (low 8 bits of "EFFECT CMU", signed)
     int effect_selection = 0;   // EffectSelection: wide ("EFFECT SDU" keeps its low 8 bits, 0..255)

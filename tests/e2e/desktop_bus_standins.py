@@ -17,6 +17,7 @@ Run with the Debian interpreter, whose python3-dbus this needs."""
 
 import json
 import sys
+import time
 
 import dbus
 import dbus.service
@@ -199,7 +200,7 @@ class Portal(Recorder):
 
 def client(bus, what, *args):
     """calls NAME PATH | names | property NAME PATH IFACE PROP | layout NAME PATH |
-    click NAME PATH ID | item NAME METHOD (Activate, ContextMenu) | emit SIGNAL SHORTCUT"""
+    click NAME PATH ID | open NAME PATH ID | hold SHORTCUT SECONDS | item NAME METHOD (Activate, ContextMenu) | emit SIGNAL SHORTCUT"""
     if what == "calls":
         return json.loads(bus.get_object(args[0], args[1]).Calls(dbus_interface=CONTROL))
     if what == "names":
@@ -215,9 +216,23 @@ def client(bus, what, *args):
             int(args[2]), "clicked", dbus.Int32(0, variant_level=1), dbus.UInt32(0),
             dbus_interface="com.canonical.dbusmenu")
         return None
+    if what == "open":
+        # What GNOME Shell's AppIndicator extension sends as a submenu opens; the answer of
+        # AboutToShow (whether the layout changed).
+        menu = bus.get_object(args[0], args[1])
+        menu.Event(int(args[2]), "opened", dbus.Int32(0, variant_level=1), dbus.UInt32(0),
+                   dbus_interface="com.canonical.dbusmenu")
+        return bool(menu.AboutToShow(int(args[2]), dbus_interface="com.canonical.dbusmenu"))
     if what == "item":
         getattr(bus.get_object(args[0], "/StatusNotifierItem"), args[1])(
             0, 0, dbus_interface="org.kde.StatusNotifierItem")
+        return None
+    if what == "hold":
+        # A press held for a time, timed here rather than across two client starts.
+        portal = bus.get_object("org.freedesktop.portal.Desktop", Portal.ROOT)
+        portal.Emit("Activated", args[0], dbus_interface=CONTROL)
+        time.sleep(float(args[1]))
+        portal.Emit("Deactivated", args[0], dbus_interface=CONTROL)
         return None
     if what == "emit":
         bus.get_object("org.freedesktop.portal.Desktop", Portal.ROOT).Emit(

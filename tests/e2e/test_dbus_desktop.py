@@ -4,6 +4,7 @@ and the hot keys through the desktop portal's global shortcuts on a Wayland sess
 runs its own session bus with stand-ins of the desktop's services (desktop_bus_standins.py)."""
 
 import os
+import shutil
 import signal
 import sys
 import time
@@ -17,6 +18,7 @@ from harness import Desktop, wait_for
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data"))
 import make_data  # noqa: E402  (the shipped texts, as the language files have them)
 
+HERE = os.path.dirname(os.path.abspath(__file__))
 ENGLISH = dict(make_data.ENGLISH)
 SHORTCUTS = [("next-preset", "ac99", "SHIFT+ALT+F6"), ("next-mode", "ac100", "SHIFT+ALT+F7"),
              ("next-effect", "ac101", "SHIFT+ALT+F8")]
@@ -33,11 +35,11 @@ def saved_mode(desk):
 
 
 def press_shift_alt_f7(desk):
-    """Through X, as the X hot keys see it: held for a few cycles."""
+    """Through X, as the X hot keys see it: held for 120 ms, a tap."""
     time.sleep(0.5)
-    desk.run(["xdotool", "keydown", "shift", "alt", "F7"])
-    time.sleep(0.12)
-    desk.run(["xdotool", "keyup", "F7", "alt", "shift"])
+    # One xdotool run: the hold is timed by it, not by two process starts.
+    desk.run(["xdotool", "keydown", "shift", "alt", "F7", "sleep", "0.12", "keyup", "F7", "alt",
+              "shift"])
     time.sleep(0.3)
 
 
@@ -97,6 +99,58 @@ class TrayMenuOverDBusTest(unittest.TestCase):
         self.assertNotEqual(after, before, "the exit did not save the settings")
         self.assertIn(b"Language = English\r\n", after)
 
+    def test_sound_items_keep_their_ids_when_opened_and_as_sources_come(self):
+        # GNOME's sequence: Event opened, AboutToShow, GetLayout; it closes the submenu when the
+        # ids it opened are gone.
+        def sound_items():
+            sound = self.layout()["children"][4]
+            return sound["id"], {c["label"]: c["id"] for c in sound["children"] if c["visible"]}
+        sound_id, before = sound_items()
+        self.assertIn("Monitor of Null Output", before)
+        for _ in range(3):
+            self.assertFalse(bus_call(self.desk, "open", self.item, self.menu_path, sound_id),
+                             "the layout changed on opening")
+            time.sleep(0.2)
+            self.assertEqual(sound_items(), (sound_id, before))
+        # A source that comes while it is open is added; the others keep their ids.
+        self.desk.load_sink("extra", description="Extra")
+        after = wait_for(lambda: (lambda items: items if "Monitor of Extra" in items[1] else None)(
+            sound_items()), 10)
+        self.assertTrue(after, "the new source never reached the export")
+        self.assertEqual(after[0], sound_id)
+        self.assertEqual({k: v for k, v in after[1].items() if k in before}, before)
+
+    def test_the_icon_goes_by_its_theme_name_where_installed_else_in_every_size(self):
+        def icon(item):
+            get = lambda prop: bus_call(self.desk, "property", item, "/StatusNotifierItem",  # noqa
+                                        "org.kde.StatusNotifierItem", prop)
+            return get("IconName"), sorted(p[0] for p in get("IconPixmap"))
+        name, sizes = icon(self.item)
+        self.assertEqual(name, "")
+        # Qt sends sizes up to 64 px over the bus; a 22 px slot at scale 2 gets its 48 px.
+        self.assertEqual(sizes, [16, 22, 24, 32, 48, 64])
+        os.killpg(self.desk.program.pid, signal.SIGTERM)
+        self.assertEqual(self.desk.program.wait(10), 0)
+
+        # The theme icon installed: the host is told its name.
+        share = os.path.join(self.desk.folder, "share")
+        apps = os.path.join(share, "icons", "hicolor", "48x48", "apps")
+        os.makedirs(apps)
+        shutil.copy2(os.path.join(HERE, "..", "..", "packaging", "icons", "orbilux-48.png"),
+                     os.path.join(apps, "orbilux.png"))
+        with open(os.path.join(share, "icons", "hicolor", "index.theme"), "w") as f:
+            f.write("[Icon Theme]\nName=Hicolor\nDirectories=48x48/apps\n\n"
+                    "[48x48/apps]\nSize=48\nType=Fixed\n")
+        self.desk.env["XDG_DATA_DIRS"] = share + ":/usr/share"
+        registered = len(calls(self.desk, WATCHER, "RegisterStatusNotifierItem"))
+        self.desk.start_program(wait_tray=False)
+        again = wait_for(lambda: calls(self.desk, WATCHER, "RegisterStatusNotifierItem")
+                         [registered:], 15)
+        self.assertTrue(again, "the icon did not register again")
+        self.assertEqual(icon(again[0]["args"][0])[0], "orbilux")
+        os.killpg(self.desk.program.pid, signal.SIGTERM)
+        self.assertEqual(self.desk.program.wait(10), 0)
+
     def test_activate_shows_the_window_and_the_context_menu_is_the_hosts(self):
         self.assertIsNone(self.desk.main_window(), "with a tray host the window starts hidden")
         # The host shows the exported menu itself: the program opens no menu of its own.
@@ -153,7 +207,7 @@ class PortalHotKeysTest(unittest.TestCase):
                     self.assertEqual(binds[0]["args"][1], wanted)
                 self.assertEqual(len(calls(self.desk, PORTAL, "ListShortcuts")), 0 if kde else 1)
                 log = program_log(self.desk)
-                self.assertIn("hot keys: Shift+Alt+F6..F8 through the desktop portal", log)
+                self.assertIn("hot keys: Shift+Alt+F6..F8 asked of the desktop portal", log)
 
                 # A portal that has never sent Deactivated: an Activated counts once.
                 bus_call(self.desk, "emit", "Activated", "next-mode")
@@ -167,14 +221,19 @@ class PortalHotKeysTest(unittest.TestCase):
                                  0 if kde else 1, "bound again although the portal had them")
                 bus_call(self.desk, "emit", "Activated", "next-mode")
                 bus_call(self.desk, "emit", "Deactivated", "next-mode")
-                time.sleep(1.0)
+                time.sleep(0.3)
+                # Holds of 100 and 300 ms step once each, as a tap does.
+                for hold in (0.1, 0.3):
+                    bus_call(self.desk, "hold", "next-mode", hold)
+                    time.sleep(0.3)
+                time.sleep(0.7)
                 self.assertEqual(self.desk.exit_program(), 0)
-                self.assertEqual(saved_mode(self.desk), 3)
+                self.assertEqual(saved_mode(self.desk), 5)
                 # The X keys are not read beside the portal: a second path would step twice.
                 self.desk.start_program()
                 press_shift_alt_f7(self.desk)
                 self.assertEqual(self.desk.exit_program(), 0)
-                self.assertEqual(saved_mode(self.desk), 3)
+                self.assertEqual(saved_mode(self.desk), 5)
                 self.desk.close()
 
     def test_the_desktops_own_portal_takes_shift_alt_f7_from_the_keyboard(self):
@@ -211,8 +270,8 @@ class PortalHotKeysTest(unittest.TestCase):
                 self.desk.start_program()
                 press_shift_alt_f7(self.desk)
                 self.assertEqual(self.desk.exit_program(), 0)
-                # Held for a few cycles: it steps in each.
-                self.assertIn(saved_mode(self.desk), (2, 3, 4, 5))
+                # Held for 120 ms, two or three cycles: one step.
+                self.assertEqual(saved_mode(self.desk), 2)
                 log = program_log(self.desk).splitlines()
                 lines = [ln for ln in log if "hot keys" in ln]
                 self.assertEqual(len(lines), 1, lines)  # one line says where, never two that disagree

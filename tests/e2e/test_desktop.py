@@ -31,6 +31,35 @@ class DesktopTest(unittest.TestCase):
         self.desk.run(["wmctrl", "-a", "Orbilux"])
         self.assertIsNotNone(wait_for(self.desk.main_window, 5), "the window did not come back")
 
+    def test_a_second_start_shows_the_first(self):
+        self.make()
+        self.assertIsNone(self.desk.main_window(), "with a tray the window starts hidden")
+        # What the launcher gave is passed on, and what a second start may run beside the first.
+        self.desk.env["DESKTOP_STARTUP_ID"] = "orbilux-test_TIME0"
+        for args, says in ((["--version"], "orbilux"), (["--help"], "--list-sources")):
+            r = self.desk.run([self.desk.path("orbilux"), *args], check=False)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertIn(says, r.stdout)
+        # Hidden in the tray, then already shown: both times it is there afterwards.
+        for _ in range(2):
+            started = time.monotonic()
+            r = self.desk.run([self.desk.path("orbilux")], check=False)
+            self.assertEqual((r.returncode, r.stdout, r.stderr), (0, "", ""))
+            self.assertLess(time.monotonic() - started, 5)
+            self.assertIsNotNone(wait_for(self.desk.main_window, 5),
+                                 "the running copy did not show its window")
+        self.assertEqual(self.desk.exit_program(), 0)
+
+    def test_without_a_tray_the_windows_context_menu_is_the_tray_menu(self):
+        self.make(tray=False)
+        wid = wait_for(self.desk.main_window, 10)
+        self.assertIsNotNone(wid, "without a tray the window shows at start")
+        # A right click on the window's ground: the menu, ending with Exit, which ends the program.
+        self.desk.click(wid, 90, 2, button=3)
+        self.assertIsNotNone(wait_for(self.desk._menu_window, 5), "no menu opened")
+        self.desk.run(["xdotool", "key", "Up", "Return"])
+        self.assertEqual(self.desk.program.wait(10), 0)
+
     def test_without_a_tray_the_window_minimises_like_any_window(self):
         self.make(tray=False)
         wid = wait_for(self.desk.main_window, 10)

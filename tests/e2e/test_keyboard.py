@@ -168,8 +168,8 @@ class KeymapTest(unittest.TestCase):
         desk.run(["xdotool", "key", "shift+alt+F7"])
         time.sleep(0.3)
         self.assertEqual(desk.exit_program(), 0)
-        # One tap steps Manual (1) once, twice when it spans two cycles.
-        self.assertIn(mode_of(desk), (2, 3), desk.read("t.patt"))
+        # One tap steps Manual (1) once, in whichever cycles it falls.
+        self.assertEqual(mode_of(desk), 2, desk.read("t.patt"))
 
 
 if __name__ == "__main__":

@@ -362,14 +362,14 @@ class FindLightsTest(unittest.TestCase):
         self.work = tempfile.mkdtemp(prefix="orbilux-e2e-find-")
         self.addCleanup(shutil.rmtree, self.work, True)
 
-    def find(self, env):
+    def find(self, env, *options):
         env = dict(env, HOME=self.work, XDG_CONFIG_HOME=os.path.join(self.work, "config"),
                    XDG_RUNTIME_DIR=self.work)
         env.pop("DISPLAY", None)
         env.pop("WAYLAND_DISPLAY", None)
         program = os.path.join(os.environ["ORBILUX_PROGRAM_DIR"], "orbilux")
         start = time.monotonic()
-        r = subprocess.run([program, "--find-lights"], cwd=self.work, env=env,
+        r = subprocess.run([program, "--find-lights", *options], cwd=self.work, env=env,
                            stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=20)
         print(f"--find-lights took {time.monotonic() - start:.1f} s")
         self.assertEqual(os.listdir(self.work), [], "a file was written")
@@ -403,6 +403,23 @@ class FindLightsTest(unittest.TestCase):
         self.assertEqual(r.stdout.splitlines(), [self.NODE])
         self.assertEqual(r.stderr.splitlines(),
                          ["orbilux: WLED strips could not be looked for: Daemon not running"])
+
+    def test_an_interface_it_cannot_poll_on_is_named_and_nothing_is_searched(self):
+        from private_mdns import PrivateMdns
+        mdns = PrivateMdns()  # a bus of its own, no avahi-daemon on it
+        self.addCleanup(mdns.close)
+        self.assertTrue(wait_for(lambda: os.path.exists(mdns.socket), 5))
+        cases = [("nosuch9", "orbilux: no network interface nosuch9"),
+                 ("lo", "orbilux: interface lo has no IPv4 broadcast address to poll for "
+                        "Art-Net nodes on")]
+        for interface, said in cases:
+            r = self.find(mdns.env(), "--interface", interface)
+            self.assertEqual((r.returncode, r.stdout, r.stderr.splitlines()), (2, "", [said]),
+                             interface)
+        # The veth end facing olad's node: polled there alone, the node answers.
+        r = self.find(mdns.env(), "--interface", "orbx0")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout.splitlines(), [self.NODE])
 
 
 if __name__ == "__main__":

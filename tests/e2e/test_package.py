@@ -94,6 +94,8 @@ class PackageTest(unittest.TestCase):
         self.assertIn("libpulse.so.0", needed)
         depends = {d.strip().split()[0] for d in self.field("Depends").split(",")}
         self.assertEqual(packages - depends, set())
+        # Loaded as a plugin, so no linked library names it.
+        self.assertIn("qt6-wayland", self.field("Recommends"))
 
     def test_lintian_finds_no_error(self):
         r = run(["lintian", "--fail-on", "error", "--no-tag-display-limit", self.deb])

@@ -42,7 +42,7 @@ class WindowTest(unittest.TestCase):
         self.assertIsNotNone(wait_for(self.desk.main_window, 3))
         self.assertEqual(self.desk.exit_program(), 0)
 
-    def test_second_copy_ends_at_once_without_an_icon(self):
+    def test_second_copy_ends_at_once_without_an_icon_and_shows_the_first(self):
         self.desk.start_program()
         icons = self.desk.tray_children()
         start = time.monotonic()
@@ -52,7 +52,7 @@ class WindowTest(unittest.TestCase):
         self.assertLess(time.monotonic() - start, 1.0)
         time.sleep(0.3)
         self.assertEqual(self.desk.tray_children(), icons)
-        self.assertIsNone(self.desk.main_window())
+        self.assertIsNotNone(wait_for(self.desk.main_window, 5), "the first copy's window")
         self.assertEqual(self.desk.exit_program(), 0)
 
     def test_minimise_hides_and_the_icon_brings_it_back(self):

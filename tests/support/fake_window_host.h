@@ -20,13 +20,17 @@ namespace orbilux::test {
 
 class FakeWindows final : public WindowHost {
   public:
+    std::optional<Point> placed;  // the last PlaceMain's
     void ShowMain() override { visible = true; }
     void HideMain() override { visible = false; }
     bool MainVisible() const override { return visible; }
     void SetMainClientWidth(int w) override { width = w; }
     int MainClientWidth() const override { return width; }
     Point MainPosition() const override { return position; }
-    void PlaceMain(Point p) override { position = p; }
+    void PlaceMain(std::optional<Point> p) override {
+        placed = p;
+        position = p.value_or(Point{});
+    }
     void OpenInfoWindow(int id, const std::string& title, const std::string& file) override {
         opened.push_back({id, title, file});
     }

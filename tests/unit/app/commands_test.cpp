@@ -73,6 +73,7 @@ Outcome RunActing(const std::function<void(Rig&)>& act) {
         rig.Cycles(1);
         rig.keys.ReleaseAll();
         rig.RunUiWakes();
+        rig.Cycles(1);  // a cycle with the keys up: the next press is a tap of its own
     }
     rig.Cycles(3);
     Outcome o;

@@ -60,7 +60,7 @@ class TempFolder {
 };
 
 // A sink that keeps what it was shown: how many frames, the newest, and the strongest spectrum
-// bin of each (the spectrum itself is valid only during Show). Show on the worker, the rest on
+// bin of each (the kept frame without its spectrum, to stay small). Show on the worker, the rest on
 // the test's thread; `mutex_` guards all.
 class RecordingSink final : public LightSink {
   public:

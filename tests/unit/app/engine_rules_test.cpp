@@ -61,8 +61,10 @@ TEST(EngineRules, HotKeysStepThroughEveryItemAndWrapFromTheLast) {
         const int first = rig.board.Value(c.list);
         ASSERT_GE(count, 3);
         ASSERT_GE(first, 0);
-        rig.keys.Press({HotKey::Shift, HotKey::Alt, c.key});
         for (int step = 1; step <= 2 * count; ++step) {
+            rig.keys.Press({HotKey::Shift, HotKey::Alt, c.key});
+            rig.Cycles(1);
+            rig.keys.ReleaseAll();
             rig.Cycles(1);
             const int expected = (first + step) % count;
             ASSERT_EQ(rig.board.Value(c.list), expected) << "list " << c.list << " step " << step;

@@ -236,7 +236,7 @@ TEST(Engine, EnteringManualLoadsStoredThresholdsAndWritesThemBack) {
     EXPECT_NE(dir.Read("setting.dat").find("fr1 = 11\r\n"), std::string::npos);
 }
 
-TEST(Engine, HotKeysStepModeAndEffectOncePerCycle) {
+TEST(Engine, HotKeysStepModeAndEffectAtThePressAndEveryCycleOfALongHold) {
     TempFolder dir;
     dir.Write("effect.sdu",
               "\r\nOne\r\n100000000000000000\r\n\r\nTwo\r\n010000000000000000\r\n\r\nRandom\r\n");
@@ -246,7 +246,9 @@ TEST(Engine, HotKeysStepModeAndEffectOncePerCycle) {
     Engine& e = *rig.engine;
     ASSERT_EQ(rig.board.ItemCount(ids::kEffectList), 3);  // One, Two, Random
     rig.keys.Press({HotKey::Shift, HotKey::Alt, HotKey::F7});
-    rig.Cycles(3);
+    rig.Cycles(KeyRepeat::kRepeatDelayCycles + 1);
+    EXPECT_EQ(rig.board.Value(ids::kModeList), 1);  // the press; then the repeat delay
+    rig.Cycles(2);
     EXPECT_EQ(rig.board.Value(ids::kModeList), 3);
     rig.Cycles(3);
     EXPECT_EQ(rig.board.Value(ids::kModeList), 0);  // 4, 5, then round to 0

@@ -3,6 +3,7 @@
 // keys pressed with xdotool, as another client (the user's keyboard) would.
 #include <gtest/gtest.h>
 
+#include "app/hot_keys.h"
 #include "engine_fakes.h"
 #include "platform/linux/keys/x11_key_state.h"
 #include "support/xvfb_suite.h"
@@ -51,17 +52,33 @@ TEST_F(HotKeysX11, TapOfTenMillisecondsBetweenCyclesStepsTheModeOnce) {
     EXPECT_EQ(Mode(), 1);
 }
 
-TEST_F(HotKeysX11, HeldCombinationStepsOncePerCycle) {
+// Holds of 100 ms, 300 ms and 1.5 s, as the cycles (50 ms each) see them: down in 2, 6 and 30
+// cycles. A tap steps once; only a hold past the repeat delay steps again, once per cycle.
+TEST_F(HotKeysX11, AHoldStepsOnceUntilTheRepeatDelayThenEveryCycle) {
+    struct Case {
+        int cycles_down;
+        int steps;
+    };
+    const Case cases[] = {{2, 1}, {6, 1}, {30, 30 - KeyRepeat::kRepeatDelayCycles}};
     Cycle();
-    ASSERT_EQ(server_->Run("xdotool keydown shift alt F7"), 0);
-    for (int i = 1; i <= 4; ++i) {
-        Cycle();
-        EXPECT_EQ(Mode(), i);
-    }
-    ASSERT_EQ(server_->Run("xdotool keyup F7 alt shift"), 0);
-    for (int i = 0; i < 2; ++i) {
-        Cycle();
-        EXPECT_EQ(Mode(), 4);  // released: no more steps
+    for (const Case& c : cases) {
+        int steps = 0;
+        int mode = Mode();
+        // Counted as mode changes, one at most per cycle: the mode list wraps.
+        const auto count = [&] {
+            Cycle();
+            steps += Mode() != mode ? 1 : 0;
+            mode = Mode();
+        };
+        ASSERT_EQ(server_->Run("xdotool keydown shift alt F7"), 0);
+        for (int n = 0; n < c.cycles_down; ++n) {
+            count();
+        }
+        ASSERT_EQ(server_->Run("xdotool keyup F7 alt shift"), 0);
+        for (int n = 0; n < 3; ++n) {
+            count();  // released: no more steps
+        }
+        EXPECT_EQ(steps, c.steps) << c.cycles_down << " cycles held";
     }
 }
 

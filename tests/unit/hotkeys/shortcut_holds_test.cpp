@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "hotkeys/shortcut_holds.h"
 
+#include "app/hot_keys.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -61,9 +63,41 @@ TEST(ShortcutHoldsTest, AHoldWhoseReleaseNeverComesEndsAfterTheLongestHold) {
         counted += holds.BeginCycle()[2] ? 1 : 0;
     }
     EXPECT_EQ(counted, kMaxHeldCycles);
-    // A new press after it counts again.
+    // The lost release comes late; a new hold after it counts for its whole length again.
+    holds.Deactivated(2);
     holds.Activated(2);
-    EXPECT_TRUE(holds.BeginCycle()[2]);
+    for (int n = 0; n < kMaxHeldCycles; ++n) {
+        EXPECT_TRUE(holds.BeginCycle()[2]) << "cycle " << n << " of the hold after the cut-off";
+    }
+    EXPECT_FALSE(holds.BeginCycle()[2]);
+}
+
+// The portal's signals through the hot keys' repeat, as the cycle steps on them: holds of 10 ms
+// (both signals between two cycles), 100 ms, 300 ms and 1.5 s (2, 6 and 30 cycles of 50 ms).
+TEST(ShortcutHoldsTest, AHoldStepsOnceUntilTheRepeatDelayThenEveryCycle) {
+    struct Case {
+        int cycles_down;
+        int steps;
+    };
+    const Case cases[] = {{0, 1}, {2, 1}, {6, 1}, {30, 30 - KeyRepeat::kRepeatDelayCycles}};
+    ShortcutHolds holds;
+    KeyRepeat repeat;
+    const auto steps_in_cycle = [&] {
+        const ShortcutHolds::Counts down = holds.BeginCycle();
+        return repeat.Step({down[0], down[1], down[2]}).f7 ? 1 : 0;
+    };
+    for (const Case& c : cases) {
+        int steps = 0;
+        holds.Activated(1);
+        for (int n = 0; n < c.cycles_down; ++n) {
+            steps += steps_in_cycle();
+        }
+        holds.Deactivated(1);
+        for (int n = 0; n < 3; ++n) {
+            steps += steps_in_cycle();
+        }
+        EXPECT_EQ(steps, c.steps) << c.cycles_down << " cycles held";
+    }
 }
 
 TEST(ShortcutHoldsTest, IgnoresShortcutsItDoesNotKnow) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "model/found_lights.h"
+
 #include <cctype>
 #include <set>
 
@@ -45,6 +47,47 @@ TEST(NetProtocol, EveryProtocolOfTheTableRunsWithItsDefaults) {
     EXPECT_EQ(ProtocolFromText("DMX-512"), NetProtocol::Unknown);
     EXPECT_EQ(CheckConfig(DefaultConfig(SpecOf(NetProtocol::Unknown))),
               ConfigProblem::UnknownProtocol);
+}
+
+// What a protocol brings is found through its descriptor alone: every key it uses explains
+// itself, every problem it can report has its texts (one of each), and the LEDs it drives, a
+// strip's extra field and a found light's entry follow its LED count.
+TEST(NetProtocol, TheDescriptorCarriesTipsProblemsAndLeds) {
+    std::set<std::string_view> keys;
+    std::set<std::string_view> english;
+    auto problem = [&](ConfigProblem p, std::string_view what) {
+        if (p == ConfigProblem::None) {
+            return;
+        }
+        EXPECT_EQ(p.Key().substr(0, 2), "ac") << what;
+        EXPECT_FALSE(p.English().empty()) << what;
+        keys.insert(p.Key());
+        english.insert(p.English());
+    };
+    for (const NetProtocolSpec* spec : NetProtocols()) {
+        const std::string name(spec->protocol.Name());
+        for (const NetKeyUse& use : spec->keys) {
+            EXPECT_FALSE(use.key->tip.empty()) << name << " " << use.key->name << " has no tooltip";
+            problem(use.key->out_of_range, name + " " + std::string(use.key->name));
+            problem(use.key->missing, name + " " + std::string(use.key->name));
+        }
+        NetworkOutputConfig c = DefaultConfig(*spec);
+        c.pixels = 5;
+        EXPECT_EQ(LitLeds(c), spec->leds != nullptr ? spec->leds(c) : 0) << name;
+        EXPECT_EQ(spec->strip_length != nullptr, spec->leds != nullptr) << name;
+        const FoundLight light{spec->protocol, "192.0.2.4", "x", "", 60, 7};
+        EXPECT_EQ(IsStrip(light), spec->leds != nullptr) << name;
+        EXPECT_EQ(ConfigFor(light).pixels, IsStrip(light) ? 3 : 1) << name;
+        EXPECT_EQ(LedsLeftDark(light), IsStrip(light) ? 6 : 0) << name;
+    }
+    for (ConfigProblem p : {ConfigProblem::UnknownProtocol, ConfigProblem::ChannelsDoNotFit,
+                            ConfigProblem::TooManyOutputs, ConfigProblem::TooManyLeds,
+                            ConfigProblem::OverlapsOutput}) {
+        problem(p, p.English());
+    }
+    EXPECT_EQ(keys.size(), english.size()) << "two problems share a text";
+    EXPECT_EQ(LitLeds(DefaultConfig(kDdpProtocol)), 18);
+    EXPECT_EQ(ProblemText(ConfigProblem::PriorityOutOfRange), "priority out of range 0..200");
 }
 
 TEST(NetProtocol, AProtocolsOwnKeysKeepTheirValuesByName) {

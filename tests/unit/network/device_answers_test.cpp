@@ -155,6 +155,11 @@ TEST(StatusLine, SaysWhatTheHostAndTheDeviceSaid) {
         {{ddp, NetState::HostDown, ConfigProblem::None, none}, "host does not answer"},
         {{art, NetState::Broadcast, ConfigProblem::None, unasked},
          "a broadcast address: enter the node's own address"},
+        {{ddp,
+          NetState::Sending,
+          ConfigProblem::None,
+          {DeviceInfo::Answer::Answered, true, "50%1 %2", "%3", 54}},
+         "sending to 50%1 %2 (WLED %3, 54 LEDs)"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(StatusLine(c.report), c.line);

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Brightness and Step as the network lights show them: the lit level of each Brightness, the
-// fall of a switched-off channel for Step values at the bounds and the default, and the levels
-// laid out in slots and pixels.
+// fall of a switched-off channel for Step values at the bounds and the default, the levels laid
+// out in slots and pixels, and frames held back by a delay.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "network/channel_fader.h"
+#include "network/held_frames.h"
 #include "network/light_slots.h"
 #include "unit/network/network_entries.h"
 
@@ -54,6 +55,15 @@ TEST(LightLevels, FallOfASwitchedOffChannel) {
             EXPECT_EQ(fader.Falling(), level != 0) << "step " << c.step << " at " << after;
         }
         EXPECT_EQ(fader.Shown().levels[0], 0) << "a channel never lit stays dark";
+    }
+    // Frames 25 ms apart, from a switch-off at a time of no round number: the fall keeps its
+    // pace of a level every 10 ms, the part of a tick left over counted on.
+    ChannelFader fader;
+    fader.Take(At(1000, {3}, 15, 1));
+    fader.Take(At(2003, {}, 15, 1));
+    for (uint64_t after = 25; after <= 1000; after += 25) {
+        fader.AdvanceTo(2003 + after);
+        EXPECT_EQ(fader.Shown().levels[2], 254 - static_cast<int>(after / 10)) << after;
     }
 }
 
@@ -105,6 +115,45 @@ TEST(LightLevels, UnfadedFrameIsAtTheLitLevelOfItsBrightness) {
     EXPECT_EQ(s.levels[3], 187);
     EXPECT_EQ(s.levels[4], 0);
     EXPECT_EQ(s.time_ms, 5u);
+}
+
+// Each frame leaves at its own time plus the hold-back, oldest first; a frame from before the
+// newest held one and the oldest past the bound are dropped.
+TEST(HeldFrames, EachFrameLeavesAtItsTimePlusTheHoldBack) {
+    auto shown = [](uint64_t time_ms, uint8_t level) {
+        ShownChannels s;
+        s.time_ms = time_ms;
+        s.levels[0] = level;
+        return s;
+    };
+    HeldFrames held(120);
+    EXPECT_FALSE(held.DueAt());
+    held.Push(shown(1000, 1));
+    held.Push(shown(1025, 2));
+    held.Push(shown(1050, 3));
+    held.Push(shown(1040, 9));  // the clock went back: not kept
+    EXPECT_EQ(held.DueAt(), 1120u);
+    const struct {
+        uint64_t now_ms;
+        std::vector<int> taken;  // levels, in the order taken
+    } steps[] = {{1119, {}}, {1120, {1}}, {1120, {}}, {1200, {2, 3}}, {5000, {}}};
+    for (const auto& step : steps) {
+        std::vector<int> taken;
+        for (const ShownChannels& s : held.TakeDue(step.now_ms)) {
+            taken.push_back(s.levels[0]);
+        }
+        EXPECT_EQ(taken, step.taken) << step.now_ms;
+    }
+    ASSERT_TRUE(held.LastTaken());
+    EXPECT_EQ(held.LastTaken()->levels[0], 3);
+    EXPECT_EQ(held.Dropped(), 1u);
+
+    HeldFrames full(10);
+    for (uint64_t i = 0; i < kMaxHeldFrames + 2; ++i) {
+        full.Push(shown(i, static_cast<uint8_t>(i)));
+    }
+    EXPECT_EQ(full.Dropped(), 2u);
+    EXPECT_EQ(full.DueAt(), 2u + 10u) << "the oldest went";
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <map>
 #include <thread>
@@ -18,6 +20,7 @@
 #include "network/light_slots.h"
 #include "platform/linux/network/ola_daemon.h"
 #include "support/recording_network.h"
+#include "support/wait_for.h"
 #include "unit/network/network_entries.h"
 
 namespace orbilux {
@@ -41,8 +44,9 @@ struct Rig {
 
     // By default frames only from Show: every packet follows from the frames' times.
     explicit Rig(bool frames_between_cycles = false)
-        : outputs{shared_net, std::make_shared<OlaDaemon>(), Cid{}, log,
-                  NetworkOutputsOptions{.frames_between_cycles = frames_between_cycles}} {}
+        : Rig(NetworkOutputsOptions{.frames_between_cycles = frames_between_cycles}) {}
+    explicit Rig(NetworkOutputsOptions options)
+        : outputs{shared_net, std::make_shared<OlaDaemon>(), Cid{}, log, std::move(options)} {}
 
     // Applies and waits until no output is still connecting.
     void Apply(const std::vector<NetworkOutputConfig>& configs) {
@@ -132,6 +136,20 @@ TEST(NetworkOutputs, SoundSyncGoesOutEveryCycleAndSaysWhere) {
         named = named || line.find("Sound sync multicast 239.0.0.1:11988") != std::string::npos;
     }
     EXPECT_TRUE(named) << "the log names the group";
+}
+
+// sACN to a multicast group given as Host goes out as multicast, as sound sync's does (once it
+// went out as unicast, ignoring Interface and TTL).
+TEST(NetworkOutputs, SacnToAGroupInHostIsMulticast) {
+    Rig rig;
+    rig.Apply({Output(NetProtocol::Sacn, "239.255.0.9"), Output(NetProtocol::Sacn, "192.0.2.7")});
+    rig.outputs.Show(Frame(1, {1}));
+    std::map<std::string, bool> multicast;
+    for (const auto& d : rig.net.Sent()) {
+        multicast[d.host] = d.multicast;
+    }
+    EXPECT_EQ(multicast,
+              (std::map<std::string, bool>{{"192.0.2.7", false}, {"239.255.0.9", true}}));
 }
 
 TEST(NetworkOutputs, SlotLayoutsAtTheStartAndTheEndOfAUniverse) {
@@ -318,15 +336,27 @@ TEST(NetworkOutputs, BadEntriesAreInactiveWithOneLogLineEachAndTheOthersRun) {
     EXPECT_EQ(inactive, 3);
     EXPECT_EQ(not_found, 1) << "a retry that fails again logs nothing new";
     EXPECT_NE(lines[0].find("DMX-512"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("inactive, universe out of range 1..63999"), std::string::npos)
+        << lines[1];
 }
 
+// On a clock the test drives: the retry comes when it is due, not before.
 TEST(NetworkOutputs, UnknownHostIsTriedAgain) {
-    Rig rig;
+    using Steady = std::chrono::steady_clock;
+    std::atomic<int64_t> now_ms{1'000'000};
+    Rig rig(NetworkOutputsOptions{.frames_between_cycles = false, .now = [&now_ms] {
+                                      return Steady::time_point(std::chrono::milliseconds(now_ms));
+                                  }});
     rig.net.SetUnknownHost("later.invalid");
     rig.Apply({Output(NetProtocol::Sacn, "later.invalid")});
     const int opens = rig.net.Opens();
-    std::this_thread::sleep_for(kRetryPeriod + std::chrono::seconds(1));
-    EXPECT_GT(rig.net.Opens(), opens);
+    now_ms += std::chrono::duration_cast<std::chrono::milliseconds>(kRetryPeriod).count() - 1;
+    rig.outputs.ClockMoved();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(rig.net.Opens(), opens) << "not before the retry is due";
+    now_ms += 1;
+    rig.outputs.ClockMoved();
+    EXPECT_TRUE(test_support::WaitFor([&] { return rig.net.Opens() > opens; }));
 }
 
 TEST(NetworkOutputs, ApplyKeepsUnchangedOutputsAndDarkensRemovedOnes) {
@@ -339,6 +369,8 @@ TEST(NetworkOutputs, ApplyKeepsUnchangedOutputsAndDarkensRemovedOnes) {
     }
     rig.net.Clear();
     rig.Apply({a});
+    // The helper sends the removed output's end: Apply does not wait for it.
+    EXPECT_TRUE(test_support::WaitFor([&] { return rig.net.Sent().size() >= 4; }));
     auto sent = rig.net.Sent();
     ASSERT_EQ(sent.size(), 4u) << "the removed sACN output ends its stream";
     for (const auto& d : sent) {
@@ -347,6 +379,158 @@ TEST(NetworkOutputs, ApplyKeepsUnchangedOutputsAndDarkensRemovedOnes) {
     rig.net.Clear();
     rig.outputs.Show(Frame(4, {1}));
     EXPECT_TRUE(rig.net.Sent().empty()) << "the kept output saw no change";
+}
+
+// Two outputs on one universe are one stream: a change of the second alone is a new stream too.
+TEST(NetworkOutputs, EditingTheSecondOutputOfAUniverseMovesItsSlots) {
+    Rig rig;
+    const NetworkOutputConfig first = Output(NetProtocol::ArtNet, "192.0.2.1");
+    NetworkOutputConfig second = first;
+    second.start = 101;
+    rig.Apply({first, second});
+    NetworkOutputConfig moved = second;
+    moved.start = 201;
+    rig.Apply({first, moved});
+    rig.net.Clear();
+    const LightFrame frame = Frame(1, {1});
+    rig.outputs.Show(frame);
+    const auto sent = rig.net.Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].bytes[17 + 1], 255) << "the first output's channel 1";
+    EXPECT_EQ(sent[0].bytes[17 + 101], 0) << "the second's old slots are free";
+    EXPECT_EQ(sent[0].bytes[17 + 201], 255) << "the second's channel 1 at its new start";
+    EXPECT_EQ(rig.outputs.LitColors(), frame.lit_colors) << "the colours of the frame shown";
+}
+
+// A protocol the model knows but the network folder makes no sink for (a descriptor added before
+// its maker) is inactive with a log line; the other outputs run.
+TEST(NetworkOutputs, AProtocolWithoutAMakerIsInactiveAndTheOthersRun) {
+    Rig rig(NetworkOutputsOptions{
+        .frames_between_cycles = true,
+        .make_sink = [](const NetworkOutputConfig& c,
+                        const SinkParts& parts) -> std::shared_ptr<NetworkLightSink> {
+            return c.protocol == NetProtocol::Sacn ? nullptr : MakeNetworkSink(c, parts);
+        }});
+    rig.Apply({Output(NetProtocol::Sacn, "192.0.2.1"), Output(NetProtocol::ArtNet, "192.0.2.2")});
+    for (uint64_t c = 1; c <= 4; ++c) {
+        rig.outputs.Show(
+            Frame(c, c % 2 ? std::initializer_list<int>{1} : std::initializer_list<int>{}, 15, 5));
+    }
+    ASSERT_TRUE(rig.outputs.StartTest({Output(NetProtocol::Sacn, "192.0.2.3")}) == 0)
+        << "nothing to test without a sender";
+    rig.outputs.StartTest();
+    rig.outputs.Show(Frame(5, {}));
+    const auto reports = rig.outputs.Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].state, NetState::SendFailed);
+    EXPECT_EQ(reports[1].state, NetState::Sending);
+    EXPECT_EQ(rig.outputs.Status().state, SinkState::Working);
+    const auto sent = rig.net.Sent();
+    EXPECT_FALSE(sent.empty());
+    for (const auto& d : sent) {
+        EXPECT_EQ(d.host, "192.0.2.2");
+    }
+    const auto lines = rig.Lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("no sender for the protocol") != std::string::npos;
+    }));
+    rig.outputs.AllOff();
+}
+
+// While the dialog saves a list that adds an output, the unchanged one gets every frame of the
+// cycles meanwhile. The new output's sink is made while those cycles run.
+TEST(NetworkOutputs, AnUnchangedOutputSendsEveryFrameWhileAnotherIsSaved) {
+    std::mutex m;
+    std::condition_variable cv;
+    uint64_t shown = 0;
+    bool hold_maker = false;
+    Rig rig(NetworkOutputsOptions{
+        .frames_between_cycles = false,
+        .make_sink = [&](const NetworkOutputConfig& c,
+                         const SinkParts& parts) -> std::shared_ptr<NetworkLightSink> {
+            std::unique_lock lock(m);
+            if (hold_maker) {  // until the cycles have run on for a while
+                const uint64_t from = shown;
+                cv.wait_for(lock, std::chrono::seconds(5), [&] { return shown >= from + 10; });
+            }
+            return MakeNetworkSink(c, parts);
+        }});
+    const NetworkOutputConfig kept = Output(NetProtocol::ArtNet, "192.0.2.1");
+    rig.Apply({kept});
+    {
+        std::lock_guard lock(m);
+        hold_maker = true;
+    }
+    std::atomic<bool> run{true};
+    std::thread cycles([&] {
+        for (uint64_t c = 1; run && c < 400; ++c) {
+            // Every frame differs from the one before, so each is sent.
+            rig.outputs.Show(Frame(c, {static_cast<int>(c % 18) + 1}));
+            {
+                std::lock_guard lock(m);
+                shown = c;
+            }
+            cv.notify_all();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    rig.outputs.Apply({kept, Output(NetProtocol::Ddp, "192.0.2.2")});
+    run = false;
+    cycles.join();
+    std::lock_guard lock(m);
+    const auto sent = rig.net.Sent();
+    const auto to_kept = std::count_if(sent.begin(), sent.end(),
+                                       [](const auto& d) { return d.host == "192.0.2.1"; });
+    EXPECT_GE(shown, 10u);
+    EXPECT_EQ(to_kept, static_cast<long>(shown)) << "one datagram for each of its frames";
+}
+
+// A stream held back sends every frame of the cycles, in their order, that long after its time,
+// and the fall between them too; a stream without a hold-back sends each at once.
+TEST(NetworkOutputs, AHeldBackStreamSendsEachFrameItsHoldBackLater) {
+    constexpr uint64_t kHold = 150;
+    Rig rig(NetworkOutputsOptions{.frames_between_cycles = true,
+                                  .hold_back_ms = [](const NetworkOutputConfig& c) -> uint64_t {
+                                      return c.host == "192.0.2.1" ? kHold : 0;
+                                  }});
+    rig.Apply({Output(NetProtocol::ArtNet, "192.0.2.1"), Output(NetProtocol::ArtNet, "192.0.2.2")});
+    // The lit channel of each datagram to `host` (0: dark, -1: more than one), in order.
+    auto lit = [&](const std::string& host) {
+        std::vector<int> seen;
+        for (const auto& d : rig.net.Sent()) {
+            if (d.host != host) {
+                continue;
+            }
+            int ch = 0;
+            for (int slot = 1; slot <= kChannelCount; ++slot) {
+                if (d.bytes[17 + static_cast<size_t>(slot)] != 0) {
+                    ch = ch == 0 ? slot : -1;
+                }
+            }
+            seen.push_back(ch);
+        }
+        return seen;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<int> at_once;
+    for (uint64_t c = 1; c <= 4; ++c) {
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(50 * (c - 1)));
+        rig.outputs.Show(Frame(c, {static_cast<int>(c)}));
+        at_once.push_back(lit("192.0.2.2").back());
+        if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(kHold)) {
+            EXPECT_TRUE(lit("192.0.2.1").empty()) << "nothing before its hold-back, cycle " << c;
+        }
+    }
+    EXPECT_EQ(at_once, (std::vector<int>{1, 2, 3, 4}));
+    // The last frame switches channel 4 off at Step 255: dark at once, so no fall follows.
+    rig.outputs.Show(Frame(5, {}));
+    EXPECT_TRUE(test_support::WaitFor([&] {
+        const auto held = lit("192.0.2.1");
+        return !held.empty() && held.back() == 0;
+    }));
+    const std::vector<int> held = lit("192.0.2.1");
+    EXPECT_EQ(held, (std::vector<int>{1, 2, 3, 4, 0})) << "every frame, in order";
+    EXPECT_EQ(lit("192.0.2.2"), held) << "the same frames as the stream without a hold-back";
 }
 
 TEST(NetworkOutputs, TestLightsEachChannelInTurnForHalfASecond) {
@@ -435,6 +619,10 @@ TEST(NetworkOutputs, TestOfRowsNotSavedLightsThemAloneAndEndsDark) {
         << "the tested row ends dark, and the running output is back with the music";
     EXPECT_EQ(rig.outputs.TestChannel(), 0);
     EXPECT_FALSE(rig.outputs.Testing());
+    // Dropped, the tested row's sink is sent dark once more, by the helper.
+    rig.net.Clear();
+    rig.outputs.StopTest();
+    EXPECT_TRUE(test_support::WaitFor([&] { return !rig.net.Sent().empty(); }));
 
     // Through the running sink for an unchanged row; StopTest leaves it running.
     ASSERT_EQ(rig.outputs.StartTest({saved}), 1);
@@ -449,6 +637,7 @@ TEST(NetworkOutputs, TestOfRowsNotSavedLightsThemAloneAndEndsDark) {
     EXPECT_EQ(first(600), "b1");
     rig.net.Clear();
     rig.outputs.StopTest();
+    EXPECT_TRUE(test_support::WaitFor([&] { return !rig.net.Sent().empty(); }));
     const auto sent = rig.net.Sent();
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.back().bytes[17 + 101], 0) << "switched dark at once";
@@ -585,17 +774,22 @@ long WakeUps(const std::string& name) {
     return found;
 }
 
+// Asleep unless something is due; with no output to show it, music (lights that keep falling)
+// wakes nothing either.
 TEST(NetworkOutputs, TheHelperSleepsWhileNoRetryIsPending) {
     struct Case {
         const char* what;
         std::vector<NetworkOutputConfig> list;
+        bool music;  // cycles 50 ms apart, a channel falling in each
     };
     NetworkOutputConfig bad = Output(NetProtocol::Sacn);
     bad.port = 0;
     const Case cases[] = {
-        {"nothing configured", {}},
-        {"every output connected", {Output(NetProtocol::Sacn), Output(NetProtocol::Ddp)}},
-        {"only bad entries", {bad}},
+        {"nothing configured", {}, false},
+        {"every output connected", {Output(NetProtocol::Sacn), Output(NetProtocol::Ddp)}, false},
+        {"only bad entries", {bad}, false},
+        {"nothing configured, music", {}, true},
+        {"only bad entries, music", {bad}, true},
     };
     for (const Case& c : cases) {
         Rig rig(true);  // with the frames between cycles and the discovery
@@ -603,7 +797,14 @@ TEST(NetworkOutputs, TheHelperSleepsWhileNoRetryIsPending) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         const long before = WakeUps("orbilux-net");
         ASSERT_GE(before, 0) << "the helper thread has its name";
-        std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+        // Music wakes a helper that sends the falls 40 times a second: half a second shows it.
+        const uint64_t cycles = c.music ? 10 : 32;
+        for (uint64_t cycle = 1; cycle <= cycles; ++cycle) {
+            if (c.music) {
+                rig.outputs.Show(Frame(cycle, {static_cast<int>(cycle % 18) + 1}, 15, 1));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
         EXPECT_LE(WakeUps("orbilux-net") - before, 1) << c.what;
     }
 }

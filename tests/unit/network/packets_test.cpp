@@ -4,9 +4,13 @@
 
 #include <numeric>
 
+#include "model/net_protocol.h"
+
 #include "network/artdmx_packet.h"
 #include "network/ddp_packet.h"
 #include "network/e131_packet.h"
+#include "network/multicast_destination.h"
+#include "network/net_sinks.h"
 
 namespace orbilux {
 namespace {
@@ -120,6 +124,76 @@ TEST(E131Packet, LongSourceNameKeepsItsEndingZero) {
 TEST(E131Packet, MulticastGroupOfUniverse) {
     EXPECT_EQ(E131MulticastGroup(1), (std::array<uint8_t, 4>{239, 255, 0, 1}));
     EXPECT_EQ(E131MulticastGroup(63999), (std::array<uint8_t, 4>{239, 255, 0xF9, 0xFF}));
+}
+
+// One rule for sACN and sound sync: Host when given, else the protocol's group; a multicast
+// address either way goes out as multicast by Interface with TTL hops, any other host as unicast
+// (without them).
+TEST(MulticastDestination, AGroupInHostOrByDefaultIsMulticastForEveryProtocol) {
+    const struct {
+        const char* host;
+        const char* to;
+        bool multicast;
+    } cases[] = {
+        {"", "239.255.0.1", true},
+        {"239.255.0.7", "239.255.0.7", true},
+        {"224.0.0.200", "224.0.0.200", true},
+        {"192.0.2.7", "192.0.2.7", false},
+        {"240.0.0.1", "240.0.0.1", false},
+        {"239.1.2", "239.1.2", false},
+        {"239.1.2.3.4", "239.1.2.3.4", false},
+        {"239.1.2.300", "239.1.2.300", false},
+        {"239.example", "239.example", false},
+        {"wled.local", "wled.local", false},
+    };
+    for (const NetProtocolSpec* spec : {&kSacnProtocol, &kSoundSyncProtocol}) {
+        for (const auto& c : cases) {
+            NetworkOutputConfig config = DefaultConfig(*spec);
+            config.host = c.host;
+            SetKeyNumber(config, kTtlKey, 4);
+            SetKeyText(config, kInterfaceKey, "veth1");
+            const Destination to = HostOrGroup(config, "239.255.0.1");
+            const std::string what = std::string(spec->protocol.Name()) + " " + c.host;
+            EXPECT_EQ(to.host, c.to) << what;
+            EXPECT_EQ(to.port, config.port) << what;
+            EXPECT_EQ(to.multicast, c.multicast) << what;
+            EXPECT_EQ(to.multicast_ttl, c.multicast ? 4 : 1) << what;
+            EXPECT_EQ(to.interface_name, c.multicast ? "veth1" : "") << what;
+        }
+    }
+    EXPECT_EQ(AddressText(E131MulticastGroup(63999)), "239.255.249.255");
+}
+
+// sACN's discovery hook: the universes of the sending outputs, ascending and each once, to the
+// discovery group by every interface and hops they use; nothing without one. The other
+// protocols announce nothing.
+TEST(E131Packet, DiscoveryHookAnnouncesTheSendingUniversesEveryWayTheyGo) {
+    const DiscoveryHook* hook = FindSinkKind(NetProtocol::Sacn)->discovery;
+    ASSERT_NE(hook, nullptr);
+    EXPECT_EQ(hook->period, std::chrono::seconds(10));
+    NetworkOutputConfig a = DefaultConfig(kSacnProtocol);
+    a.universe = 7;
+    NetworkOutputConfig b = a;
+    b.universe = 1;
+    NetworkOutputConfig c = a;
+    SetKeyText(c, kInterfaceKey, "veth1");
+    SetKeyNumber(c, kTtlKey, 3);
+    const std::vector<NetworkOutputConfig> sending = {a, b, c};
+    const auto got = hook->announce(sending, TestCid(), "Orbilux");
+    ASSERT_EQ(got.size(), 2u);
+    const uint16_t universes[] = {1, 7};
+    const auto packets = EncodeE131Discovery(TestCid(), "Orbilux", universes);
+    EXPECT_EQ(got[0].to, (Destination{"239.255.250.214", 5568, true, 1, ""}));
+    EXPECT_EQ(got[1].to, (Destination{"239.255.250.214", 5568, true, 3, "veth1"}));
+    for (const Announcement& an : got) {
+        EXPECT_EQ(an.datagrams, packets);
+    }
+    EXPECT_TRUE(hook->announce({}, TestCid(), "Orbilux").empty());
+    for (const NetProtocolSpec* spec : NetProtocols()) {
+        if (spec != &kSacnProtocol) {
+            EXPECT_EQ(FindSinkKind(spec->protocol)->discovery, nullptr) << spec->protocol.Name();
+        }
+    }
 }
 
 TEST(E131Packet, DiscoveryPagesOf512Universes) {

@@ -33,6 +33,7 @@
 #include "network/status_line.h"
 #include "platform/linux/network/descriptor_reserve.h"
 
+#include "network/sound_sync_analysis.h"
 #include "network/sound_sync_packet.h"
 #include "platform/linux/network/ola_daemon.h"
 #include "platform/linux/network/posix_network.h"
@@ -351,7 +352,9 @@ TEST(RealNetwork, SoundSyncMulticastLeavesByItsInterfaceWithoutARouteAndStopsAtE
     EXPECT_TRUE(rig.WaitFor(1, NetState::NoRoute)) << "no interface named and no route";
 
     std::vector<float> spectrum(2048, 0.0f);
-    spectrum[186] = 0.1f;  // 1001 Hz
+    spectrum[186] = 0.1f;                            // 1001 Hz
+    const int channel_7 = GeqChannels(spectrum)[7];  // its value: sound_sync_test
+    ASSERT_GT(channel_7, 0);
     constexpr uint64_t kCycles = 30;
     for (uint64_t c = 1; c <= kCycles; ++c) {
         LightFrame f = Frame(c, {});  // no channel lit: the packets carry the sound alone
@@ -371,7 +374,7 @@ TEST(RealNetwork, SoundSyncMulticastLeavesByItsInterfaceWithoutARouteAndStopsAtE
         EXPECT_EQ(f.frame_counter, i) << i;
         const bool last = i == kCycles;
         EXPECT_EQ(f.sample_raw, last ? 0.0f : 127.5f) << i;
-        EXPECT_EQ(f.geq[7], last ? 0 : 127) << i;
+        EXPECT_EQ(f.geq[7], last ? 0 : channel_7) << i;
         EXPECT_NEAR(f.fft_major_peak, last ? 1.0f : 1001.3f, 0.1f) << i;
     }
     EXPECT_TRUE(wled.Drain(500).empty()) << "nothing goes out after the end";

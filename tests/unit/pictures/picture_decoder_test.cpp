@@ -190,8 +190,20 @@ struct Stored {
 
 TEST(StoredPictures, DecodeAtTheirSizes) {
     const Stored stored[] = {
-        {"icon.png", orbilux_asset_icon_png, orbilux_asset_icon_png_size, false, 32, 32},
-        {"icon16.png", orbilux_asset_icon16_png, orbilux_asset_icon16_png_size, false, 16, 16},
+        {"orbilux-16.png", orbilux_asset_orbilux_16_png, orbilux_asset_orbilux_16_png_size, false,
+         16, 16},
+        {"orbilux-22.png", orbilux_asset_orbilux_22_png, orbilux_asset_orbilux_22_png_size, false,
+         22, 22},
+        {"orbilux-24.png", orbilux_asset_orbilux_24_png, orbilux_asset_orbilux_24_png_size, false,
+         24, 24},
+        {"orbilux-32.png", orbilux_asset_orbilux_32_png, orbilux_asset_orbilux_32_png_size, false,
+         32, 32},
+        {"orbilux-48.png", orbilux_asset_orbilux_48_png, orbilux_asset_orbilux_48_png_size, false,
+         48, 48},
+        {"orbilux-64.png", orbilux_asset_orbilux_64_png, orbilux_asset_orbilux_64_png_size, false,
+         64, 64},
+        {"orbilux-128.png", orbilux_asset_orbilux_128_png, orbilux_asset_orbilux_128_png_size,
+         false, 128, 128},
         {"floppy.png", orbilux_asset_floppy_png, orbilux_asset_floppy_png_size, false, 16, 16},
         {"cross.png", orbilux_asset_cross_png, orbilux_asset_cross_png_size, false, 16, 16},
         {"folder.png", orbilux_asset_folder_png, orbilux_asset_folder_png_size, false, 16, 16},

@@ -31,6 +31,7 @@
 #include "app/network_lights.h"
 #include "model/net_protocol.h"
 #include "network/ddp_packet.h"
+#include "network/status_line.h"
 #include "platform/linux/network/ola_daemon.h"
 #include "qt/layout_picture.h"
 #include "qt/qt_color.h"
@@ -229,7 +230,8 @@ TEST(NetworkDialogTest, TestLightsTheRowsAsShownBeforeSaveAndStops) {
     }));
     test->click();
     EXPECT_EQ(lights.TestChannel(), 0) << "Test pressed again stops it";
-    EXPECT_EQ(lit(), 0) << "and darkens the row";
+    // The dark frame goes out from the outputs' helper thread: the dialog does not wait for it.
+    EXPECT_TRUE(WaitFor([&] { return lit() == 0; })) << "and darkens the row";
     EXPECT_EQ(test->text(), Said(ru, "ac74"));
     net->Clear();
     show(1001);
@@ -246,7 +248,7 @@ TEST(NetworkDialogTest, TestLightsTheRowsAsShownBeforeSaveAndStops) {
     EXPECT_EQ(asked, 1);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(lights.TestChannel(), 0) << "closing the dialog stops the test";
-    EXPECT_EQ(lit(), 0);
+    EXPECT_TRUE(WaitFor([&] { return lit() == 0; }));
 }
 
 // Esc, Close and the window's close ask when the table holds changes, and do what is answered;
@@ -334,7 +336,8 @@ TEST(NetworkDialogTest, FieldsOfEachProtocolAreBlankOrExplained) {
                 const QTableWidgetItem* item = table->item(row, column);
                 const std::string what = name.toStdString() + " " + std::string(use.key->name);
                 const QString header_tip = table->horizontalHeaderItem(column)->toolTip();
-                EXPECT_FALSE(header_tip.isEmpty()) << what;
+                EXPECT_FALSE(header_tip.section(QLatin1Char('\n'), 0, 0).isEmpty())
+                    << what << ": the header says what it means";
                 if (!use.applies) {
                     EXPECT_TRUE(item->text().isEmpty()) << what;
                     EXPECT_EQ(table->cellWidget(row, column), nullptr) << what;
@@ -454,6 +457,32 @@ TEST(NetworkDialogTest, ValuesAreCheckedAsTypedAndRangesAreGiven) {
     }
 }
 
+// The dialog words a status as the log does, in the language's texts: in English the same line
+// for every state and answer (but "connecting…"), a device's "%1" left as it is.
+TEST(NetworkDialogTest, StatusesAreWordedAsInTheLog) {
+    const Language en = English();
+    NetworkOutputConfig ddp = Entry(NetProtocol::Ddp);
+    ddp.pixels = 3;
+    const DeviceInfo kitchen{DeviceInfo::Answer::Answered, true, "Kitchen %2", "0.14.4", 60};
+    const DeviceInfo node{DeviceInfo::Answer::Answered, false, "Stage", "", 0};
+    const DeviceInfo none{DeviceInfo::Answer::NoAnswer, false, "", "", 0};
+    std::vector<NetworkOutputReport> reports = {
+        {ddp, NetState::Sending, ConfigProblem::None, kitchen},
+        {ddp, NetState::Sending, ConfigProblem::None, node},
+        {ddp, NetState::Sending, ConfigProblem::None, none},
+        {ddp, NetState::NothingListens, ConfigProblem::None}};
+    for (NetState s :
+         {NetState::Disabled, NetState::Sending, NetState::NoRoute, NetState::HostNotFound,
+          NetState::NoDaemon, NetState::SendFailed, NetState::HostDown, NetState::Broadcast}) {
+        reports.push_back({ddp, s, ConfigProblem::None});
+    }
+    for (const NetworkOutputReport& r : reports) {
+        EXPECT_EQ(NetworkStatusText(r, en.texts).toStdString(), StatusLine(r));
+    }
+    EXPECT_EQ(NetworkStatusText(reports[0], en.texts).toStdString(),
+              "sending to Kitchen %2 (WLED 0.14.4, 60 LEDs); the strip has 60 LEDs; 54 are lit");
+}
+
 // Every header whole, in both languages, with a row of each protocol; the values of the layout
 // translated. With ORBILUX_SCREENSHOT_DIR set, the dialog is also saved there for a person.
 TEST(NetworkDialogTest, HeadersAreWholeInBothLanguages) {
@@ -495,6 +524,10 @@ TEST(NetworkDialogTest, HeadersAreWholeInBothLanguages) {
             }
         }
         EXPECT_LE(dialog.width(), dialog.screen()->availableGeometry().width());
+        // Whole on a 640 px wide logical screen (1280 px at scale 2): the dialog may get that
+        // narrow, with every button and the title reachable.
+        EXPECT_LE(dialog.minimumSizeHint().width(), 640);
+        EXPECT_LE(dialog.minimumSizeHint().height(), 400);
         QCoreApplication::processEvents();
         const QImage shot = dialog.grab().toImage();
         if (shots != nullptr) {

@@ -871,6 +871,26 @@ void CloseTrayNotes() {
     Settle();
 }
 
+// As at start: the note asked for right after the icon, before the tray has placed it.
+TEST_F(QtUiTest, TheFirstNotePointsAtTheIconWhereTheTrayPutIt) {
+    ASSERT_TRUE(WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
+    ui_->ShowTrayIcon();
+    ui_->ShowAtStart(std::string(BuiltinText("ac95")));
+    ASSERT_TRUE(WaitFor([&] { return !VisibleTrayNotes().isEmpty(); }, 5000));
+    QTest::qWait(300);
+    const QRect icon = ui_->TrayIcon()->geometry();
+    ASSERT_TRUE(icon.isValid());
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && QLatin1String(w->metaObject()->className()) == "QBalloonTip") {
+            // Its arrow's tip touches the icon: the balloon's edge is at the icon.
+            EXPECT_TRUE(w->geometry().adjusted(-8, -8, 8, 8).intersects(icon))
+                << "balloon at " << w->x() << "," << w->y() << " " << w->width() << "x"
+                << w->height() << "; icon at " << icon.x() << "," << icon.y();
+        }
+    }
+    CloseTrayNotes();
+}
+
 TEST_F(QtUiTest, AtStartTheFirstNoteComesFromTheIconAndWithoutATrayTheWindowShows) {
     ASSERT_TRUE(WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
     ui_->ShowTrayIcon();
@@ -1122,6 +1142,18 @@ TEST_F(QtUiTest, AStoredCornerOffTheScreenIsBroughtOnWithoutAMove) {
     ASSERT_TRUE(WaitFor([&] { return events_.Count(Event::Move) == 1; }));
     QTest::qWait(200);
     EXPECT_EQ(ui_->MainPosition().x, 950);
+}
+
+TEST_F(QtUiTest, WithoutAStoredPositionTheWindowOpensCentredNotInTheCorner) {
+    ui_->PlaceMain(std::nullopt);
+    ShowAndWait();
+    const QPoint centre(512, 384);  // the 1024x768 screen's
+    ASSERT_TRUE(WaitFor([&] {
+        const QPoint at = ui_->MainWindow()->frameGeometry().center();
+        return std::abs(at.x() - centre.x()) < 40 && std::abs(at.y() - centre.y()) < 40;
+    })) << ui_->MainWindow()->frameGeometry().x()
+        << "," << ui_->MainWindow()->frameGeometry().y();
+    EXPECT_TRUE(ui_->KnowsMainPosition());  // on X11 its place is stored
 }
 
 TEST_F(InfoWindowTest, EscapeAndReturnCloseLikeOk) {

@@ -1,0 +1,280 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "model/network_outputs_edit.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+
+#include "model/channels.h"
+
+namespace orbilux {
+namespace {
+
+std::string_view Trimmed(std::string_view s) {
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!s.empty() && space(s.front())) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && space(s.back())) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+// A whole decimal int, an optional sign before it.
+bool ParseInt(std::string_view s, int& out) {
+    if (!s.empty() && s.front() == '+') {
+        s.remove_prefix(1);
+    }
+    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return !s.empty() && error == std::errc() && end == s.data() + s.size();
+}
+
+int NumberOf(const std::string& value) {
+    int n = 0;
+    (void)ParseInt(value, n);
+    return n;
+}
+
+std::string ValueOf(const NetworkOutputConfig& c, const NetKey& key) {
+    return key.kind == KeyKind::Text ? KeyText(c, key) : std::to_string(KeyNumber(c, key));
+}
+
+}  // namespace
+
+std::vector<int> LitChannels(const NetworkOutputConfig& config, int strip_leds) {
+    std::vector<int> cells;
+    const NetProtocolSpec& spec = SpecOf(config.protocol);
+    if (spec.leds != nullptr) {
+        const int64_t start = std::max(config.start, 0);
+        const int64_t pixels = std::clamp(config.pixels, 1, kMaxPixelsPerChannel);
+        const int64_t end = start + pixels * kChannelCount;
+        const int64_t length = strip_leds > 0 ? strip_leds : end;
+        cells.assign(static_cast<size_t>(std::min<int64_t>(length, end + kMaxPixelsPerChannel)), 0);
+        for (int64_t i = start; i < end && i < static_cast<int64_t>(cells.size()); ++i) {
+            cells[static_cast<size_t>(i)] = static_cast<int>((i - start) / pixels) + 1;
+        }
+        return cells;
+    }
+    if (FindProtocol(config.protocol) == nullptr || FindKey(spec, kLayoutKey) == nullptr) {
+        return cells;
+    }
+    const int width = SlotWidth(config.layout);
+    // Up to a channel's worth of slots past the last lit one: all 512 would leave the lit ones
+    // too narrow to read.
+    const int64_t last = int64_t{config.start} - 1 + int64_t{kChannelCount} * width;
+    cells.assign(static_cast<size_t>(std::clamp<int64_t>(last + kChannelCount, 1, kDmxSlots)), 0);
+    for (int n = 0; n < kChannelCount * width; ++n) {
+        const int64_t slot = int64_t{config.start} - 1 + n;  // cell 0 is slot 1
+        if (slot >= 0 && slot < static_cast<int64_t>(cells.size())) {
+            cells[static_cast<size_t>(slot)] = n / width + 1;
+        }
+    }
+    return cells;
+}
+
+const std::vector<const NetKey*>& NetworkOutputsEdit::Keys() {
+    static const std::vector<const NetKey*> keys = [] {
+        std::vector<const NetKey*> k;
+        for (const NetProtocolSpec* spec : NetProtocols()) {
+            for (const NetKeyUse& use : spec->keys) {
+                if (std::find(k.begin(), k.end(), use.key) == k.end()) {
+                    k.push_back(use.key);
+                }
+            }
+        }
+        return k;
+    }();
+    return keys;
+}
+
+size_t NetworkOutputsEdit::KeyIndex(const NetKey& key) const {
+    const auto& keys = Keys();
+    return static_cast<size_t>(std::find(keys.begin(), keys.end(), &key) - keys.begin());
+}
+
+void NetworkOutputsEdit::Load(const std::vector<NetworkOutputConfig>& saved) {
+    rows_.clear();
+    for (const NetworkOutputConfig& c : saved) {
+        Add(c);
+    }
+    saved_ = Entries();
+}
+
+void NetworkOutputsEdit::Add(const NetworkOutputConfig& c) {
+    Row row;
+    const bool known = FindProtocol(c.protocol) != nullptr;
+    row.protocol_text = known ? std::string(c.protocol.Name()) : c.protocol_text;
+    row.unknown_text = known ? std::string() : c.protocol_text;
+    for (const NetKey* key : Keys()) {
+        row.values.push_back(ValueOf(c, *key));
+    }
+    rows_.push_back(std::move(row));
+}
+
+void NetworkOutputsEdit::Remove(size_t row) {
+    rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(row));
+}
+
+NetworkOutputConfig NetworkOutputsEdit::Entry(size_t r) const {
+    const Row& row = rows_[r];
+    NetworkOutputConfig c;
+    c.protocol_text = row.protocol_text;
+    c.protocol = ProtocolFromText(c.protocol_text);
+    const NetProtocolSpec& spec = SpecOf(c.protocol);
+    const auto& keys = Keys();
+    for (size_t k = 0; k < keys.size(); ++k) {
+        const NetKey& key = *keys[k];
+        if (FindKey(spec, key) == nullptr) {
+            continue;  // not this protocol's: the entry keeps no value of it
+        }
+        if (key.kind == KeyKind::Text) {
+            SetKeyText(c, key, Trimmed(row.values[k]));
+        } else {
+            SetKeyNumber(c, key, NumberOf(row.values[k]));
+        }
+    }
+    return c;
+}
+
+std::vector<NetworkOutputConfig> NetworkOutputsEdit::Entries() const {
+    std::vector<NetworkOutputConfig> out;
+    out.reserve(rows_.size());
+    for (size_t r = 0; r < rows_.size(); ++r) {
+        out.push_back(Entry(r));
+    }
+    return out;
+}
+
+const NetProtocolSpec& NetworkOutputsEdit::Spec(size_t row) const {
+    return SpecOf(ProtocolFromText(rows_[row].protocol_text));
+}
+
+size_t NetworkOutputsEdit::ProtocolChoice(size_t row) const {
+    const auto specs = NetProtocols();
+    const NetProtocolSpec* spec = FindProtocol(ProtocolFromText(rows_[row].protocol_text));
+    const auto at = std::find(specs.begin(), specs.end(), spec);
+    return static_cast<size_t>(at - specs.begin());
+}
+
+std::vector<std::string> NetworkOutputsEdit::ProtocolChoices(size_t row) const {
+    std::vector<std::string> names;
+    for (const NetProtocolSpec* spec : NetProtocols()) {
+        names.emplace_back(spec->protocol.Name());
+    }
+    if (!rows_[row].unknown_text.empty()) {
+        names.push_back(rows_[row].unknown_text);
+    }
+    return names;
+}
+
+void NetworkOutputsEdit::ChooseProtocol(size_t r, size_t choice) {
+    const auto specs = NetProtocols();
+    Row& row = rows_[r];
+    if (choice >= specs.size()) {
+        row.protocol_text = row.unknown_text;
+        return;
+    }
+    const NetProtocolSpec& spec = *specs[choice];
+    row.protocol_text = std::string(spec.protocol.Name());
+    const auto& keys = Keys();
+    for (size_t k = 0; k < keys.size(); ++k) {
+        const NetKeyUse* use = FindKey(spec, *keys[k]);
+        // A key the old protocol lacked starts from the new one's default.
+        if (use != nullptr && (keys[k]->follows_protocol || row.values[k].empty())) {
+            row.values[k] = keys[k]->kind == KeyKind::Number ? std::to_string(use->number)
+                                                             : std::string(use->text);
+        }
+    }
+}
+
+RowField NetworkOutputsEdit::Field(size_t row, const NetKey& key) const {
+    RowField f;
+    f.key = &key;
+    f.use = FindKey(Spec(row), key);
+    f.applies = f.use != nullptr && f.use->applies;
+    const size_t k = KeyIndex(key);
+    f.value = k < rows_[row].values.size() ? rows_[row].values[k] : std::string();
+    return f;
+}
+
+bool NetworkOutputsEdit::SetValue(size_t row, const NetKey& key, std::string_view text) {
+    const size_t k = KeyIndex(key);
+    if (k >= Keys().size()) {
+        return false;
+    }
+    text = Trimmed(text);
+    std::string value(text);
+    if (key.kind != KeyKind::Text) {
+        int n = 0;
+        if (!ParseInt(text, n)) {
+            return false;  // not a number: the field shows its value again
+        }
+        value = std::to_string(n);
+    }
+    rows_[row].values[k] = std::move(value);
+    return true;
+}
+
+std::vector<RowStatus> NetworkOutputsEdit::Statuses(
+    const std::vector<NetworkOutputReport>& reports) const {
+    const std::vector<NetworkOutputConfig> shown = Entries();
+    const std::vector<ConfigProblem> problems = CheckConfigs(shown);
+    std::vector<RowStatus> out(shown.size());
+    for (size_t i = 0; i < shown.size(); ++i) {
+        RowStatus& s = out[i];
+        const NetProtocolSpec& spec = SpecOf(shown[i].protocol);
+        // A row edited since the last save shows the check of what it holds.
+        bool same = i < reports.size() && reports[i].config.protocol == shown[i].protocol;
+        for (const NetKeyUse& use : spec.keys) {
+            same = same && KeyText(reports[i].config, *use.key) == KeyText(shown[i], *use.key);
+        }
+        s.as_saved = same;
+        s.report = same ? &reports[i] : nullptr;
+        s.problem = same ? ConfigProblem::None : problems[i];
+        if (problems[i] != ConfigProblem::None) {
+            for (const NetKeyUse& use : spec.keys) {
+                if (use.applies &&
+                    (use.key->out_of_range == problems[i] || use.key->missing == problems[i])) {
+                    s.bad.push_back(use.key);
+                }
+            }
+        }
+        if (same) {
+            const NetState state = reports[i].state;
+            s.mark = state == NetState::Sending ? RowMark::Sending
+                     : state == NetState::Disabled || state == NetState::Connecting
+                         ? RowMark::Inactive
+                         : RowMark::Problem;
+        } else {
+            s.mark = s.problem != ConfigProblem::None ? RowMark::Problem : RowMark::Inactive;
+        }
+    }
+    return out;
+}
+
+void NetworkOutputsEdit::SetStripLength(size_t row, int leds) {
+    if (Spec(row).strip_length == nullptr) {
+        return;
+    }
+    rows_[row].strip_leds = leds;
+    if (leds > 0) {
+        const int start = NumberOf(Field(row, kStartKey).value);
+        const int pixels = std::clamp((leds - start) / kChannelCount, 1, kMaxPixelsPerChannel);
+        (void)SetValue(row, kPixelsKey, std::to_string(pixels));
+    }
+}
+
+RowPicture NetworkOutputsEdit::Picture(size_t row) const {
+    const NetworkOutputConfig c = Entry(row);
+    RowPicture p;
+    p.strip = SpecOf(c.protocol).leds != nullptr;
+    p.cells = LitChannels(c, p.strip ? rows_[row].strip_leds : 0);
+    p.dark = static_cast<int>(std::count(p.cells.begin(), p.cells.end(), 0));
+    p.first = c.start;
+    p.per_channel = p.strip ? c.pixels : SlotWidth(c.layout);
+    p.last = c.start + kChannelCount * p.per_channel - 1;
+    return p;
+}
+
+}  // namespace orbilux

@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "model/network_status_words.h"
+
+namespace orbilux {
+namespace {
+
+constexpr Phrase kSendingToWled{"ac141", "sending to %1 (WLED %2, %3 LEDs)"};
+constexpr Phrase kStripDiffers{"ac142", "the strip has %1 LEDs; %2 are lit"};
+constexpr Phrase kSendingToNode{"ac143", "sending to node %1"};
+constexpr Phrase kNoAnswer{"ac144", "sending (no answer from the device)"};
+
+StatusArg Number(int n) {
+    return {std::to_string(n), false};
+}
+
+StatusArg Said(const std::string& s) {
+    return {s, true};
+}
+
+}  // namespace
+
+Phrase StatePhrase(NetState s) {
+    switch (s) {
+        case NetState::Sending:
+            return {"ac77", "sending"};
+        case NetState::NoRoute:
+            return {"ac78", "no route to host"};
+        case NetState::HostNotFound:
+            return {"ac79", "host name not found"};
+        case NetState::NoDaemon:
+            return {"ac80", "no OLA daemon"};
+        case NetState::Disabled:
+            return {"ac81", "disabled"};
+        case NetState::Connecting:
+            return {"ac82", "connecting"};
+        case NetState::SendFailed:
+            return {"ac83", "send failed"};
+        case NetState::Invalid:
+            break;
+        case NetState::NothingListens:
+            return {"ac138", "nothing listens on port %1"};
+        case NetState::HostDown:
+            return {"ac139", "host does not answer"};
+        case NetState::Broadcast:
+            return {"ac140", "a broadcast address: enter the node's own address"};
+    }
+    return {"ac84", "inactive"};
+}
+
+std::string FillIn(std::string_view text, const std::vector<std::string>& args) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9') {
+            const auto n = static_cast<size_t>(text[i + 1] - '1');
+            if (n < args.size()) {
+                out += args[n];
+                ++i;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+std::vector<StatusPart> StatusParts(const NetworkOutputReport& r) {
+    const DeviceInfo& d = r.device;
+    if (r.state == NetState::NothingListens) {
+        return {{"", StatePhrase(r.state), {Number(r.config.port)}}};
+    }
+    if (r.state != NetState::Sending || d.answer == DeviceInfo::Answer::NotAsked) {
+        return {{"", StatePhrase(r.state), {}}};
+    }
+    if (d.answer == DeviceInfo::Answer::NoAnswer) {
+        return {{"", kNoAnswer, {}}};
+    }
+    if (!d.wled) {
+        return {{"", kSendingToNode, {Said(d.name)}}};
+    }
+    std::vector<StatusPart> parts{
+        {"", kSendingToWled, {Said(d.name), Said(d.version), Number(d.leds)}}};
+    if (LedCountDiffers(r.config, d)) {
+        parts.push_back({"; ", kStripDiffers, {Number(d.leds), Number(LitOnStrip(r.config, d))}});
+    }
+    return parts;
+}
+
+}  // namespace orbilux

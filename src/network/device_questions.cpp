@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "network/device_questions.h"
+
+#include "network/artdmx_packet.h"
+#include "network/artpoll_packet.h"
+
+namespace orbilux {
+
+std::optional<WledInfo> AskWled(Network& network, const std::string& host, uint16_t port,
+                                std::chrono::milliseconds timeout) {
+    const Reply r = network.HttpGet(host, port, kWledInfoPath, timeout);
+    return r.answered ? ParseWledInfo(r.body) : std::nullopt;
+}
+
+Poll ArtPollTo(const std::string& to, uint16_t port, std::chrono::milliseconds wait) {
+    Poll poll;
+    poll.to = to;
+    poll.port = port;
+    poll.datagram = EncodeArtPoll();
+    poll.reply_port = kArtNetPort;
+    poll.wait = wait;
+    return poll;
+}
+
+DeviceInfo CheckWled(Network& network, const NetworkOutputConfig& c) {
+    DeviceInfo d;
+    d.answer = DeviceInfo::Answer::NoAnswer;
+    if (const auto info = AskWled(network, c.host, kWledHttpPort, kWledCheckTimeout)) {
+        d.answer = DeviceInfo::Answer::Answered;
+        d.wled = true;
+        d.name = info->name;
+        d.version = info->version;
+        d.leds = info->leds;
+    }
+    return d;
+}
+
+DeviceInfo CheckArtNetNode(Network& network, const NetworkOutputConfig& c) {
+    DeviceInfo d;
+    d.answer = DeviceInfo::Answer::NoAnswer;
+    const std::string address = network.Ipv4Address(c.host);
+    if (address.empty()) {
+        return d;
+    }
+    Poll poll = ArtPollTo(address, static_cast<uint16_t>(c.port), kArtPollWait);
+    // A node names itself in its reply; the sender's address may be another of its own.
+    poll.enough = [&](const Received& r) {
+        const auto node = ParseArtPollReply(r.bytes);
+        return node && node->address == address;
+    };
+    for (const Received& r : network.PollUnicast(poll)) {
+        if (const auto node = ParseArtPollReply(r.bytes); node && node->address == address) {
+            d.answer = DeviceInfo::Answer::Answered;
+            d.name = node->short_name.empty() ? node->long_name : node->short_name;
+            break;
+        }
+    }
+    return d;
+}
+
+}  // namespace orbilux

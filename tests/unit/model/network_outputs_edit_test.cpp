@@ -1,0 +1,154 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The dialog's rows without a widget: what a protocol switch keeps and brings, typed values
+// refused or taken, each row's status against the program's reports, a strip's length and the
+// layout picture's numbers.
+#include "model/network_outputs_edit.h"
+
+#include <gtest/gtest.h>
+
+namespace orbilux {
+namespace {
+
+NetworkOutputConfig Entry(const NetProtocolSpec& spec, const std::string& host = "192.0.2.9") {
+    NetworkOutputConfig c = DefaultConfig(spec);
+    c.host = host;
+    return c;
+}
+
+// A row switched to another protocol takes that protocol's Port, Universe and Start; the keys
+// the new one lacks keep their values for a switch back, and no entry carries a key of another
+// protocol. An unknown protocol stays offered as it was read.
+TEST(NetworkOutputsEdit, AProtocolSwitchBringsDefaultsAndKeepsTheRest) {
+    NetworkOutputsEdit edit;
+    NetworkOutputConfig sacn = Entry(kSacnProtocol);
+    SetKeyNumber(sacn, kPriorityKey, 150);
+    NetworkOutputConfig future = Entry(kArtNetProtocol);
+    future.protocol = NetProtocol::Unknown;
+    future.protocol_text = "KiNET";
+    edit.Load({sacn, future});
+    EXPECT_FALSE(edit.Changed());
+    EXPECT_EQ(edit.Entries(), (std::vector{sacn, future})) << "read back as given";
+
+    const size_t ddp = 2;  // kDdpProtocol's place in the table
+    ASSERT_EQ(NetProtocols()[ddp], &kDdpProtocol);
+    edit.ChooseProtocol(0, ddp);
+    EXPECT_TRUE(edit.Changed());
+    const NetworkOutputConfig as_ddp = edit.Entry(0);
+    EXPECT_EQ(as_ddp.protocol, NetProtocol::Ddp);
+    EXPECT_EQ(as_ddp.port, 4048);
+    EXPECT_EQ(as_ddp.start, 0);
+    EXPECT_EQ(as_ddp.host, "192.0.2.9") << "Host does not follow the protocol";
+    EXPECT_TRUE(as_ddp.more.empty()) << "no sACN priority on a DDP entry";
+    EXPECT_FALSE(edit.Field(0, kPriorityKey).applies);
+    EXPECT_EQ(edit.Field(0, kPriorityKey).value, "150") << "kept for a switch back";
+    edit.ChooseProtocol(0, 0);
+    EXPECT_EQ(KeyNumber(edit.Entry(0), kPriorityKey), 150);
+    EXPECT_EQ(edit.Entry(0).port, 5568);
+
+    EXPECT_EQ(edit.ProtocolChoices(1).back(), "KiNET");
+    EXPECT_EQ(edit.ProtocolChoice(1), NetProtocols().size());
+    edit.ChooseProtocol(1, 1);
+    edit.ChooseProtocol(1, NetProtocols().size());
+    EXPECT_EQ(edit.Entry(1), future) << "back to the protocol it was read with";
+    edit.Remove(0);
+    EXPECT_EQ(edit.Entries(), std::vector{future});
+}
+
+TEST(NetworkOutputsEdit, TypedValuesAreTakenOrRefused) {
+    NetworkOutputsEdit edit;
+    edit.Load({Entry(kArtNetProtocol)});
+    const struct {
+        const NetKey* key;
+        const char* typed;
+        bool taken;
+        const char* shown;
+    } cases[] = {
+        {&kPortKey, "70000", true, "70000"},  // out of range is taken; the status says so
+        {&kPortKey, " 0042 ", true, "42"},
+        {&kPortKey, "+7", true, "7"},
+        {&kPortKey, "abc", false, "7"},
+        {&kPortKey, "", false, "7"},
+        {&kPortKey, "99999999999", false, "7"},
+        {&kHostKey, "  node.local ", true, "node.local"},
+        {&kHostKey, "", true, ""},
+        {&kEnabledKey, "0", true, "0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(edit.SetValue(0, *c.key, c.typed), c.taken) << c.typed;
+        EXPECT_EQ(edit.Field(0, *c.key).value, c.shown) << c.typed;
+    }
+    EXPECT_FALSE(edit.Entry(0).enabled);
+    EXPECT_EQ(edit.Entry(0).port, 7);
+}
+
+// As saved, a row shows the program's report; changed, its own check, with the fields that the
+// problem is about.
+TEST(NetworkOutputsEdit, StatusesFollowTheReportsUntilARowChanges) {
+    NetworkOutputsEdit edit;
+    const NetworkOutputConfig a = Entry(kArtNetProtocol);
+    const NetworkOutputConfig b = Entry(kSacnProtocol, "");
+    edit.Load({a, b, a});
+    const std::vector<NetworkOutputReport> reports = {{a, NetState::Sending, ConfigProblem::None},
+                                                      {b, NetState::HostDown, ConfigProblem::None},
+                                                      {a, NetState::Disabled, ConfigProblem::None}};
+    auto s = edit.Statuses(reports);
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_TRUE(s[0].as_saved);
+    EXPECT_EQ(s[0].report, &reports[0]);
+    EXPECT_EQ(s[0].mark, RowMark::Sending);
+    EXPECT_EQ(s[1].mark, RowMark::Problem);
+    EXPECT_EQ(s[2].mark, RowMark::Inactive);
+
+    ASSERT_TRUE(edit.SetValue(0, kHostKey, ""));
+    ASSERT_TRUE(edit.SetValue(1, kUniverseKey, "64000"));
+    ASSERT_TRUE(edit.SetValue(2, kPortKey, "6455"));
+    s = edit.Statuses(reports);
+    EXPECT_FALSE(s[0].as_saved);
+    EXPECT_EQ(s[0].report, nullptr);
+    EXPECT_EQ(s[0].problem, ConfigProblem::HostMissing);
+    EXPECT_EQ(s[0].bad, std::vector<const NetKey*>{&kHostKey});
+    EXPECT_EQ(s[0].mark, RowMark::Problem);
+    EXPECT_EQ(s[1].problem, ConfigProblem::UniverseOutOfRange);
+    EXPECT_EQ(s[1].bad, std::vector<const NetKey*>{&kUniverseKey});
+    EXPECT_EQ(s[2].problem, ConfigProblem::None);
+    EXPECT_TRUE(s[2].bad.empty());
+    EXPECT_EQ(s[2].mark, RowMark::Inactive) << "not saved yet";
+    EXPECT_FALSE(edit.Statuses({})[2].as_saved) << "a row the program does not run yet";
+}
+
+// A strip's length sets Pixels from Start; a slot protocol has none. The picture's numbers are
+// those of its caption.
+TEST(NetworkOutputsEdit, AStripsLengthSetsPixelsAndThePictureShowsIt) {
+    NetworkOutputsEdit edit;
+    NetworkOutputConfig node = Entry(kArtNetProtocol);
+    node.layout = SlotLayout::Rgb;
+    node.start = 10;
+    edit.Load({Entry(kDdpProtocol), node});
+    edit.SetStripLength(0, 40);
+    EXPECT_EQ(edit.StripLength(0), 40);
+    EXPECT_EQ(edit.Entry(0).pixels, 2);
+    RowPicture p = edit.Picture(0);
+    EXPECT_TRUE(p.strip);
+    EXPECT_EQ(p.cells.size(), 40u);
+    EXPECT_EQ(std::vector<int>({p.first, p.last, p.per_channel, p.dark}),
+              std::vector<int>({0, 35, 2, 4}));
+    ASSERT_TRUE(edit.SetValue(0, kStartKey, "30"));
+    edit.SetStripLength(0, 40);
+    EXPECT_EQ(edit.Entry(0).pixels, 1) << "at least one LED a channel";
+    edit.SetStripLength(0, 0);
+    EXPECT_EQ(edit.Entry(0).pixels, 1) << "no length leaves Pixels";
+
+    edit.SetStripLength(1, 40);
+    EXPECT_EQ(edit.StripLength(1), 0) << "a DMX node has no strip";
+    p = edit.Picture(1);
+    EXPECT_FALSE(p.strip);
+    EXPECT_EQ(p.cells.size(), 81u);
+    EXPECT_EQ(std::vector<int>({p.first, p.last, p.per_channel}), std::vector<int>({10, 63, 3}));
+    EXPECT_EQ(p.cells[9], 1);
+    EXPECT_EQ(p.cells[62], 18);
+    EXPECT_EQ(p.cells[63], 0);
+    EXPECT_TRUE(LitChannels(Entry(kSoundSyncProtocol), 0).empty()) << "sound has no layout";
+}
+
+}  // namespace
+}  // namespace orbilux
