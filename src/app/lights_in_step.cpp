@@ -78,7 +78,8 @@ void LightsInStep::StopCheck() {
     check_.Stop();
 }
 
-bool LightsInStep::Checking() const {
+bool LightsInStep::Checking() {
+    (void)check_.StopIfOver();  // the dialog asks twice a second: no check outlives its time
     return check_.Current() != TimingCheck::State::Idle;
 }
 

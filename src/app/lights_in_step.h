@@ -48,7 +48,7 @@ class LightsInStep final : public LightsInStepControl {
     std::string InUseText() override;
     [[nodiscard]] bool StartCheck() override;
     void StopCheck() override;
-    bool Checking() const override;
+    bool Checking() override;
 
   private:
     Engine& engine_;

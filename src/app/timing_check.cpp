@@ -42,6 +42,17 @@ TimingCheck::State TimingCheck::Current() const {
     return state_;
 }
 
+bool TimingCheck::StopIfOver() {
+    {
+        std::lock_guard lock(mutex_);
+        if (state_ == State::Idle || now_ms_() - started_ms_ < kRunMs) {
+            return false;
+        }
+    }
+    Stop();
+    return true;
+}
+
 void TimingCheck::OnClick(uint64_t at_ms) {
     {
         std::lock_guard lock(mutex_);

@@ -40,6 +40,9 @@ class TimingCheck {
     [[nodiscard]] bool Start(const std::string& source);
     void Stop();
     State Current() const;
+    // Stops a check whose time is up even when no click came to end it (the sound server gone);
+    // user-interface thread. True when it stopped one.
+    bool StopIfOver();
     // Called on the user-interface thread after the check ended by itself. Set before Start.
     void SetEndedListener(std::function<void()> listener) { ended_ = std::move(listener); }
 

@@ -25,7 +25,8 @@ class LightsInStepControl {
     // heard, for at most 30 s. False when no click can be played.
     [[nodiscard]] virtual bool StartCheck() = 0;
     virtual void StopCheck() = 0;
-    virtual bool Checking() const = 0;
+    // Whether a check runs; ends one whose 30 s are up.
+    virtual bool Checking() = 0;
 };
 
 }  // namespace orbilux

@@ -162,7 +162,15 @@ TEST(TimingCheck, StopSilencesAndARefusedClickLeavesItIdle) {
     EXPECT_EQ(r.check.Current(), TimingCheck::State::Running);
     EXPECT_TRUE(r.clicks.Playing());
 
+    // No click comes (the server gone): the time is up all the same.
     r.check.Stop();
+    ASSERT_TRUE(r.check.Start(""));
+    EXPECT_FALSE(r.check.StopIfOver());
+    r.now += TimingCheck::kRunMs;
+    EXPECT_TRUE(r.check.StopIfOver());
+    EXPECT_EQ(r.check.Current(), TimingCheck::State::Idle);
+    EXPECT_FALSE(r.clicks.Playing());
+
     r.clicks.Refuse(true);
     EXPECT_FALSE(r.check.Start(""));
     EXPECT_EQ(r.check.Current(), TimingCheck::State::Idle);

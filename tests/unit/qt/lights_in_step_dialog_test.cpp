@@ -47,7 +47,7 @@ class ScriptedInStep final : public LightsInStepControl {
         checking = false;
         ++stops;
     }
-    bool Checking() const override { return checking; }
+    bool Checking() override { return checking; }
 };
 
 template <typename W>

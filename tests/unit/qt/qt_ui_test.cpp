@@ -1344,7 +1344,7 @@ TEST_F(QtUiTest, LightsInStepItemOpensItsDialogAndTheTooltipHasTheHoldBack) {
         std::string InUseText() override { return "in use"; }
         bool StartCheck() override { return false; }
         void StopCheck() override {}
-        bool Checking() const override { return false; }
+        bool Checking() override { return false; }
     } control;
     std::string line = BuiltinText("ac424").data();
     line.replace(line.find("%1"), 2, "150");
