@@ -112,6 +112,7 @@ void Engine::ShowOnSinks() {
         a.beats[t] = s.analyzer.tones.flag[t] != 0;
     }
     a.spectrum.assign(spectrum_buffer_.begin(), spectrum_buffer_.begin() + Spectrum::kBinCount);
+    HoldBackStep(frame);
     for (LightSink* sink : outputs_.sinks) {
         sink->Show(frame);
     }

@@ -43,6 +43,7 @@
 #include "model/command.h"
 #include "model/control_board.h"
 #include "model/indicator_canvas.h"
+#include "model/light_delay.h"
 #include "model/menu_texts.h"
 #include "model/ui_events.h"
 #include "outputs/keyboard_leds.h"
@@ -60,6 +61,7 @@
 
 namespace orbilux {
 
+class HoldBack;
 class NetworkLights;
 // Milliseconds since an arbitrary start, from std::chrono::steady_clock.
 uint64_t SteadyMilliseconds();
@@ -99,6 +101,9 @@ struct Outputs {
     std::vector<LightSink*> sinks;
     // Read again on ReloadNetworkLights (its sink is one of `sinks`); nullptr: none.
     NetworkLights* network_lights = nullptr;
+    // The lights' hold-back behind the sound: each cycle gives it the program's own time and
+    // takes the timing check's flash from it; nullptr: none.
+    HoldBack* hold_back = nullptr;
 };
 
 class Engine final : public UiEvents, public CommandPoster {
@@ -151,6 +156,10 @@ class Engine final : public UiEvents, public CommandPoster {
     StateSnapshots& Snapshots() { return snapshots_; }
     // A text of the current language by key (CP1251); any thread.
     std::string LanguageText(std::string_view key) const;
+    // LightDelay and LightDelayTrim as setting.dat has them (read at start-up, then as saved);
+    // the user-interface thread. Save writes setting.dat.
+    LightDelaySetting SavedLightDelay();
+    void SaveLightDelaySetting(const LightDelaySetting& setting);
 
     // Returns once every file write handed over so far is done, at most `bound`; false when not.
     // The exit waits so (kExitWriteWait); tests look at the files after it.
@@ -203,6 +212,9 @@ class Engine final : public UiEvents, public CommandPoster {
 
     // The cycle's parts (worker, engine mutex held).
     void ShowOnSinks();
+    // The hold-back's part of a frame (light_delay_step.cpp): the own time measured, the
+    // timing check's flash until the output clock holds frames back itself.
+    void HoldBackStep(LightFrame& frame);
     void HotKeys(Lock& lock);
 
     // Commands (commands.cpp). The worker's run with the engine mutex held (`lock`), and the
@@ -248,6 +260,7 @@ class Engine final : public UiEvents, public CommandPoster {
     std::vector<float> spectrum_buffer_;  // worker only; 2049 floats, zeroed once
     KeyRepeat key_repeat_;                // worker only
     LightFrame frame_;                    // worker only: the frame shown, made anew each cycle
+    bool flash_drawn_ = false;            // engine mutex; the indicators show the check's flash
     // Every file the engine reads and writes: rewrites on the thread "orbilux-files", the
     // cycle's reads from memory (own lock).
     WriteBehindFiles files_{seams_.files, seams_.log};

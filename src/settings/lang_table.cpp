@@ -103,6 +103,10 @@ void LoadLanguage(PrefFile& file, const std::string& file_name, ControlBoard& bo
     }
     // What sACN priority does.
     Read(file, table, "ac330");
+    // Sound and lights in step: its dialog, the figure in use, the tray tooltip's line.
+    for (int n = 410; n <= 425; ++n) {
+        Read(file, table, "ac" + std::to_string(n));
+    }
 
     board.SetTooltip(ids::kEffectSpeedBar, Read(file, table, "ac55"));
     board.SetTooltip(ids::kModeList, Read(file, table, "ac14"));

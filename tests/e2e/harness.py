@@ -414,9 +414,11 @@ class Desktop:
     MENU_SETTINGS = ("Down", "Down", "Down", "Right", "Return")
     MENU_WIRING = ("Down", "Down", "Down", "Right", "Down", "Return")
     MENU_HISTORY = ("Down", "Down", "Down", "Right", "Down", "Down", "Return")
-    # Show, Hide, Help (3, 4, 5), About, the sound-input submenu, Network lights, separator, Exit.
+    # Show, Hide, Help (3, 4, 5), About, the sound-input submenu, Network lights, Sound and lights
+    # in step, separator, Exit.
     MENU_ABOUT = ("Down", "Down", "Down", "Down", "Return")
-    MENU_NETWORK = ("Up", "Up", "Return")
+    MENU_NETWORK = ("Up", "Up", "Up", "Return")
+    MENU_LIGHTS_IN_STEP = ("Up", "Up", "Return")
     MENU_EXIT = ("Up", "Return")
     # The sound-input submenu opened, "Default" highlighted; Down then walks the sources.
     MENU_SOUND = ("Down", "Down", "Down", "Down", "Down", "Right")

@@ -132,7 +132,8 @@ struct Rig {
     std::unique_ptr<KeyboardSink> other_keyboard_sink;
     std::vector<LightSink*> extra_sinks;  // shown after the three of every program, in this order
     NetworkLights* network_lights = nullptr;
-    uint64_t now_ms = 1000;  // the frames' clock, moved by the test
+    HoldBack* hold_back = nullptr;  // set before Make
+    uint64_t now_ms = 1000;         // the frames' clock, moved by the test
     int quits = 0;
     // What the engine asked to run on the user-interface thread, for RunUiWakes (the test's own
     // thread stands for that thread); filled from any thread.
@@ -169,7 +170,8 @@ struct Rig {
             Outputs{.usb = usb,
                     .keyboard = other_keyboard != nullptr ? *other_keyboard : keyboard,
                     .sinks = std::move(sinks),
-                    .network_lights = network_lights},
+                    .network_lights = network_lights,
+                    .hold_back = hold_back},
             board, canvas, folder);
     }
     // Each cycle, then until the USB and keyboard sinks' threads have written its frame, so a
