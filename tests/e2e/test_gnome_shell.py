@@ -174,22 +174,24 @@ class GnomeShellTest(unittest.TestCase):
                                    "items": exported})
         self.assertIn("Monitor of Null Output", [label for label, _ in exported])
 
-        # A source that comes while it is open: listed, and the others keep their ids.
+        # A source that comes while it is open: the open menu is left alone (this extension
+        # replaces a submenu item, which closes it, at every layout change); once it is closed
+        # the source is listed, the others keep their ids, and opened again it stays open.
         s.run(["pactl", "load-module", "module-null-sink", "sink_name=extra",
                "sink_properties=device.description=Extra"])
+        time.sleep(1.5)
+        self.assertEqual(state(), {"open": True, "sound_open": True, "same": True,
+                                   "items": exported})
+        s.eval(find + "sound.setSubmenuShown(false); 'ok'")
         after = wait_for(lambda: (lambda st: st if len(st["items"]) > len(exported) else None)(
             state()), 10)
         self.assertTrue(after, "the new source never reached the shell's menu")
         self.assertEqual(after["items"][:len(exported)], exported)
         self.assertEqual(after["items"][len(exported)][0], "Monitor of Extra")
-        # This extension replaces a submenu item at every layout change, which closes it; opened
-        # again, it stays open.
         s.eval(find + "sound.setSubmenuShown(true); global.orbiluxSound = sound; 'ok'")
         time.sleep(1.0)
-        again = state()
-        self.assertEqual((again["sound_open"], again["same"], again["items"]),
-                         (True, True, after["items"]))
-
+        self.assertEqual(state(), {"open": True, "sound_open": True, "same": True,
+                                   "items": after["items"]})
 
 if __name__ == "__main__":
     unittest.main()
