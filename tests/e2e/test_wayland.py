@@ -293,18 +293,24 @@ class WaybarMenuTest(unittest.TestCase):
         s.start_pointer()
         icon = (1268, 13)  # waybar's tray at the right end of its 26 px bar
 
+        def shown_at(x, y):
+            """The screen once a menu's white ground is at x, y."""
+            screen = wait_for(lambda: (lambda sc: sc if min(sc[y][x]) >= 250 else None)(
+                s.screen()), 10, 0.2)
+            self.assertTrue(screen, f"no menu at {x}, {y}")
+            return screen
+
         def open_sound_input():
             s.point(f"move {icon[0]} {icon[1]}", "press right", "release right")
-            time.sleep(1.0)
             # The menu opens under the icon; Sound input is its fifth item, 24 px apart.
-            left, top, _, _ = white_box(s.screen(), icon[0] - 60, 40)
+            left, top, _, _ = white_box(shown_at(icon[0] - 60, 40), icon[0] - 60, 40)
             row = top + 14 + 4 * 24
             s.point(f"move {left + 60} {row}")
-            time.sleep(1.0)
-            screen = s.screen()
             # It opens to the left, at the screen's end; looked at above its first item's text.
-            box = white_box(screen, left - 20, row - 12)
-            return screen, box
+            screen = shown_at(left - 20, row - 12)
+            time.sleep(0.5)  # drawn whole
+            screen = s.screen()
+            return screen, white_box(screen, left - 20, row - 12)
         screen, box = open_sound_input()
         rows = lambda sc, b: [r[b[0]:b[2] + 1] for r in sc[b[1]:b[3] + 1]]  # noqa: E731
         before = rows(screen, box)
