@@ -16,6 +16,7 @@
 #include "qt/network_dialog.h"
 #include "qt/qt_text.h"
 #include "qt/sound_menu.h"
+#include "qt/tray_icon_size.h"
 #include "text/builtin_texts.h"
 
 namespace orbilux {
@@ -118,6 +119,9 @@ TrayMenu::TrayMenu(const QIcon& icon, QWidget* window, QObject* parent)
     connect(window_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { menu_->popup(window_->mapToGlobal(at)); });
     tray_seen_ = Available();
+    if (kind_ == TrayKind::XEmbed) {
+        icon_size_ = new TrayIconSize(this);
+    }
 }
 
 TrayKind TrayMenu::KindQtChooses() {
@@ -178,6 +182,9 @@ QWidget* TrayMenu::NetworkDialogWidget() const {
 
 void TrayMenu::ShowIcon() {
     tray_->show();
+    if (icon_size_ != nullptr) {
+        icon_size_->Attach();
+    }
 }
 
 void TrayMenu::ShowNote(const std::string& text) {
@@ -215,6 +222,9 @@ bool TrayMenu::Available() {
 
 bool TrayMenu::LostSinceLastLook() {
     const bool now = Available();
+    if (icon_size_ != nullptr && now) {
+        icon_size_->Attach();
+    }
     const bool lost = tray_seen_ && !now;
     tray_seen_ = now;
     return lost;

@@ -31,6 +31,7 @@ class QWidget;
 namespace orbilux {
 
 class SoundMenu;
+class TrayIconSize;
 
 // How long a note from the tray icon stays, in milliseconds (a desktop's notification server
 // may keep it for a time of its own).
@@ -94,6 +95,7 @@ class TrayMenu final : public QObject {
     QMenu* help_menu_ = nullptr;
     QMenu* sound_submenu_ = nullptr;
     SoundMenu* sound_menu_ = nullptr;
+    TrayIconSize* icon_size_ = nullptr;   // XEmbed only
     std::map<int, QAction*> menu_items_;  // item id -> action
     NetworkLightsControl* network_lights_ = nullptr;
     std::function<std::string(std::string_view)> network_texts_;

@@ -571,6 +571,28 @@ TEST_F(QtUiTest, SoundSubmenuListsTheSourcesFollowsThemAndReportsTheChoice) {
     EXPECT_EQ(chosen, (std::vector<std::string>{"b.monitor", ""}));
 }
 
+TEST_F(QtUiTest, AnOpenSoundSubmenuIsLeftAsItIsAndBroughtInLineAsItCloses) {
+    test::FakeSoundInput input;
+    input.SetSources({{"a.monitor", "Monitor of A"}});
+    ui_->SetSoundInput(&input, [](const std::string&) {});
+    QMenu* sound = ui_->SoundInputMenu();
+    const QList<QAction*> before = sound->actions();
+    ASSERT_EQ(before.size(), 2);
+    // A tray host's open popup does not follow a change (waybar) or closes at one (GNOME).
+    Q_EMIT sound->aboutToShow();
+    input.SetSources({{"a.monitor", "Monitor of A (muted)"}, {"usb", "USB Mic"}});
+    Settle();
+    EXPECT_EQ(sound->actions(), before);
+    EXPECT_EQ(ActionTexts(sound), (QStringList{"По умолчанию", "Monitor of A"}));
+    Q_EMIT sound->aboutToHide();
+    ASSERT_TRUE(WaitFor([&] { return sound->actions().size() == 3; }));
+    EXPECT_EQ(sound->actions().mid(0, 2), before);
+    EXPECT_EQ(ActionTexts(sound), (QStringList{"По умолчанию", "Monitor of A (muted)", "USB Mic"}));
+    // Closed, it follows the input at once again.
+    input.SetSources({{"usb", "USB Mic"}});
+    ASSERT_TRUE(WaitFor([&] { return sound->actions().size() == 2; }));
+}
+
 TEST_F(QtUiTest, TrayTooltipNamesTheSourceAndWhetherSoundComesIn) {
     test::FakeSoundInput input;
     input.SetState(SoundInputState::Silent, "Monitor of B");
