@@ -171,6 +171,9 @@ RUSSIAN = [
     ("ac154", "вселенная %1"),
     ("ac155", "Закрыть"),
     ("ac330", "Приоритет sACN, по которому приёмник выбирает источник: старший забирает всю вселенную (выше пульта со 100 — все её каналы, не только 18)"),
+    ('ac430', "в ленте светодиодов: %1; этот выход просит %2"),
+    ('ac431', "Выход %1 в таком виде работать не будет: %2. Всё равно сохранить? Он останется неактивным, пока его не исправят."),
+    ('ac432', "Всё равно сохранить"),
 ]
 
 # Captions must fit their controls: mode entries 80 px, toggles 57 px, route entries 50 px.
@@ -322,6 +325,9 @@ ENGLISH = [
     ("ac154", "universe %1"),
     ("ac155", "Close"),
     ("ac330", "The sACN priority receivers choose a source by: the highest takes the whole universe (above a console at 100, every slot of it, not only the 18)"),
+    ('ac430', "the strip has %1 LEDs; this output asks for %2"),
+    ('ac431', "Output %1 cannot run as it is: %2. Save anyway? It stays inactive until it is put right."),
+    ('ac432', "Save anyway"),
 ]
 
 

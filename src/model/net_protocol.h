@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/network_output.h"
 
@@ -129,5 +130,9 @@ ConfigProblem CheckChannelsFit(const NetworkOutputConfig& config);
 // The check of the DMX slot protocols: Port, Layout, Universe, Host, Start in that order, then
 // CheckChannelsFit.
 ConfigProblem CheckSlotOutput(const NetworkOutputConfig& config, const NetProtocolSpec& spec);
+// Every reason the entry alone cannot run, each once: CheckConfig's first, then each key of its
+// protocol that is wrong, then what the check finds once those keys are right (the 18 channels
+// not fitting after Start). Empty when it can run.
+std::vector<ConfigProblem> ConfigProblems(const NetworkOutputConfig& config);
 
 }  // namespace orbilux

@@ -258,6 +258,33 @@ ConfigProblem CheckConfig(const NetworkOutputConfig& c) {
     return spec.check != nullptr ? spec.check(c, spec) : CheckKeys(c, spec);
 }
 
+std::vector<ConfigProblem> ConfigProblems(const NetworkOutputConfig& c) {
+    std::vector<ConfigProblem> out;
+    const auto add = [&out](ConfigProblem p) {
+        if (p != ConfigProblem::None && std::find(out.begin(), out.end(), p) == out.end()) {
+            out.push_back(p);
+        }
+    };
+    add(CheckConfig(c));
+    const NetProtocolSpec& spec = SpecOf(c.protocol);
+    // The entry with each wrong key put right, so that the check can name what is wrong besides.
+    NetworkOutputConfig mended = c;
+    for (const NetKeyUse& use : spec.keys) {
+        const ConfigProblem p = CheckKey(c, spec, *use.key);
+        if (p == ConfigProblem::None) {
+            continue;
+        }
+        add(p);
+        if (use.key->kind == KeyKind::Text) {
+            SetKeyText(mended, *use.key, use.text.empty() ? std::string_view("-") : use.text);
+        } else {
+            SetKeyNumber(mended, *use.key, use.number);
+        }
+    }
+    add(CheckConfig(mended));
+    return out;
+}
+
 std::vector<ConfigProblem> CheckConfigs(const std::vector<NetworkOutputConfig>& configs) {
     return CheckList(configs).problems;
 }
@@ -297,6 +324,20 @@ bool SlotProtocol(const NetProtocolSpec& spec) {
     return true;
 }
 
+// A protocol that drives a strip: its LEDs from Start, one packet stream per output.
+bool StripProtocol(const NetProtocolSpec& spec) {
+    return spec.leds != nullptr;
+}
+
+bool SameStrip(const NetworkOutputConfig& a, const NetworkOutputConfig& b) {
+    return a.protocol == b.protocol && a.host == b.host && a.port == b.port;
+}
+
+bool LedsOverlap(const NetworkOutputConfig& a, const NetworkOutputConfig& b) {
+    const NetProtocolSpec& spec = SpecOf(a.protocol);
+    return int64_t{a.start} < b.start + spec.leds(b) && int64_t{b.start} < a.start + spec.leds(a);
+}
+
 bool SameStream(const NetworkOutputConfig& a, const NetworkOutputConfig& b) {
     return a.protocol == b.protocol && a.host == b.host && a.port == b.port &&
            a.universe == b.universe;
@@ -319,15 +360,20 @@ SharedUniverses SharedUniverseChecks(const std::vector<NetworkOutputConfig>& con
     r.stream.resize(n);
     r.overlaps.assign(n, 0);
     std::vector<bool> grouped(n, false);
+    std::vector<bool> strip(n, false);  // two strip outputs to one device may not share an LED
     for (size_t i = 0; i < n; ++i) {
         r.stream[i] = i;
-        grouped[i] = problems[i] == ConfigProblem::None && configs[i].enabled &&
-                     SlotProtocol(SpecOf(configs[i].protocol));
+        const bool runs = problems[i] == ConfigProblem::None && configs[i].enabled;
+        grouped[i] = runs && SlotProtocol(SpecOf(configs[i].protocol));
+        strip[i] = runs && StripProtocol(SpecOf(configs[i].protocol));
     }
     for (size_t i = 0; i < n; ++i) {
-        for (size_t j = i + 1; j < n && grouped[i]; ++j) {
-            if (grouped[j] && SameStream(configs[i], configs[j]) &&
-                SlotsOverlap(configs[i], configs[j])) {
+        for (size_t j = i + 1; j < n && (grouped[i] || strip[i]); ++j) {
+            const bool overlap = (grouped[i] && grouped[j] && SameStream(configs[i], configs[j]) &&
+                                  SlotsOverlap(configs[i], configs[j])) ||
+                                 (strip[i] && strip[j] && SameStrip(configs[i], configs[j]) &&
+                                  LedsOverlap(configs[i], configs[j]));
+            if (overlap) {
                 if (r.overlaps[i] == 0) {
                     r.overlaps[i] = static_cast<int>(j + 1);
                 }

@@ -25,6 +25,10 @@ bool LedCountDiffers(const NetworkOutputConfig& config, const DeviceInfo& device
            device.leds != config.start + LitLeds(config);
 }
 
+bool StripTooShort(const NetworkOutputConfig& config, const DeviceInfo& device) {
+    return LedCountDiffers(config, device) && device.leds < config.start + LitLeds(config);
+}
+
 int LitOnStrip(const NetworkOutputConfig& config, const DeviceInfo& device) {
     return std::clamp(device.leds - config.start, 0, LitLeds(config));
 }

@@ -211,6 +211,8 @@ std::string_view StateText(NetState state);
 int LitLeds(const NetworkOutputConfig& config);
 // A WLED that answered with another LED count than the entry covers (Start + 18 x Pixels).
 bool LedCountDiffers(const NetworkOutputConfig& config, const DeviceInfo& device);
+// A WLED with fewer LEDs than the entry covers: what lies past its end is not sent.
+bool StripTooShort(const NetworkOutputConfig& config, const DeviceInfo& device);
 // LEDs of that strip the entry lights: those from Start that the strip has.
 int LitOnStrip(const NetworkOutputConfig& config, const DeviceInfo& device);
 

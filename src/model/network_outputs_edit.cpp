@@ -219,7 +219,8 @@ bool NetworkOutputsEdit::SetValue(size_t row, const NetKey& key, std::string_vie
 std::vector<RowStatus> NetworkOutputsEdit::Statuses(
     const std::vector<NetworkOutputReport>& reports) const {
     const std::vector<NetworkOutputConfig> shown = Entries();
-    const std::vector<ConfigProblem> problems = CheckConfigs(shown);
+    const ListCheck check = CheckList(shown);
+    const std::vector<ConfigProblem>& problems = check.problems;
     std::vector<RowStatus> out(shown.size());
     for (size_t i = 0; i < shown.size(); ++i) {
         RowStatus& s = out[i];
@@ -232,11 +233,18 @@ std::vector<RowStatus> NetworkOutputsEdit::Statuses(
         s.as_saved = same;
         s.report = same ? &reports[i] : nullptr;
         s.problem = same ? ConfigProblem::None : problems[i];
+        s.overlaps = check.shared.overlaps[i];
         if (problems[i] != ConfigProblem::None) {
-            for (const NetKeyUse& use : spec.keys) {
-                if (use.applies &&
-                    (use.key->out_of_range == problems[i] || use.key->missing == problems[i])) {
+            s.problems = ConfigProblems(shown[i]);
+            if (std::find(s.problems.begin(), s.problems.end(), problems[i]) == s.problems.end()) {
+                s.problems.insert(s.problems.begin(), problems[i]);
+            }
+        }
+        for (const NetKeyUse& use : spec.keys) {
+            for (const ConfigProblem p : s.problems) {
+                if (use.applies && (use.key->out_of_range == p || use.key->missing == p)) {
                     s.bad.push_back(use.key);
+                    break;
                 }
             }
         }

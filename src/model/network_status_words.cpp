@@ -6,6 +6,8 @@ namespace {
 
 constexpr Phrase kSendingToWled{"ac141", "sending to %1 (WLED %2, %3 LEDs)"};
 constexpr Phrase kStripDiffers{"ac142", "the strip has %1 LEDs; %2 are lit"};
+// A strip shorter than the output: only its own LEDs are sent.
+constexpr Phrase kStripShort{"ac430", "the strip has %1 LEDs; this output asks for %2"};
 constexpr Phrase kSendingToNode{"ac143", "sending to node %1"};
 constexpr Phrase kNoAnswer{"ac144", "sending (no answer from the device)"};
 
@@ -79,7 +81,10 @@ std::vector<StatusPart> StatusParts(const NetworkOutputReport& r) {
     }
     std::vector<StatusPart> parts{
         {"", kSendingToWled, {Said(d.name), Said(d.version), Number(d.leds)}}};
-    if (LedCountDiffers(r.config, d)) {
+    if (StripTooShort(r.config, d)) {
+        parts.push_back(
+            {"; ", kStripShort, {Number(d.leds), Number(r.config.start + LitLeds(r.config))}});
+    } else if (LedCountDiffers(r.config, d)) {
         parts.push_back({"; ", kStripDiffers, {Number(d.leds), Number(LitOnStrip(r.config, d))}});
     }
     return parts;

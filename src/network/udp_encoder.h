@@ -7,10 +7,12 @@
 // constant).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "model/network_output.h"
 #include "network/channel_fader.h"
 #include "seams/network.h"
 
@@ -27,6 +29,12 @@ class UdpEncoder {
     virtual bool EveryCycle() const { return false; }
     // The bytes the channels show (all at level 0: every light off).
     virtual void Payload(const ShownChannels& shown, std::vector<uint8_t>& payload) const = 0;
+    // The most payload bytes worth sending to a device that said `device` of itself (a strip:
+    // its LEDs from Start); the rest is cut off. Constant for the encoder's life.
+    virtual size_t PayloadLimit(const DeviceInfo& device) const {
+        (void)device;
+        return SIZE_MAX;
+    }
     // The datagrams of one frame; advances the sequence.
     virtual void Encode(std::span<const uint8_t> payload, Datagrams& out) = 0;
     // At exit, after the dark frame: what ends the stream (none unless the protocol has it).

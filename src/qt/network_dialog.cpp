@@ -180,7 +180,7 @@ NetworkDialog::NetworkDialog(NetworkLightsControl& control, Texts texts, QWidget
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->show();
     });
-    connect(save, &QPushButton::clicked, this, &NetworkDialog::Save);
+    connect(save, &QPushButton::clicked, this, [this] { (void)Save(); });
     connect(close, &QPushButton::clicked, this, &QDialog::close);
 
     test_state_ = new QLabel(this);
@@ -413,12 +413,54 @@ bool NetworkDialog::Changed() const {
     return edit_.Changed();
 }
 
-void NetworkDialog::Save() {
+bool NetworkDialog::SaveWithProblemsAllowed() {
+    const std::vector<RowStatus> statuses = edit_.Statuses(control_.Reports());
+    for (size_t r = 0; r < statuses.size(); ++r) {
+        if (statuses[r].problems.empty()) {
+            continue;
+        }
+        QMessageBox box(QMessageBox::Warning, windowTitle(),
+                        Text("ac431").arg(r + 1).arg(ProblemsText(statuses[r], r)),
+                        QMessageBox::NoButton, this);
+        box.setObjectName(QStringLiteral("network-problems"));
+        QPushButton* anyway = box.addButton(Text("ac432"), QMessageBox::AcceptRole);
+        QPushButton* back = box.addButton(Text("ac112"), QMessageBox::RejectRole);
+        anyway->setObjectName(QStringLiteral("network-problems-save"));
+        back->setObjectName(QStringLiteral("network-problems-back"));
+        box.setDefaultButton(back);
+        box.setEscapeButton(back);
+        box.exec();
+        return box.clickedButton() == anyway;  // one question for all such rows
+    }
+    return true;
+}
+
+bool NetworkDialog::Save() {
+    if (!SaveWithProblemsAllowed()) {
+        return false;
+    }
     if (testing_) {
         StopTesting();  // the saved list runs instead
     }
     control_.Save(Entries());
     Reload();
+    return true;
+}
+
+QString NetworkDialog::ProblemsText(const RowStatus& status, size_t row, ConfigProblem skip) const {
+    const NetworkOutputConfig entry = edit_.Entry(row);
+    QStringList parts;
+    for (const ConfigProblem p : status.problems) {
+        if (p == skip) {
+            continue;
+        }
+        QString part = ProblemText(p, entry, texts_);
+        if (p == ConfigProblem::OverlapsOutput && status.overlaps != 0) {
+            part += QStringLiteral(" %1").arg(status.overlaps);
+        }
+        parts << part;
+    }
+    return parts.join(QStringLiteral("; "));
 }
 
 void NetworkDialog::Reload() {
@@ -453,7 +495,9 @@ void NetworkDialog::reject() {
         box.setEscapeButton(back);
         box.exec();
         if (box.clickedButton() == save) {
-            Save();
+            if (!Save()) {
+                return;  // a row in error, and the user went back to it
+            }
         } else if (box.clickedButton() == discard) {
             Reload();
         } else {
@@ -479,11 +523,18 @@ void NetworkDialog::RefreshStatus() {
         QString text;
         if (status.as_saved) {
             text = NetworkStatusText(*status.report, texts_);
+            if (status.report->state == NetState::Invalid) {
+                // The program reports the first problem; the row shows them all.
+                const QString more = ProblemsText(status, At(r), status.report->problem);
+                if (!more.isEmpty()) {
+                    text += QStringLiteral("; ") + more;
+                }
+            }
         } else {
             text = Text(kNotSavedKey);
-            const QString problem = ProblemText(status.problem, edit_.Entry(At(r)), texts_);
-            if (!problem.isEmpty()) {
-                text += QStringLiteral(": ") + problem;
+            const QString problems = ProblemsText(status, At(r));
+            if (!problems.isEmpty()) {
+                text += QStringLiteral(": ") + problems;
             }
         }
         table_->item(r, status_column_)->setText(text);

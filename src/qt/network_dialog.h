@@ -73,7 +73,11 @@ class NetworkDialog final : public QDialog {
     void OnItemChanged(int row, int column);
     void OnWidgetValue(const QWidget* widget, const NetKey& key, int value);
     void SizeColumns();
-    void Save();
+    // False when a row cannot run and the user goes back instead of saving it anyway.
+    bool Save();
+    [[nodiscard]] bool SaveWithProblemsAllowed();
+    // A row's problems, the overlapped row's number after "overlaps output"; `skip` left out.
+    QString ProblemsText(const RowStatus& status, size_t row, ConfigProblem skip = {}) const;
     void Reload();
     void RefreshStatus();
     void UpdatePicture();

@@ -99,6 +99,10 @@ void LoadLanguage(PrefFile& file, const std::string& file_name, ControlBoard& bo
     }
     // What sACN priority does.
     Read(file, table, "ac330");
+    // A strip shorter than its output, and Save with a row that cannot run.
+    for (int n = 430; n <= 432; ++n) {
+        Read(file, table, "ac" + std::to_string(n));
+    }
 
     board.SetTooltip(ids::kEffectSpeedBar, Read(file, table, "ac55"));
     board.SetTooltip(ids::kModeList, Read(file, table, "ac14"));

@@ -116,6 +116,38 @@ TEST(NetworkOutputsEdit, StatusesFollowTheReportsUntilARowChanges) {
     EXPECT_FALSE(edit.Statuses({})[2].as_saved) << "a row the program does not run yet";
 }
 
+// A row shows every problem it has, and every field they are about; an overlap names the
+// other row, and a DDP output counts as well as the slot protocols.
+TEST(NetworkOutputsEdit, ARowShowsAllItsProblems) {
+    NetworkOutputsEdit edit;
+    NetworkOutputConfig art = Entry(kArtNetProtocol);
+    art.port = 70000;
+    art.universe = 40000;
+    art.start = 600;
+    const NetworkOutputConfig ddp = Entry(kDdpProtocol);
+    edit.Load({art, ddp, ddp});
+    const std::vector<NetworkOutputReport> reports = {
+        {art, NetState::Invalid, ConfigProblem::PortOutOfRange},
+        {ddp, NetState::Invalid, ConfigProblem::OverlapsOutput, {}, 3},
+        {ddp, NetState::Invalid, ConfigProblem::OverlapsOutput, {}, 2}};
+    const auto s = edit.Statuses(reports);
+    EXPECT_TRUE(s[0].as_saved) << "the program's report, and the row's own list beside it";
+    EXPECT_EQ(s[0].problems,
+              (std::vector{ConfigProblem::PortOutOfRange, ConfigProblem::UniverseOutOfRange,
+                           ConfigProblem::StartOutOfRange}));
+    EXPECT_EQ(s[0].bad, (std::vector<const NetKey*>{&kPortKey, &kUniverseKey, &kStartKey}));
+    EXPECT_EQ(s[1].problems, std::vector{ConfigProblem::OverlapsOutput});
+    EXPECT_EQ(s[1].overlaps, 3);
+    EXPECT_EQ(s[2].overlaps, 2);
+    EXPECT_EQ(s[1].mark, RowMark::Problem);
+
+    ASSERT_TRUE(edit.SetValue(2, kStartKey, "54"));  // after the first strip's 54 LEDs
+    const auto mended = edit.Statuses(reports);
+    EXPECT_TRUE(mended[1].problems.empty());
+    EXPECT_EQ(mended[2].problem, ConfigProblem::None);
+    EXPECT_EQ(mended[2].overlaps, 0);
+}
+
 // A strip's length sets Pixels from Start; a slot protocol has none. The picture's numbers are
 // those of its caption.
 TEST(NetworkOutputsEdit, AStripsLengthSetsPixelsAndThePictureShowsIt) {

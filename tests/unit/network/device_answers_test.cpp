@@ -127,6 +127,8 @@ TEST(StatusLine, SaysWhatTheHostAndTheDeviceSaid) {
     ddp.start = 0;
     NetworkOutputConfig shifted = ddp;
     shifted.start = 1;  // pixel 0 stays dark, the last channel's third LED is past the strip
+    NetworkOutputConfig big = ddp;
+    big.pixels = 1000;
     NetworkOutputConfig art;
     art.protocol = NetProtocol::ArtNet;
     const DeviceInfo kitchen{DeviceInfo::Answer::Answered, true, "Kitchen", "0.14.4", 60};
@@ -145,7 +147,11 @@ TEST(StatusLine, SaysWhatTheHostAndTheDeviceSaid) {
         {{ddp, NetState::Sending, ConfigProblem::None, exact},
          "sending to Kitchen (WLED 0.14.4, 54 LEDs)"},
         {{shifted, NetState::Sending, ConfigProblem::None, exact},
-         "sending to Kitchen (WLED 0.14.4, 54 LEDs); the strip has 54 LEDs; 53 are lit"},
+         "sending to Kitchen (WLED 0.14.4, 54 LEDs); the strip has 54 LEDs; this output asks for "
+         "55"},
+        {{big, NetState::Sending, ConfigProblem::None, kitchen},
+         "sending to Kitchen (WLED 0.14.4, 60 LEDs); the strip has 60 LEDs; this output asks for "
+         "18000"},
         {{art, NetState::Sending, ConfigProblem::None, node}, "sending to node Stage\\x1b[2J"},
         {{art, NetState::Sending, ConfigProblem::None, none},
          "sending (no answer from the device)"},

@@ -509,6 +509,43 @@ TEST(RealNetwork, StatusesTellWhatTheHostAndTheDeviceSaid) {
         << "the end waited for a device check";
 }
 
+// An output that asks for more LEDs than the WLED has sends only the strip's own once the WLED
+// has said its length, and says so.
+TEST(RealNetwork, NoMoreIsSentThanTheStripHas) {
+    REQUIRE_PRIVATE_NETWORK();
+    WledStandIn wled("Kitchen", 60);
+    ASSERT_TRUE(wled.Ready());
+    Log log{LogLevel::Warn, [](std::string_view) {}};
+    auto network = std::make_shared<PosixNetwork>();
+    NetworkOutputs outputs(network, std::make_shared<OlaDaemon>(), Cid{}, log);
+    NetworkOutputConfig strip = Output(NetProtocol::Ddp, test::kPeerAddress);
+    strip.pixels = 1000;  // 18,000 LEDs
+    outputs.Apply({strip});
+    const auto received = [&](const char* path) {
+        return network->HttpGet(test::kPeerAddress, 80, path, std::chrono::seconds(2)).body;
+    };
+    bool answered = false;
+    for (uint64_t cycle = 1; cycle < 200 && !answered; ++cycle) {
+        outputs.Show(Frame(cycle, {1, 18}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        answered = outputs.Reports()[0].device.leds == 60;
+    }
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(StatusLine(outputs.Reports()[0]),
+              "sending to Kitchen (WLED 0.14.4, 60 LEDs); the strip has 60 LEDs; this output "
+              "asks for 18000");
+    (void)received("/reset");
+    for (uint64_t cycle = 200; cycle < 210; ++cycle) {
+        outputs.Show(Frame(cycle, {1 + static_cast<int>(cycle % 2), 18}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the stand-in's own thread
+    const std::string counted = received("/received");
+    EXPECT_EQ(counted.find("\"packets\": 0,"), std::string::npos) << counted;
+    EXPECT_NE(counted.find("\"furthest\": 60}"), std::string::npos) << counted;
+    outputs.AllOff();
+}
+
 // Only PollBroadcast reaches a broadcast address, and the reply port is bound only while a poll
 // waits: before and after it a program of the test binds it alone.
 TEST(RealNetwork, OnlyTheBroadcastPollBroadcastsAndTheReplyPortIsHeldOnlyWhileWaiting) {

@@ -1409,6 +1409,7 @@ TEST_F(QtUiTest, NetworkDialogFromTheMenuEditsSavesAndShowsStatuses) {
     EXPECT_TRUE(table->item(2, 5)->text().isEmpty()) << "DDP has no layout";
     EXPECT_TRUE(table->item(2, 6)->flags() & Qt::ItemIsEnabled) << "DDP has pixels";
     EXPECT_FALSE(table->item(0, 6)->flags() & Qt::ItemIsEnabled) << "Art-Net has none";
+    table->item(2, 1)->setText(QStringLiteral("192.0.2.5"));  // a row that can run: Save asks not
     table->setCurrentCell(1, 1);
     dialog->findChild<QPushButton*>(QStringLiteral("network-remove"))->click();
     dialog->findChild<QPushButton*>(QStringLiteral("network-save"))->click();
