@@ -119,7 +119,9 @@ std::string KeyText(const NetworkOutputConfig& c, const NetKey& key) {
         return c.*key.text;
     }
     if (key.number != nullptr || key.flag != nullptr) {
-        return std::to_string(KeyNumber(c, key));
+        const int n = KeyNumber(c, key);
+        return !key.word.empty() && n == key.word_number ? std::string(key.word)
+                                                         : std::to_string(n);
     }
     const auto it = c.more.find(key.name);
     if (it != c.more.end()) {
@@ -191,6 +193,25 @@ void SetKeyNumber(NetworkOutputConfig& c, const NetKey& key, int number) {
     }
 }
 
+int NumberFromWord(const NetKey& key, std::string_view text) {
+    if (!key.word.empty() && SameLetters(text, key.word)) {
+        return key.word_number;
+    }
+    int n = 0;
+    (void)std::from_chars(text.data(), text.data() + text.size(), n);
+    return n;
+}
+
+NetworkOutputConfig NewConfig(const NetProtocolSpec& spec) {
+    NetworkOutputConfig c = DefaultConfig(spec);
+    for (const NetKeyUse& use : spec.keys) {
+        if (use.new_takes_word) {
+            SetKeyNumber(c, *use.key, use.key->word_number);
+        }
+    }
+    return c;
+}
+
 NetworkOutputConfig DefaultConfig(const NetProtocolSpec& spec) {
     NetworkOutputConfig c;
     c.protocol = spec.protocol;
@@ -219,6 +240,9 @@ ConfigProblem CheckKey(const NetworkOutputConfig& c, const NetProtocolSpec& spec
             return use->required && KeyText(c, key).empty() ? key.missing : ConfigProblem::None;
         case KeyKind::Number: {
             const int n = KeyNumber(c, key);
+            if (!key.word.empty() && n == key.word_number) {
+                return ConfigProblem::None;
+            }
             return n < use->min || n > use->max ? key.out_of_range : ConfigProblem::None;
         }
         case KeyKind::Layout:

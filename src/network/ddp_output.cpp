@@ -19,15 +19,21 @@ class DdpEncoder final : public UdpEncoder {
     Destination Where() const override {
         return {config_.host, static_cast<uint16_t>(config_.port)};
     }
-    void Payload(const ShownChannels& shown, std::vector<uint8_t>& payload) const override {
-        ComposePixels(shown, config_.pixels, payload);
+    void Know(const DeviceInfo& device) override {
+        const bool told = device.answer == DeviceInfo::Answer::Answered && device.wled;
+        strip_leds_ = told ? std::max(device.leds, 0) : 0;
     }
-    size_t PayloadLimit(const DeviceInfo& device) const override {
-        if (device.answer != DeviceInfo::Answer::Answered || !device.wled || device.leds <= 0) {
-            return SIZE_MAX;  // a receiver that gave no length takes what the entry covers
+    void Payload(const ShownChannels& shown, std::vector<uint8_t>& payload) const override {
+        if (AutoPixels(config_)) {
+            ComposeShared(shown, AutoLeds(config_, strip_leds_), payload);
+            return;
         }
-        const int64_t leds = std::max<int64_t>(int64_t{device.leds} - config_.start, 0);
-        return static_cast<size_t>(leds) * kRgbSlots;
+        ComposePixels(shown, config_.pixels, payload);
+        if (strip_leds_ > 0) {
+            // Nothing past the strip's last LED: a receiver drops it anyway.
+            const int64_t leds = std::max<int64_t>(int64_t{strip_leds_} - config_.start, 0);
+            payload.resize(std::min(payload.size(), static_cast<size_t>(leds) * kRgbSlots));
+        }
     }
     void Encode(std::span<const uint8_t> payload, Datagrams& out) override {
         sequence_ = NextDdpSequence(sequence_);
@@ -38,6 +44,7 @@ class DdpEncoder final : public UdpEncoder {
 
   private:
     const NetworkOutputConfig config_;
+    int strip_leds_ = 0;  // what the WLED said its strip has; 0 not known
     uint8_t sequence_ = 0;
 };
 

@@ -27,7 +27,7 @@ std::string ListingLine(const FoundLight& light) {
         line += " (WLED, its JSON API did not answer)";
     } else if (IsStrip(light)) {
         line += " (WLED " + TerminalSafe(light.version) + ", " + std::to_string(light.leds) +
-                " LEDs: " + std::to_string(ConfigFor(light).pixels) + " a channel, " +
+                " LEDs: " + LedsPerChannelText(light) + " a channel, " +
                 std::to_string(LedsLeftDark(light)) + " left dark)";
     } else {
         line += " (universe " + std::to_string(light.universe) + ")";

@@ -29,12 +29,9 @@ class UdpEncoder {
     virtual bool EveryCycle() const { return false; }
     // The bytes the channels show (all at level 0: every light off).
     virtual void Payload(const ShownChannels& shown, std::vector<uint8_t>& payload) const = 0;
-    // The most payload bytes worth sending to a device that said `device` of itself (a strip:
-    // its LEDs from Start); the rest is cut off. Constant for the encoder's life.
-    virtual size_t PayloadLimit(const DeviceInfo& device) const {
-        (void)device;
-        return SIZE_MAX;
-    }
+    // What the device said of itself, before each Payload (a strip's length: the LEDs worth
+    // sending, and those Pixels = auto shares).
+    virtual void Know(const DeviceInfo& device) { (void)device; }
     // The datagrams of one frame; advances the sequence.
     virtual void Encode(std::span<const uint8_t> payload, Datagrams& out) = 0;
     // At exit, after the dark frame: what ends the stream (none unless the protocol has it).

@@ -89,8 +89,8 @@ void UdpLightSink::ShowChannels(const ShownChannels& shown) {
     if (every_cycle && shown.analysis == nullptr) {
         return;  // a frame between cycles: such a stream sends the engine's cycles only
     }
+    encoder_->Know(Device());
     encoder_->Payload(shown, payload_);
-    LimitPayload();
     if (!Due(every_cycle || payload_ != last_payload_, shown.time_ms)) {
         return;
     }
@@ -101,16 +101,9 @@ void UdpLightSink::ShowChannels(const ShownChannels& shown) {
     }
 }
 
-void UdpLightSink::LimitPayload() {
-    const size_t limit = encoder_->PayloadLimit(Device());
-    if (payload_.size() > limit) {
-        payload_.resize(limit);  // nothing past a strip's last LED
-    }
-}
-
 void UdpLightSink::BeginAllOff() {
+    encoder_->Know(Device());
     encoder_->Payload(ShownChannels{}, payload_);
-    LimitPayload();
     last_payload_ = payload_;
     encoder_->Encode(payload_, datagrams_);
     (void)SendEncoded();  // at exit there is no next cycle to try again

@@ -40,8 +40,6 @@ class UdpLightSink final : public NetworkLightSink {
   private:
     // False when not every datagram went out; `each`: try every one even after a failure.
     [[nodiscard]] bool SendEncoded(bool each = false);
-    // Cuts the payload to what the device said it can show.
-    void LimitPayload();
 
     const std::unique_ptr<UdpEncoder> encoder_;
     const Destination to_;

@@ -63,29 +63,38 @@ size_t At(int row) {
     return static_cast<size_t>(row);
 }
 
-// Number fields take digits only, so that a letter is refused as it is typed; a field left
-// empty keeps its value.
+// Number fields take digits only (or the key's word, Pixels' "auto"), so that a letter is
+// refused as it is typed; a field left empty keeps its value.
 class NumberDelegate final : public QStyledItemDelegate {
   public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    NumberDelegate(QString word, QObject* parent)
+        : QStyledItemDelegate(parent), word_(std::move(word)) {}
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override {
         auto* edit =
             qobject_cast<QLineEdit*>(QStyledItemDelegate::createEditor(parent, option, index));
         if (edit != nullptr) {
+            QString pattern = QStringLiteral("[0-9]{0,9}");
+            for (qsizetype n = 1; n <= word_.size(); ++n) {
+                pattern += QLatin1Char('|') + QRegularExpression::escape(word_.left(n));
+            }
             edit->setValidator(new QRegularExpressionValidator(
-                QRegularExpression(QStringLiteral("[0-9]{0,9}")), edit));
+                QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption), edit));
         }
         return edit;
     }
     void setModelData(QWidget* editor, QAbstractItemModel* model,
                       const QModelIndex& index) const override {
         const auto* edit = qobject_cast<QLineEdit*>(editor);
-        if (edit != nullptr && !IsInt(edit->text())) {
+        if (edit != nullptr && !IsInt(edit->text()) &&
+            (word_.isEmpty() || edit->text().compare(word_, Qt::CaseInsensitive) != 0)) {
             return;
         }
         QStyledItemDelegate::setModelData(editor, model, index);
     }
+
+  private:
+    const QString word_;
 };
 
 }  // namespace
@@ -130,7 +139,11 @@ NetworkDialog::NetworkDialog(NetworkLightsControl& control, Texts texts, QWidget
         }
         table_->horizontalHeaderItem(column)->setToolTip(tip);
         if (key.kind == KeyKind::Number) {
-            table_->setItemDelegateForColumn(column, new NumberDelegate(table_));
+            table_->setItemDelegateForColumn(
+                column, new NumberDelegate(
+                            QString::fromLatin1(keys_[k]->word.data(),
+                                                static_cast<qsizetype>(keys_[k]->word.size())),
+                            table_));
         }
     }
     SizeColumns();

@@ -77,8 +77,10 @@ TEST(NetProtocol, TheDescriptorCarriesTipsProblemsAndLeds) {
         EXPECT_EQ(spec->strip_length != nullptr, spec->leds != nullptr) << name;
         const FoundLight light{spec->protocol, "192.0.2.4", "x", "", 60, 7};
         EXPECT_EQ(IsStrip(light), spec->leds != nullptr) << name;
-        EXPECT_EQ(ConfigFor(light).pixels, IsStrip(light) ? 3 : 1) << name;
-        EXPECT_EQ(LedsLeftDark(light), IsStrip(light) ? 6 : 0) << name;
+        EXPECT_EQ(ConfigFor(light).pixels, IsStrip(light) ? kAutoPixels : 1)
+            << name << ": a found strip is lit whole";
+        EXPECT_EQ(LedsLeftDark(light), 0) << name;
+        EXPECT_EQ(LedsPerChannelText(light), IsStrip(light) ? "3-4" : "1") << name;
     }
     for (ConfigProblem p : {ConfigProblem::UnknownProtocol, ConfigProblem::ChannelsDoNotFit,
                             ConfigProblem::TooManyOutputs, ConfigProblem::TooManyLeds,

@@ -148,6 +148,32 @@ TEST(NetworkOutputsEdit, ARowShowsAllItsProblems) {
     EXPECT_EQ(mended[2].overlaps, 0);
 }
 
+// A row switched to DDP takes Pixels = auto, as Find's do; "auto" is typed in any case; the
+// picture shares the strip's length (60: LEDs 0..59 all lit, channel 3 on 6..9).
+TEST(NetworkOutputsEdit, ANewStripRowSharesTheWholeStrip) {
+    NetworkOutputsEdit edit;
+    edit.Load({Entry(kSacnProtocol)});
+    edit.ChooseProtocol(0, 2);
+    ASSERT_EQ(&edit.Spec(0), &kDdpProtocol);
+    EXPECT_EQ(edit.Field(0, kPixelsKey).value, "auto");
+    EXPECT_EQ(edit.Entry(0).pixels, kAutoPixels);
+    ASSERT_TRUE(edit.SetValue(0, kPixelsKey, "5"));
+    EXPECT_EQ(edit.Entry(0).pixels, 5);
+    ASSERT_TRUE(edit.SetValue(0, kPixelsKey, " Auto "));
+    EXPECT_EQ(edit.Field(0, kPixelsKey).value, "auto");
+    EXPECT_FALSE(edit.SetValue(0, kPixelsKey, "automatic"));
+    RowPicture p = edit.Picture(0);
+    EXPECT_EQ(p.cells.size(), 54u) << "3 a channel until the strip's length is known";
+    edit.SetStripLength(0, 60);
+    EXPECT_EQ(edit.Entry(0).pixels, kAutoPixels) << "a length leaves auto as it is";
+    p = edit.Picture(0);
+    ASSERT_EQ(p.cells.size(), 60u);
+    EXPECT_EQ(p.dark, 0);
+    EXPECT_EQ(p.last, 59);
+    EXPECT_EQ(std::vector<int>(p.cells.begin() + 6, p.cells.begin() + 11),
+              (std::vector<int>{3, 3, 3, 3, 4}));
+}
+
 // A strip's length sets Pixels from Start; a slot protocol has none. The picture's numbers are
 // those of its caption.
 TEST(NetworkOutputsEdit, AStripsLengthSetsPixelsAndThePictureShowsIt) {

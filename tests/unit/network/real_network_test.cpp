@@ -546,6 +546,38 @@ TEST(RealNetwork, NoMoreIsSentThanTheStripHas) {
     outputs.AllOff();
 }
 
+// Pixels = auto lights the whole strip the WLED reports, and nothing past it.
+TEST(RealNetwork, AutoPixelsLightTheWholeStrip) {
+    REQUIRE_PRIVATE_NETWORK();
+    WledStandIn wled("Kitchen", 60);
+    ASSERT_TRUE(wled.Ready());
+    Log log{LogLevel::Warn, [](std::string_view) {}};
+    auto network = std::make_shared<PosixNetwork>();
+    NetworkOutputs outputs(network, std::make_shared<OlaDaemon>(), Cid{}, log);
+    NetworkOutputConfig strip = Output(NetProtocol::Ddp, test::kPeerAddress);
+    strip.pixels = kAutoPixels;
+    outputs.Apply({strip});
+    bool answered = false;
+    for (uint64_t cycle = 1; cycle < 200 && !answered; ++cycle) {
+        outputs.Show(Frame(cycle, {1, 18}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        answered = outputs.Reports()[0].device.leds == 60;
+    }
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(StatusLine(outputs.Reports()[0]), "sending to Kitchen (WLED 0.14.4, 60 LEDs)")
+        << "nothing dark, nothing past the end";
+    (void)network->HttpGet(test::kPeerAddress, 80, "/reset", std::chrono::seconds(2));
+    for (uint64_t cycle = 200; cycle < 210; ++cycle) {
+        outputs.Show(Frame(cycle, {1 + static_cast<int>(cycle % 2), 18}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::string counted =
+        network->HttpGet(test::kPeerAddress, 80, "/received", std::chrono::seconds(2)).body;
+    EXPECT_NE(counted.find("\"furthest\": 60}"), std::string::npos) << counted;
+    outputs.AllOff();
+}
+
 // Only PollBroadcast reaches a broadcast address, and the reply port is bound only while a poll
 // waits: before and after it a program of the test binds it alone.
 TEST(RealNetwork, OnlyTheBroadcastPollBroadcastsAndTheReplyPortIsHeldOnlyWhileWaiting) {

@@ -1513,8 +1513,9 @@ TEST_F(QtUiTest, NetworkDialogFindsLightsAndAddsTheChosenOnes) {
     ASSERT_EQ(list->topLevelItemCount(), 2);
     EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("DDP"));
     EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("192.0.2.2"));
-    EXPECT_EQ(list->topLevelItem(0)->text(2),
-              QStringLiteral("Kitchen (WLED 0.14.4; светодиодов: 60, по 3 на канал, не горят: 6)"));
+    EXPECT_EQ(
+        list->topLevelItem(0)->text(2),
+        QStringLiteral("Kitchen (WLED 0.14.4; светодиодов: 60, по 3-4 на канал, не горят: 0)"));
     EXPECT_EQ(list->topLevelItem(1)->text(2), QStringLiteral("Stage-DMX (вселенная 291)"));
     EXPECT_EQ(window->Note()->text(), QStringLiteral("Ленты WLED не искались: Daemon not running"));
 
@@ -1527,7 +1528,7 @@ TEST_F(QtUiTest, NetworkDialogFindsLightsAndAddsTheChosenOnes) {
     const NetworkOutputConfig& strip = entries[entries.size() - 2];
     EXPECT_EQ(strip.protocol, NetProtocol::Ddp);
     EXPECT_EQ(strip.host, "192.0.2.2");
-    EXPECT_EQ(strip.pixels, 3);
+    EXPECT_EQ(strip.pixels, kAutoPixels) << "the whole strip, shared by the 18 channels";
     EXPECT_EQ(strip.port, 4048);
     const NetworkOutputConfig& node = entries.back();
     EXPECT_EQ(node.protocol, NetProtocol::ArtNet);
