@@ -213,6 +213,9 @@ int main(int argc, char** argv) {
             while (read(signal_fd, &info, sizeof info) == sizeof info) {
             }
             if (!engine.LoopEnded()) {
+                if (ui.NetworkEditsUnsaved()) {
+                    log.Warn("network lights: changes not saved in the dialog, discarded at exit");
+                }
                 engine.OnMenuItem(ids::kMenuExit);
             }
         });

@@ -494,6 +494,12 @@ void NetworkDialog::Reload() {
 }
 
 void NetworkDialog::reject() {
+    if (SettleUnsaved()) {
+        QDialog::reject();
+    }
+}
+
+bool NetworkDialog::SettleUnsaved() {
     if (Changed()) {
         QMessageBox box(QMessageBox::Question, windowTitle(), Text("ac110"), QMessageBox::NoButton,
                         this);
@@ -508,16 +514,14 @@ void NetworkDialog::reject() {
         box.setEscapeButton(back);
         box.exec();
         if (box.clickedButton() == save) {
-            if (!Save()) {
-                return;  // a row in error, and the user went back to it
-            }
-        } else if (box.clickedButton() == discard) {
-            Reload();
-        } else {
-            return;  // back to the table, nothing lost
+            return Save();  // false: a row in error, and the user went back to it
         }
+        if (box.clickedButton() != discard) {
+            return false;  // back to the table, nothing lost
+        }
+        Reload();
     }
-    QDialog::reject();
+    return true;
 }
 
 void NetworkDialog::hideEvent(QHideEvent* event) {

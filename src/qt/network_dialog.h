@@ -56,6 +56,9 @@ class NetworkDialog final : public QDialog {
     // Esc, Close and the window's close button: with changes not saved, asks whether to save
     // them, discard them or go back.
     void reject() override;
+    // Changes not saved: asks Save, Discard or Go back, and does it. False for Go back (or a
+    // Save that went back to a row in error): nothing may close.
+    [[nodiscard]] bool SettleUnsaved();
 
   protected:
     void hideEvent(QHideEvent* event) override;

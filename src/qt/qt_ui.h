@@ -62,6 +62,7 @@ class QtUi final : public QObject, public WindowHost, public Dialogs {
     void SetNetworkLights(NetworkLightsControl* control,
                           std::function<std::string(std::string_view key)> texts);
     QWidget* NetworkDialogWidget() const;  // nullptr when not open
+    bool NetworkEditsUnsaved() const;      // the open network dialog holds changes not saved
 
     void ShowTrayIcon();
     // False on a desktop without a notification area: then show the window at start.

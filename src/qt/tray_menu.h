@@ -29,6 +29,7 @@ class QWidget;
 
 namespace orbilux {
 
+class NetworkDialog;
 class SoundMenu;
 
 // How long a note from the tray icon stays, in milliseconds (a desktop's notification server
@@ -53,6 +54,7 @@ class TrayMenu final : public QObject {
     void SetNetworkLights(NetworkLightsControl* control,
                           std::function<std::string(std::string_view key)> texts);
     QWidget* NetworkDialogWidget() const;  // nullptr when not open
+    bool NetworkEditsUnsaved() const;      // the open network dialog holds changes not saved
 
     void ShowIcon();
     // A note beside the icon (title "Orbilux"); `text` in CP1251.
@@ -88,7 +90,7 @@ class TrayMenu final : public QObject {
     std::map<int, QAction*> menu_items_;  // item id -> action
     NetworkLightsControl* network_lights_ = nullptr;
     std::function<std::string(std::string_view)> network_texts_;
-    QPointer<QWidget> network_dialog_;
+    QPointer<NetworkDialog> network_dialog_;
     bool tray_seen_ = false;  // the notification area was there at the last look
 };
 

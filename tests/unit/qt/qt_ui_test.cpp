@@ -1539,6 +1539,63 @@ TEST_F(QtUiTest, NetworkDialogFindsLightsAndAddsTheChosenOnes) {
 }
 
 // The statuses that tell why nothing arrives and what the device said, as the dialog shows them.
+// The tray's Exit with changes not saved in the network dialog asks as its Close does: Go back
+// keeps the program and the changes, Discard exits.
+TEST_F(QtUiTest, ExitWithUnsavedNetworkChangesAsks) {
+    ScriptedNetworkLights lights;
+    NetworkOutputConfig art;
+    art.protocol = NetProtocol::ArtNet;
+    art.protocol_text = "Art-Net";
+    art.host = "192.0.2.9";
+    art.port = 6454;
+    lights.reports = {{art, NetState::Sending, ConfigProblem::None}};
+    ui_->SetNetworkLights(&lights,
+                          [](std::string_view key) { return std::string(BuiltinText(key)); });
+    QAction* exit_item = nullptr;
+    for (QAction* a : ui_->Menu()->actions()) {
+        if (a->data().toInt() == ids::kMenuNetworkLights) {
+            a->trigger();
+        }
+        if (a->data().toInt() == ids::kMenuExit) {
+            exit_item = a;
+        }
+    }
+    ASSERT_NE(exit_item, nullptr);
+    auto* dialog = static_cast<NetworkDialog*>(ui_->NetworkDialogWidget());
+    ASSERT_NE(dialog, nullptr);
+    exit_item->trigger();
+    EXPECT_EQ(events_.Count(Event::Menu, ids::kMenuExit), 1) << "nothing changed: no question";
+
+    dialog->Table()->item(0, 3)->setText(QStringLiteral("7"));  // Universe
+    ASSERT_TRUE(ui_->NetworkEditsUnsaved());
+    const auto answer = [](const char* button, int* asked) {
+        QTimer::singleShot(50, [button, asked] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (box != nullptr && box->isVisible() &&
+                    box->objectName() == QStringLiteral("network-unsaved")) {
+                    ++*asked;
+                    box->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+                }
+            }
+        });
+    };
+    int asked = 0;
+    answer("network-unsaved-back", &asked);
+    exit_item->trigger();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(events_.Count(Event::Menu, ids::kMenuExit), 1) << "Go back: no exit";
+    EXPECT_TRUE(ui_->NetworkEditsUnsaved()) << "and the change is kept";
+
+    answer("network-unsaved-discard", &asked);
+    exit_item->trigger();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(events_.Count(Event::Menu, ids::kMenuExit), 2);
+    EXPECT_TRUE(lights.saved.empty()) << "Discard saves nothing";
+    EXPECT_FALSE(ui_->NetworkEditsUnsaved());
+    dialog->close();
+}
+
 TEST_F(QtUiTest, NetworkDialogShowsWhatTheHostAndTheDeviceSaid) {
     NetworkOutputConfig ddp;
     ddp.protocol = NetProtocol::Ddp;
