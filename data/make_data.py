@@ -174,6 +174,8 @@ RUSSIAN = [
     ('ac430', "в ленте светодиодов: %1; этот выход просит %2"),
     ('ac431', "Выход %1 в таком виде работать не будет: %2. Всё равно сохранить? Он останется неактивным, пока его не исправят."),
     ('ac432', "Всё равно сохранить"),
+    ('ac433', "Протокол: sACN (E1.31) или Art-Net к узлу DMX, DDP к ленте WLED, OLA к olad на этом компьютере, «Звук для WLED» (Sound sync) — звук для собственных светомузыкальных эффектов WLED"),
+    ('ac434', "Зажигает каналы по очереди, по полсекунды каждый, на выходах в том виде, как они показаны (сохранены или нет); повторное нажатие останавливает"),
 ]
 
 # Captions must fit their controls: mode entries 80 px, toggles 57 px, route entries 50 px.
@@ -328,6 +330,8 @@ ENGLISH = [
     ('ac430', "the strip has %1 LEDs; this output asks for %2"),
     ('ac431', "Output %1 cannot run as it is: %2. Save anyway? It stays inactive until it is put right."),
     ('ac432', "Save anyway"),
+    ('ac433', "Protocol: sACN (E1.31) or Art-Net to a DMX node, DDP to a WLED strip, OLA to the olad on this computer, Sound sync to WLEDs' own sound-reactive effects"),
+    ('ac434', "Lights each channel in turn for half a second on the outputs as shown, saved or not; press again to stop"),
 ]
 
 

@@ -99,8 +99,9 @@ void LoadLanguage(PrefFile& file, const std::string& file_name, ControlBoard& bo
     }
     // What sACN priority does.
     Read(file, table, "ac330");
-    // A strip shorter than its output, and Save with a row that cannot run.
-    for (int n = 430; n <= 432; ++n) {
+    // A strip shorter than its output, Save with a row that cannot run, the Protocol and Test
+    // tooltips.
+    for (int n = 430; n <= 434; ++n) {
         Read(file, table, "ac" + std::to_string(n));
     }
 

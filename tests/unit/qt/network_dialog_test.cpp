@@ -510,6 +510,26 @@ TEST(NetworkDialogTest, EveryProblemIsShownAndSavingOneAsks) {
     EXPECT_EQ(lights.saved[0][0].port, 70000);
 }
 
+// The Protocol header's tooltip names every protocol of the table, in both languages, and Test
+// says what it does.
+TEST(NetworkDialogTest, ProtocolTipNamesEveryProtocolAndTestHasOne) {
+    ScriptedLights lights;
+    lights.reports = {{Entry(NetProtocol::ArtNet), NetState::Sending, ConfigProblem::None}};
+    for (const Language& language : {Russian(), English()}) {
+        NetworkDialog dialog(lights, language.texts);
+        const QString tip = dialog.Table()->horizontalHeaderItem(0)->toolTip();
+        for (const NetProtocolSpec* spec : NetProtocols()) {
+            EXPECT_TRUE(tip.contains(
+                QString::fromLatin1(spec->protocol.Name().data(),
+                                    static_cast<qsizetype>(spec->protocol.Name().size()))))
+                << language.name << ": " << spec->protocol.Name();
+        }
+        EXPECT_FALSE(
+            dialog.findChild<QPushButton*>(QStringLiteral("network-test"))->toolTip().isEmpty())
+            << language.name;
+    }
+}
+
 // The dialog words a status as the log does, in the language's texts: in English the same line
 // for every state and answer (but "connecting…"), a device's "%1" left as it is.
 TEST(NetworkDialogTest, StatusesAreWordedAsInTheLog) {
