@@ -578,6 +578,27 @@ TEST(RealNetwork, AutoPixelsLightTheWholeStrip) {
     outputs.AllOff();
 }
 
+// An address added without a broadcast address ("ip addr add .../24" without "brd") polls the
+// subnet's broadcast from its prefix, not the machine's own address.
+TEST(RealNetwork, AnInterfaceWithoutBrdBroadcastsToItsSubnet) {
+    REQUIRE_PRIVATE_NETWORK();
+    ASSERT_EQ(
+        test::RunCommand({"ip", "link", "add", "orbb0", "type", "veth", "peer", "name", "orbb1"}),
+        0);
+    ASSERT_EQ(test::RunCommand({"ip", "addr", "add", "198.51.100.7/24", "dev", "orbb0"}), 0);
+    ASSERT_EQ(test::RunCommand({"ip", "addr", "add", "203.0.113.9/32", "dev", "orbb0"}), 0);
+    ASSERT_EQ(test::RunCommand({"ip", "link", "set", "orbb0", "up"}), 0);
+    ASSERT_EQ(test::RunCommand({"ip", "link", "set", "orbb1", "up"}), 0);
+    PosixNetwork network;
+    const auto interfaces = network.BroadcastInterfaces();
+    (void)test::RunCommand({"ip", "link", "del", "orbb0"});
+    std::vector<BroadcastInterface> dummy;
+    std::copy_if(interfaces.begin(), interfaces.end(), std::back_inserter(dummy),
+                 [](const BroadcastInterface& i) { return i.name == "orbb0"; });
+    EXPECT_EQ(dummy, (std::vector<BroadcastInterface>{{"orbb0", "198.51.100.7", "198.51.100.255"}}))
+        << "the /32 has no subnet";
+}
+
 // Only PollBroadcast reaches a broadcast address, and the reply port is bound only while a poll
 // waits: before and after it a program of the test binds it alone.
 TEST(RealNetwork, OnlyTheBroadcastPollBroadcastsAndTheReplyPortIsHeldOnlyWhileWaiting) {
