@@ -176,6 +176,7 @@ RUSSIAN = [
     ('ac432', "Всё равно сохранить"),
     ('ac433', "Протокол: sACN (E1.31) или Art-Net к узлу DMX, DDP к ленте WLED, OLA к olad на этом компьютере, «Звук для WLED» (Sound sync) — звук для собственных светомузыкальных эффектов WLED"),
     ('ac434', "Зажигает каналы по очереди, по полсекунды каждый, на выходах в том виде, как они показаны (сохранены или нет); повторное нажатие останавливает"),
+    ('ac435', "выберите Interface — сеть, в которой светильники"),
 ]
 
 # Captions must fit their controls: mode entries 80 px, toggles 57 px, route entries 50 px.
@@ -332,6 +333,7 @@ ENGLISH = [
     ('ac432', "Save anyway"),
     ('ac433', "Protocol: sACN (E1.31) or Art-Net to a DMX node, DDP to a WLED strip, OLA to the olad on this computer, Sound sync to WLEDs' own sound-reactive effects"),
     ('ac434', "Lights each channel in turn for half a second on the outputs as shown, saved or not; press again to stop"),
+    ('ac435', "choose the Interface the lights are on"),
 ]
 
 

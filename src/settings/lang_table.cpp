@@ -100,8 +100,8 @@ void LoadLanguage(PrefFile& file, const std::string& file_name, ControlBoard& bo
     // What sACN priority does.
     Read(file, table, "ac330");
     // A strip shorter than its output, Save with a row that cannot run, the Protocol and Test
-    // tooltips.
-    for (int n = 430; n <= 434; ++n) {
+    // tooltips, the interface that multicast without a route needs.
+    for (int n = 430; n <= 435; ++n) {
         Read(file, table, "ac" + std::to_string(n));
     }
 

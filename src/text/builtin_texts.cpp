@@ -16,7 +16,7 @@ struct KeyText {
     std::string_view text;
 };
 
-constexpr std::array<KeyText, 150> kTexts = {{
+constexpr std::array<KeyText, 151> kTexts = {{
     {"ac", "\xD0\xE0\xE7\xE2\xE5\xF0\xED\xF3\xF2\xFC"},  // Развернуть
     {"ac1", "\xD1\xE2\xE5\xF0\xED\xF3\xF2\xFC"},         // Свернуть
     {"ac2", "\xD1\xEF\xF0\xE0\xE2\xEA\xE0"},             // Справка
@@ -387,6 +387,10 @@ constexpr std::array<KeyText, 150> kTexts = {{
      "\xE2\xF1\xFE \xE2\xF1\xE5\xEB\xE5\xED\xED\xF3\xFE (\xE2\xFB\xF8\xE5 "
      "\xEF\xF3\xEB\xFC\xF2\xE0 \xF1\xEE 100 \x97 \xE2\xF1\xE5 \xE5\xB8 "
      "\xEA\xE0\xED\xE0\xEB\xFB, \xED\xE5 \xF2\xEE\xEB\xFC\xEA\xEE 18)"},
+    // выберите Interface — сеть, в которой светильники
+    {"ac435",
+     "\xE2\xFB\xE1\xE5\xF0\xE8\xF2\xE5 Interface \x97 \xF1\xE5\xF2\xFC, \xE2 "
+     "\xEA\xEE\xF2\xEE\xF0\xEE\xE9 \xF1\xE2\xE5\xF2\xE8\xEB\xFC\xED\xE8\xEA\xE8"},
     // Протокол: sACN (E1.31) или Art-Net к узлу DMX, DDP к ленте WLED, OLA к olad на этом
     // компьютере, «Звук для WLED» (Sound sync) — звук для собственных светомузыкальных эффектов
     // WLED

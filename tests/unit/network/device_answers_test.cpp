@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "model/net_protocol.h"
 #include "model/network_output.h"
 #include "network/artpoll_packet.h"
 #include "network/status_line.h"
@@ -131,6 +132,12 @@ TEST(StatusLine, SaysWhatTheHostAndTheDeviceSaid) {
     big.pixels = 1000;
     NetworkOutputConfig art;
     art.protocol = NetProtocol::ArtNet;
+    art.host = "192.0.2.9";
+    NetworkOutputConfig sync = DefaultConfig(*FindProtocol(NetProtocol::SoundSync));
+    NetworkOutputConfig group = DefaultConfig(*FindProtocol(NetProtocol::Sacn));
+    group.host = "239.255.0.1";
+    NetworkOutputConfig chosen = sync;  // an interface given: the hint would not help
+    SetKeyText(chosen, kInterfaceKey, "orbx1");
     const DeviceInfo kitchen{DeviceInfo::Answer::Answered, true, "Kitchen", "0.14.4", 60};
     DeviceInfo exact = kitchen;
     exact.leds = 54;
@@ -159,6 +166,12 @@ TEST(StatusLine, SaysWhatTheHostAndTheDeviceSaid) {
         {{ddp, NetState::NothingListens, ConfigProblem::None, kitchen},
          "nothing listens on port 4048"},
         {{ddp, NetState::HostDown, ConfigProblem::None, none}, "host does not answer"},
+        {{sync, NetState::NoRoute, ConfigProblem::None, unasked},
+         "no route to host: choose the Interface the lights are on"},
+        {{group, NetState::NoRoute, ConfigProblem::None, unasked},
+         "no route to host: choose the Interface the lights are on"},
+        {{chosen, NetState::NoRoute, ConfigProblem::None, unasked}, "no route to host"},
+        {{art, NetState::NoRoute, ConfigProblem::None, unasked}, "no route to host"},
         {{art, NetState::Broadcast, ConfigProblem::None, unasked},
          "a broadcast address: enter the node's own address"},
         {{ddp,
