@@ -190,6 +190,12 @@ RUSSIAN = [
     ("ac423", "звуковой выход"),
     ("ac424", "Свет задержан на %1 мс"),
     ("ac425", "Раз в секунду звучит щелчок, и все лампы вспыхивают белым, когда его должно быть слышно. Двигайте поправку, пока они не совпадут, затем сохраните. Проверка сама кончается через 30 с."),
+    ("ac430", "в ленте светодиодов: %1; этот выход просит %2"),
+    ("ac431", "Выход %1 в таком виде работать не будет: %2. Всё равно сохранить? Он останется неактивным, пока его не исправят."),
+    ("ac432", "Всё равно сохранить"),
+    ("ac433", "Протокол: sACN (E1.31) или Art-Net к узлу DMX, DDP к ленте WLED, OLA к olad на этом компьютере, «Звук для WLED» (Sound sync) — звук для собственных светомузыкальных эффектов WLED"),
+    ("ac434", "Зажигает каналы по очереди, по полсекунды каждый, на выходах в том виде, как они показаны (сохранены или нет); повторное нажатие останавливает"),
+    ("ac435", "выберите Interface — сеть, в которой светильники"),
 ]
 
 # Captions must fit their controls: mode entries 80 px, toggles 57 px, route entries 50 px.
@@ -360,6 +366,12 @@ ENGLISH = [
     ("ac423", "the sound output"),
     ("ac424", "Lights held back %1 ms"),
     ("ac425", "A click plays once a second and every light flashes white when you should hear it. Move the trim until they meet, then save. The check stops by itself after 30 s."),
+    ("ac430", "the strip has %1 LEDs; this output asks for %2"),
+    ("ac431", "Output %1 cannot run as it is: %2. Save anyway? It stays inactive until it is put right."),
+    ("ac432", "Save anyway"),
+    ("ac433", "Protocol: sACN (E1.31) or Art-Net to a DMX node, DDP to a WLED strip, OLA to the olad on this computer, Sound sync to WLEDs' own sound-reactive effects"),
+    ("ac434", "Lights each channel in turn for half a second on the outputs as shown, saved or not; press again to stop"),
+    ("ac435", "choose the Interface the lights are on"),
 ]
 
 

@@ -117,7 +117,8 @@ std::string UsageText(const std::string& program) {
            "\n"
            "Besides the USB controller, the parallel port and the keyboard lamps, the channels\n"
            "drive network lights: WLED strips (DDP), Art-Net and sACN nodes and OLA universes,\n"
-           "listed in network.dat and set up in the tray menu's Network lights dialog.\n"
+           "and send the sound to WLEDs' own sound-reactive effects (Sound sync); all listed\n"
+           "in network.dat and set up in the tray menu's Network lights dialog.\n"
            "\n"
            "Exit codes: 0 done, 1 no sound server for --list-sources, 2 a wrong command line or\n"
            "a sound file that cannot be read.\n";

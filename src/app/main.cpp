@@ -246,6 +246,9 @@ int main(int argc, char** argv) {
             while (read(signal_fd, &info, sizeof info) == sizeof info) {
             }
             if (!engine.LoopEnded()) {
+                if (ui.NetworkEditsUnsaved()) {
+                    log.Warn("network lights: changes not saved in the dialog, discarded at exit");
+                }
                 // During start-up the exit waits for it, and the start-up may wait on a box.
                 ui.CloseBoxesForExit();
                 engine.OnMenuItem(ids::kMenuExit);

@@ -12,7 +12,11 @@ constexpr NetKeyUse kKeys[] = {
     {.key = &kUniverseKey, .number = 1, .applies = false},
     {.key = &kStartKey, .number = 0, .min = 0, .max = kMaxDdpStartPixel},
     {.key = &kLayoutKey, .applies = false},
-    {.key = &kPixelsKey, .number = 1, .min = 1, .max = kMaxPixelsPerChannel},
+    {.key = &kPixelsKey,
+     .number = 1,
+     .min = 1,
+     .max = kMaxPixelsPerChannel,
+     .new_takes_word = true},
     {.key = &kEnabledKey, .number = 1},
 };
 
@@ -26,6 +30,9 @@ ConfigProblem Check(const NetworkOutputConfig& c, const NetProtocolSpec& spec) {
 }
 
 int64_t Leds(const NetworkOutputConfig& c) {
+    if (c.pixels == kAutoPixels) {
+        return kMaxAutoLeds;
+    }
     return int64_t{kChannelCount} * c.pixels;
 }
 

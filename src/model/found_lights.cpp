@@ -14,14 +14,25 @@ bool IsStrip(const FoundLight& light) {
 
 NetworkOutputConfig ConfigFor(const FoundLight& light) {
     const NetProtocolSpec* spec = FindProtocol(light.protocol);
-    NetworkOutputConfig c = spec != nullptr ? DefaultConfig(*spec) : NetworkOutputConfig{};
+    NetworkOutputConfig c = spec != nullptr ? NewConfig(*spec) : NetworkOutputConfig{};
     c.host = light.address;
     if (IsStrip(light)) {
-        c.pixels = std::clamp((light.leds - c.start) / kChannelCount, 1, kMaxPixelsPerChannel);
+        c.pixels = kAutoPixels;  // the whole strip, as long as it says it is
     } else {
         c.universe = light.universe;
     }
     return c;
+}
+
+std::string LedsPerChannelText(const FoundLight& light) {
+    const NetworkOutputConfig c = ConfigFor(light);
+    if (!AutoPixels(c)) {
+        return std::to_string(c.pixels);
+    }
+    const int shared = AutoLeds(c, light.leds);
+    const int fewest = shared / kChannelCount;
+    return shared % kChannelCount == 0 ? std::to_string(fewest)
+                                       : std::to_string(fewest) + "-" + std::to_string(fewest + 1);
 }
 
 int LedsLeftDark(const FoundLight& light) {
@@ -29,6 +40,9 @@ int LedsLeftDark(const FoundLight& light) {
         return 0;
     }
     const NetworkOutputConfig c = ConfigFor(light);
+    if (AutoPixels(c)) {
+        return std::max(0, light.leds - c.start - AutoLeds(c, light.leds));
+    }
     return std::max(0, light.leds - c.start - LitLeds(c));
 }
 

@@ -50,10 +50,12 @@ class FindJob {
 
 // A light its protocol drives as a strip of LEDs (its descriptor has an LED count).
 bool IsStrip(const FoundLight& light);
-// The filled-in entry: a strip's (DDP) with its address and Pixels = LEDs / 18 (at least 1), or
+// The filled-in entry: a strip's (DDP) with its address and Pixels = auto, or
 // a node's (Art-Net) with its address and its port-address as Universe.
 NetworkOutputConfig ConfigFor(const FoundLight& light);
 // LEDs past 18 x Pixels that stay dark with ConfigFor's entry.
 int LedsLeftDark(const FoundLight& light);
+// LEDs a channel of ConfigFor's entry gets: "3", or "3-4" where they differ by one.
+std::string LedsPerChannelText(const FoundLight& light);
 
 }  // namespace orbilux

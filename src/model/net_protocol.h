@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/network_output.h"
 
@@ -43,6 +44,9 @@ struct NetKey {
     bool NetworkOutputConfig::*flag = nullptr;
     // The dialog puts the protocol's default in when the row's protocol changes.
     bool follows_protocol = false;
+    // A Number that also takes this word (any case), held as `word_number` (Pixels: "auto").
+    std::string_view word{};
+    int word_number = 0;
 };
 
 // The keys the built-in protocols share.
@@ -70,6 +74,9 @@ struct NetKeyUse {
     // Kept only when set: absent from an entry's `more` (and from network.dat) while at its
     // default, so that files without the key are written as they were read.
     bool only_when_set = false;
+    // A new entry of the protocol (the dialog's, Find's) takes the key's word, although an
+    // entry read without the key has `number` (DDP: Pixels = auto, old files 1 a channel).
+    bool new_takes_word = false;
 };
 
 // A field of the dialog that is no key of network.dat, by the language keys of its label and
@@ -118,6 +125,10 @@ bool KeyWritten(const NetworkOutputConfig& config, const NetKeyUse& use);
 // The protocol's default of every key it has (none of the keys kept only when set), and the
 // protocol itself.
 NetworkOutputConfig DefaultConfig(const NetProtocolSpec& spec);
+// DefaultConfig with the words a new entry takes (new_takes_word).
+NetworkOutputConfig NewConfig(const NetProtocolSpec& spec);
+// `text` as a value of the Number `key`: its word, else the decimal number (0 when neither).
+int NumberFromWord(const NetKey& key, std::string_view text);
 
 // `key` of the entry against how `spec` uses it: range, required text, known layout.
 ConfigProblem CheckKey(const NetworkOutputConfig& config, const NetProtocolSpec& spec,
@@ -129,5 +140,9 @@ ConfigProblem CheckChannelsFit(const NetworkOutputConfig& config);
 // The check of the DMX slot protocols: Port, Layout, Universe, Host, Start in that order, then
 // CheckChannelsFit.
 ConfigProblem CheckSlotOutput(const NetworkOutputConfig& config, const NetProtocolSpec& spec);
+// Every reason the entry alone cannot run, each once: CheckConfig's first, then each key of its
+// protocol that is wrong, then what the check finds once those keys are right (the 18 channels
+// not fitting after Start). Empty when it can run.
+std::vector<ConfigProblem> ConfigProblems(const NetworkOutputConfig& config);
 
 }  // namespace orbilux

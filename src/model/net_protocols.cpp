@@ -119,7 +119,9 @@ std::string KeyText(const NetworkOutputConfig& c, const NetKey& key) {
         return c.*key.text;
     }
     if (key.number != nullptr || key.flag != nullptr) {
-        return std::to_string(KeyNumber(c, key));
+        const int n = KeyNumber(c, key);
+        return !key.word.empty() && n == key.word_number ? std::string(key.word)
+                                                         : std::to_string(n);
     }
     const auto it = c.more.find(key.name);
     if (it != c.more.end()) {
@@ -191,6 +193,25 @@ void SetKeyNumber(NetworkOutputConfig& c, const NetKey& key, int number) {
     }
 }
 
+int NumberFromWord(const NetKey& key, std::string_view text) {
+    if (!key.word.empty() && SameLetters(text, key.word)) {
+        return key.word_number;
+    }
+    int n = 0;
+    (void)std::from_chars(text.data(), text.data() + text.size(), n);
+    return n;
+}
+
+NetworkOutputConfig NewConfig(const NetProtocolSpec& spec) {
+    NetworkOutputConfig c = DefaultConfig(spec);
+    for (const NetKeyUse& use : spec.keys) {
+        if (use.new_takes_word) {
+            SetKeyNumber(c, *use.key, use.key->word_number);
+        }
+    }
+    return c;
+}
+
 NetworkOutputConfig DefaultConfig(const NetProtocolSpec& spec) {
     NetworkOutputConfig c;
     c.protocol = spec.protocol;
@@ -219,6 +240,9 @@ ConfigProblem CheckKey(const NetworkOutputConfig& c, const NetProtocolSpec& spec
             return use->required && KeyText(c, key).empty() ? key.missing : ConfigProblem::None;
         case KeyKind::Number: {
             const int n = KeyNumber(c, key);
+            if (!key.word.empty() && n == key.word_number) {
+                return ConfigProblem::None;
+            }
             return n < use->min || n > use->max ? key.out_of_range : ConfigProblem::None;
         }
         case KeyKind::Layout:
@@ -256,6 +280,33 @@ ConfigProblem CheckSlotOutput(const NetworkOutputConfig& c, const NetProtocolSpe
 ConfigProblem CheckConfig(const NetworkOutputConfig& c) {
     const NetProtocolSpec& spec = SpecOf(c.protocol);
     return spec.check != nullptr ? spec.check(c, spec) : CheckKeys(c, spec);
+}
+
+std::vector<ConfigProblem> ConfigProblems(const NetworkOutputConfig& c) {
+    std::vector<ConfigProblem> out;
+    const auto add = [&out](ConfigProblem p) {
+        if (p != ConfigProblem::None && std::find(out.begin(), out.end(), p) == out.end()) {
+            out.push_back(p);
+        }
+    };
+    add(CheckConfig(c));
+    const NetProtocolSpec& spec = SpecOf(c.protocol);
+    // The entry with each wrong key put right, so that the check can name what is wrong besides.
+    NetworkOutputConfig mended = c;
+    for (const NetKeyUse& use : spec.keys) {
+        const ConfigProblem p = CheckKey(c, spec, *use.key);
+        if (p == ConfigProblem::None) {
+            continue;
+        }
+        add(p);
+        if (use.key->kind == KeyKind::Text) {
+            SetKeyText(mended, *use.key, use.text.empty() ? std::string_view("-") : use.text);
+        } else {
+            SetKeyNumber(mended, *use.key, use.number);
+        }
+    }
+    add(CheckConfig(mended));
+    return out;
 }
 
 std::vector<ConfigProblem> CheckConfigs(const std::vector<NetworkOutputConfig>& configs) {
@@ -297,6 +348,20 @@ bool SlotProtocol(const NetProtocolSpec& spec) {
     return true;
 }
 
+// A protocol that drives a strip: its LEDs from Start, one packet stream per output.
+bool StripProtocol(const NetProtocolSpec& spec) {
+    return spec.leds != nullptr;
+}
+
+bool SameStrip(const NetworkOutputConfig& a, const NetworkOutputConfig& b) {
+    return a.protocol == b.protocol && a.host == b.host && a.port == b.port;
+}
+
+bool LedsOverlap(const NetworkOutputConfig& a, const NetworkOutputConfig& b) {
+    const NetProtocolSpec& spec = SpecOf(a.protocol);
+    return int64_t{a.start} < b.start + spec.leds(b) && int64_t{b.start} < a.start + spec.leds(a);
+}
+
 bool SameStream(const NetworkOutputConfig& a, const NetworkOutputConfig& b) {
     return a.protocol == b.protocol && a.host == b.host && a.port == b.port &&
            a.universe == b.universe;
@@ -319,15 +384,20 @@ SharedUniverses SharedUniverseChecks(const std::vector<NetworkOutputConfig>& con
     r.stream.resize(n);
     r.overlaps.assign(n, 0);
     std::vector<bool> grouped(n, false);
+    std::vector<bool> strip(n, false);  // two strip outputs to one device may not share an LED
     for (size_t i = 0; i < n; ++i) {
         r.stream[i] = i;
-        grouped[i] = problems[i] == ConfigProblem::None && configs[i].enabled &&
-                     SlotProtocol(SpecOf(configs[i].protocol));
+        const bool runs = problems[i] == ConfigProblem::None && configs[i].enabled;
+        grouped[i] = runs && SlotProtocol(SpecOf(configs[i].protocol));
+        strip[i] = runs && StripProtocol(SpecOf(configs[i].protocol));
     }
     for (size_t i = 0; i < n; ++i) {
-        for (size_t j = i + 1; j < n && grouped[i]; ++j) {
-            if (grouped[j] && SameStream(configs[i], configs[j]) &&
-                SlotsOverlap(configs[i], configs[j])) {
+        for (size_t j = i + 1; j < n && (grouped[i] || strip[i]); ++j) {
+            const bool overlap = (grouped[i] && grouped[j] && SameStream(configs[i], configs[j]) &&
+                                  SlotsOverlap(configs[i], configs[j])) ||
+                                 (strip[i] && strip[j] && SameStrip(configs[i], configs[j]) &&
+                                  LedsOverlap(configs[i], configs[j]));
+            if (overlap) {
                 if (r.overlaps[i] == 0) {
                     r.overlaps[i] = static_cast<int>(j + 1);
                 }

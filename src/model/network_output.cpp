@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "model/channels.h"
 #include "model/net_protocol.h"
 #include "model/network_status_words.h"
 
@@ -20,9 +21,24 @@ int LitLeds(const NetworkOutputConfig& config) {
     return spec.leds != nullptr ? static_cast<int>(spec.leds(config)) : 0;
 }
 
+bool AutoPixels(const NetworkOutputConfig& config) {
+    return SpecOf(config.protocol).leds != nullptr && config.pixels == kAutoPixels;
+}
+
+int AutoLeds(const NetworkOutputConfig& config, int leds) {
+    if (leds <= 0) {
+        return kChannelCount * kAutoPixelsUnanswered;
+    }
+    return std::clamp(leds - config.start, 0, kMaxAutoLeds);
+}
+
 bool LedCountDiffers(const NetworkOutputConfig& config, const DeviceInfo& device) {
-    return device.answer == DeviceInfo::Answer::Answered && device.wled && device.leds > 0 &&
-           device.leds != config.start + LitLeds(config);
+    return !AutoPixels(config) && device.answer == DeviceInfo::Answer::Answered && device.wled &&
+           device.leds > 0 && device.leds != config.start + LitLeds(config);
+}
+
+bool StripTooShort(const NetworkOutputConfig& config, const DeviceInfo& device) {
+    return LedCountDiffers(config, device) && device.leds < config.start + LitLeds(config);
 }
 
 int LitOnStrip(const NetworkOutputConfig& config, const DeviceInfo& device) {

@@ -61,6 +61,12 @@ constexpr int SlotWidth(SlotLayout layout) {
     return layout == SlotLayout::Rgb ? kRgbSlots : 1;
 }
 inline constexpr int kMaxPixelsPerChannel = 10000;
+// Pixels = auto: the 18 channels share the strip's whole length from Start as the device reports
+// it, 3 a channel until it has answered; at most kMaxAutoLeds of it, which is what the entry
+// counts towards kMaxNetworkLeds and what it may overlap.
+inline constexpr int kAutoPixels = -1;
+inline constexpr int kAutoPixelsUnanswered = 3;
+inline constexpr int kMaxAutoLeds = 18000;
 inline constexpr int kMaxDdpStartPixel = 1000000;
 inline constexpr int kOlaDefaultPort = 9010;
 
@@ -207,10 +213,22 @@ struct NetworkOutputReport {
 // English, for the log.
 std::string_view StateText(NetState state);
 
+// A strip entry whose channels share the strip's length (Pixels = auto).
+bool AutoPixels(const NetworkOutputConfig& config);
+// Pixels = auto: the LEDs from Start that the 18 channels share, by the strip's length `leds`
+// (0: not known, 3 a channel); at most kMaxAutoLeds.
+int AutoLeds(const NetworkOutputConfig& config, int leds);
+// Of `shared` LEDs (AutoLeds), channel `index`'s first, from 0 (index 18: the end). Channels
+// differ by one LED at most, and the longer ones are spread evenly.
+inline int64_t AutoChannelStart(int64_t shared, int index) {
+    return shared * index / 18;
+}
 // LEDs the entry lights (DDP: 18 x Pixels), or 0 for a slot protocol.
 int LitLeds(const NetworkOutputConfig& config);
 // A WLED that answered with another LED count than the entry covers (Start + 18 x Pixels).
 bool LedCountDiffers(const NetworkOutputConfig& config, const DeviceInfo& device);
+// A WLED with fewer LEDs than the entry covers: what lies past its end is not sent.
+bool StripTooShort(const NetworkOutputConfig& config, const DeviceInfo& device);
 // LEDs of that strip the entry lights: those from Start that the strip has.
 int LitOnStrip(const NetworkOutputConfig& config, const DeviceInfo& device);
 

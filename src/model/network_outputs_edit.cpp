@@ -37,7 +37,8 @@ int NumberOf(const std::string& value) {
 }
 
 std::string ValueOf(const NetworkOutputConfig& c, const NetKey& key) {
-    return key.kind == KeyKind::Text ? KeyText(c, key) : std::to_string(KeyNumber(c, key));
+    return key.kind == KeyKind::Text || !key.word.empty() ? KeyText(c, key)
+                                                          : std::to_string(KeyNumber(c, key));
 }
 
 }  // namespace
@@ -45,6 +46,20 @@ std::string ValueOf(const NetworkOutputConfig& c, const NetKey& key) {
 std::vector<int> LitChannels(const NetworkOutputConfig& config, int strip_leds) {
     std::vector<int> cells;
     const NetProtocolSpec& spec = SpecOf(config.protocol);
+    if (spec.leds != nullptr && AutoPixels(config)) {
+        const int64_t start = std::max(config.start, 0);
+        const int shared = AutoLeds(config, strip_leds);
+        cells.assign(static_cast<size_t>(strip_leds > 0 ? strip_leds : start + shared), 0);
+        for (int ch = 0; ch < kChannelCount; ++ch) {
+            for (int64_t i = start + AutoChannelStart(shared, ch);
+                 i < start + AutoChannelStart(shared, ch + 1) &&
+                 i < static_cast<int64_t>(cells.size());
+                 ++i) {
+                cells[static_cast<size_t>(i)] = ch + 1;
+            }
+        }
+        return cells;
+    }
     if (spec.leds != nullptr) {
         const int64_t start = std::max(config.start, 0);
         const int64_t pixels = std::clamp(config.pixels, 1, kMaxPixelsPerChannel);
@@ -131,7 +146,7 @@ NetworkOutputConfig NetworkOutputsEdit::Entry(size_t r) const {
         if (key.kind == KeyKind::Text) {
             SetKeyText(c, key, Trimmed(row.values[k]));
         } else {
-            SetKeyNumber(c, key, NumberOf(row.values[k]));
+            SetKeyNumber(c, key, NumberFromWord(key, row.values[k]));
         }
     }
     return c;
@@ -176,12 +191,16 @@ void NetworkOutputsEdit::ChooseProtocol(size_t r, size_t choice) {
         return;
     }
     const NetProtocolSpec& spec = *specs[choice];
+    const NetProtocolSpec& old = SpecOf(ProtocolFromText(row.protocol_text));
     row.protocol_text = std::string(spec.protocol.Name());
     const auto& keys = Keys();
     for (size_t k = 0; k < keys.size(); ++k) {
         const NetKeyUse* use = FindKey(spec, *keys[k]);
         // A key the old protocol lacked starts from the new one's default.
-        if (use != nullptr && (keys[k]->follows_protocol || row.values[k].empty())) {
+        const NetKeyUse* had = FindKey(old, *keys[k]);
+        if (use != nullptr && use->new_takes_word && (had == nullptr || !had->applies)) {
+            row.values[k] = std::string(keys[k]->word);  // as a new entry of the protocol
+        } else if (use != nullptr && (keys[k]->follows_protocol || row.values[k].empty())) {
             row.values[k] = keys[k]->kind == KeyKind::Number ? std::to_string(use->number)
                                                              : std::string(use->text);
         }
@@ -205,6 +224,12 @@ bool NetworkOutputsEdit::SetValue(size_t row, const NetKey& key, std::string_vie
     }
     text = Trimmed(text);
     std::string value(text);
+    int number = 0;
+    if (!key.word.empty() && !ParseInt(text, number) &&
+        NumberFromWord(key, text) == key.word_number) {
+        rows_[row].values[k] = std::string(key.word);
+        return true;
+    }
     if (key.kind != KeyKind::Text) {
         int n = 0;
         if (!ParseInt(text, n)) {
@@ -219,7 +244,8 @@ bool NetworkOutputsEdit::SetValue(size_t row, const NetKey& key, std::string_vie
 std::vector<RowStatus> NetworkOutputsEdit::Statuses(
     const std::vector<NetworkOutputReport>& reports) const {
     const std::vector<NetworkOutputConfig> shown = Entries();
-    const std::vector<ConfigProblem> problems = CheckConfigs(shown);
+    const ListCheck check = CheckList(shown);
+    const std::vector<ConfigProblem>& problems = check.problems;
     std::vector<RowStatus> out(shown.size());
     for (size_t i = 0; i < shown.size(); ++i) {
         RowStatus& s = out[i];
@@ -232,11 +258,18 @@ std::vector<RowStatus> NetworkOutputsEdit::Statuses(
         s.as_saved = same;
         s.report = same ? &reports[i] : nullptr;
         s.problem = same ? ConfigProblem::None : problems[i];
+        s.overlaps = check.shared.overlaps[i];
         if (problems[i] != ConfigProblem::None) {
-            for (const NetKeyUse& use : spec.keys) {
-                if (use.applies &&
-                    (use.key->out_of_range == problems[i] || use.key->missing == problems[i])) {
+            s.problems = ConfigProblems(shown[i]);
+            if (std::find(s.problems.begin(), s.problems.end(), problems[i]) == s.problems.end()) {
+                s.problems.insert(s.problems.begin(), problems[i]);
+            }
+        }
+        for (const NetKeyUse& use : spec.keys) {
+            for (const ConfigProblem p : s.problems) {
+                if (use.applies && (use.key->out_of_range == p || use.key->missing == p)) {
                     s.bad.push_back(use.key);
+                    break;
                 }
             }
         }
@@ -258,7 +291,7 @@ void NetworkOutputsEdit::SetStripLength(size_t row, int leds) {
         return;
     }
     rows_[row].strip_leds = leds;
-    if (leds > 0) {
+    if (leds > 0 && !AutoPixels(Entry(row))) {  // auto shares whatever length the strip has
         const int start = NumberOf(Field(row, kStartKey).value);
         const int pixels = std::clamp((leds - start) / kChannelCount, 1, kMaxPixelsPerChannel);
         (void)SetValue(row, kPixelsKey, std::to_string(pixels));
@@ -274,6 +307,11 @@ RowPicture NetworkOutputsEdit::Picture(size_t row) const {
     p.first = c.start;
     p.per_channel = p.strip ? c.pixels : SlotWidth(c.layout);
     p.last = c.start + kChannelCount * p.per_channel - 1;
+    if (p.strip && AutoPixels(c)) {
+        const int shared = AutoLeds(c, rows_[row].strip_leds);
+        p.per_channel = shared / kChannelCount;
+        p.last = c.start + shared - 1;
+    }
     return p;
 }
 

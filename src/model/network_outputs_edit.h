@@ -37,7 +37,11 @@ struct RowStatus {
     bool as_saved = false;              // the row equals the report's entry
     const NetworkOutputReport* report;  // as_saved: the program's report of it; else null
     ConfigProblem problem{};            // not as_saved: why the row as shown cannot run
-    std::vector<const NetKey*> bad;     // the fields `problem` is about
+    // Every reason the row as shown cannot run, as saved or not: the list's (an overlap, a
+    // bound on the whole list) first, then the row's own (ConfigProblems).
+    std::vector<ConfigProblem> problems;
+    int overlaps = 0;                // OverlapsOutput: the other row, 1-based
+    std::vector<const NetKey*> bad;  // the fields `problems` are about
     RowMark mark = RowMark::Inactive;
 };
 

@@ -1,13 +1,36 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/network_status_words.h"
 
+#include <charconv>
+
+#include "model/net_protocol.h"
+
 namespace orbilux {
 namespace {
 
 constexpr Phrase kSendingToWled{"ac141", "sending to %1 (WLED %2, %3 LEDs)"};
 constexpr Phrase kStripDiffers{"ac142", "the strip has %1 LEDs; %2 are lit"};
+// A strip shorter than the output: only its own LEDs are sent.
+constexpr Phrase kStripShort{"ac430", "the strip has %1 LEDs; this output asks for %2"};
+// Multicast with no route: the system has none for the group, so the output needs its interface.
+constexpr Phrase kChooseInterface{"ac435", "choose the Interface the lights are on"};
 constexpr Phrase kSendingToNode{"ac143", "sending to node %1"};
 constexpr Phrase kNoAnswer{"ac144", "sending (no answer from the device)"};
+
+// An empty Host that means a group, or a group as the Host (224.0.0.0 to 239.255.255.255).
+bool SendsToGroup(const NetworkOutputConfig& c) {
+    const NetKeyUse* host = FindKey(SpecOf(c.protocol), kHostKey);
+    if (host == nullptr || FindKey(SpecOf(c.protocol), kInterfaceKey) == nullptr) {
+        return false;
+    }
+    if (c.host.empty()) {
+        return !host->empty_means.empty();
+    }
+    int first = 0;
+    const auto [end, error] = std::from_chars(c.host.data(), c.host.data() + c.host.size(), first);
+    return error == std::errc() && end != c.host.data() + c.host.size() && *end == '.' &&
+           first >= 224 && first <= 239;
+}
 
 StatusArg Number(int n) {
     return {std::to_string(n), false};
@@ -68,6 +91,10 @@ std::vector<StatusPart> StatusParts(const NetworkOutputReport& r) {
     if (r.state == NetState::NothingListens) {
         return {{"", StatePhrase(r.state), {Number(r.config.port)}}};
     }
+    if (r.state == NetState::NoRoute && SendsToGroup(r.config) &&
+        KeyText(r.config, kInterfaceKey).empty()) {
+        return {{"", StatePhrase(r.state), {}}, {": ", kChooseInterface, {}}};
+    }
     if (r.state != NetState::Sending || d.answer == DeviceInfo::Answer::NotAsked) {
         return {{"", StatePhrase(r.state), {}}};
     }
@@ -79,7 +106,10 @@ std::vector<StatusPart> StatusParts(const NetworkOutputReport& r) {
     }
     std::vector<StatusPart> parts{
         {"", kSendingToWled, {Said(d.name), Said(d.version), Number(d.leds)}}};
-    if (LedCountDiffers(r.config, d)) {
+    if (StripTooShort(r.config, d)) {
+        parts.push_back(
+            {"; ", kStripShort, {Number(d.leds), Number(r.config.start + LitLeds(r.config))}});
+    } else if (LedCountDiffers(r.config, d)) {
         parts.push_back({"; ", kStripDiffers, {Number(d.leds), Number(LitOnStrip(r.config, d))}});
     }
     return parts;

@@ -55,6 +55,24 @@ void ComposePixels(const ShownChannels& shown, int pixels, std::vector<uint8_t>&
     }
 }
 
+void ComposeShared(const ShownChannels& shown, int leds, std::vector<uint8_t>& rgb) {
+    rgb.assign(static_cast<size_t>(std::max(leds, 0)) * kRgbSlots, 0);
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        const size_t i = static_cast<size_t>(ch);
+        if (shown.levels[i] == 0) {
+            continue;
+        }
+        const auto c = Rgb(shown.colors[i], shown.levels[i]);
+        for (int64_t led = AutoChannelStart(leds, ch); led < AutoChannelStart(leds, ch + 1);
+             ++led) {
+            uint8_t* p = rgb.data() + static_cast<size_t>(led) * kRgbSlots;
+            p[0] = c[0];
+            p[1] = c[1];
+            p[2] = c[2];
+        }
+    }
+}
+
 LightFrame OnlyChannel(const LightFrame& frame, int lit) {
     LightFrame f = frame;
     f.bank.fill(0);

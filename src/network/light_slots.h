@@ -36,6 +36,8 @@ DmxUniverse ComposeSlots(const ShownChannels& shown, std::span<const SlotPart> p
 
 // `pixels` LEDs a channel, channel 1 first, each in the lit colour scaled by the level.
 void ComposePixels(const ShownChannels& shown, int pixels, std::vector<uint8_t>& rgb);
+// `leds` RGB pixels the 18 channels share (Pixels = auto), channel n from AutoChannelStart.
+void ComposeShared(const ShownChannels& shown, int leds, std::vector<uint8_t>& rgb);
 
 // The frame with only channel `lit` (1..18) lit, or none for 0; colours kept.
 LightFrame OnlyChannel(const LightFrame& frame, int lit);

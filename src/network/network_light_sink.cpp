@@ -155,8 +155,9 @@ void NetworkLightSink::LogStatusLocked(const std::string& detail) {
     if (!detail.empty()) {
         line += " (" + detail + ")";
     }
+    // LEDs left dark past the output's end are no fault; a strip too short for it is.
     if (state_ == NetState::Sending && device_.answer != DeviceInfo::Answer::NoAnswer &&
-        !LedCountDiffers(config_, device_)) {
+        !StripTooShort(config_, device_)) {
         log_.Info(line);
     } else {
         log_.Warn(line);

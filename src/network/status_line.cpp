@@ -30,9 +30,9 @@ std::string ListingLine(const FoundLight& light) {
     } else if (IsStrip(light) && light.leds == 0) {
         line += " (WLED, its JSON API did not answer)";
     } else if (IsStrip(light)) {
-        line += " (WLED " + TerminalSafe(CutOutsideText(light.version)) + ", " +
-                std::to_string(light.leds) + " LEDs: " + std::to_string(ConfigFor(light).pixels) +
-                " a channel, " + std::to_string(LedsLeftDark(light)) + " left dark)";
+        line += " (WLED " + TerminalSafe(CutOutsideText(light.version)) + ", " + std::to_string(light.leds) +
+                " LEDs: " + LedsPerChannelText(light) + " a channel, " +
+                std::to_string(LedsLeftDark(light)) + " left dark)";
     } else {
         line += " (universe " + std::to_string(light.universe) + ")";
     }

@@ -7,10 +7,12 @@
 // constant).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "model/network_output.h"
 #include "network/channel_fader.h"
 #include "seams/network.h"
 
@@ -27,6 +29,9 @@ class UdpEncoder {
     virtual bool EveryCycle() const { return false; }
     // The bytes the channels show (all at level 0: every light off).
     virtual void Payload(const ShownChannels& shown, std::vector<uint8_t>& payload) const = 0;
+    // What the device said of itself, before each Payload (a strip's length: the LEDs worth
+    // sending, and those Pixels = auto shares).
+    virtual void Know(const DeviceInfo& device) { (void)device; }
     // The datagrams of one frame; advances the sequence.
     virtual void Encode(std::span<const uint8_t> payload, Datagrams& out) = 0;
     // At exit, after the dark frame: what ends the stream (none unless the protocol has it).

@@ -89,6 +89,7 @@ void UdpLightSink::ShowChannels(const ShownChannels& shown) {
     if (every_cycle && shown.analysis == nullptr) {
         return;  // a frame between cycles: such a stream sends the engine's cycles only
     }
+    encoder_->Know(Device());
     encoder_->Payload(shown, payload_);
     if (!Due(every_cycle || payload_ != last_payload_, shown.time_ms)) {
         return;
@@ -101,6 +102,7 @@ void UdpLightSink::ShowChannels(const ShownChannels& shown) {
 }
 
 void UdpLightSink::BeginAllOff() {
+    encoder_->Know(Device());
     encoder_->Payload(ShownChannels{}, payload_);
     last_payload_ = payload_;
     encoder_->Encode(payload_, datagrams_);

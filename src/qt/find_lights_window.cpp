@@ -94,7 +94,7 @@ void FindLightsWindow::Poll() {
                        QStringLiteral("; ") +
                        text_("ac153")
                            .arg(light.leds)
-                           .arg(ConfigFor(light).pixels)
+                           .arg(QString::fromStdString(LedsPerChannelText(light)))
                            .arg(LedsLeftDark(light)) +
                        QLatin1Char(')');
         } else if (!IsStrip(light)) {

@@ -73,7 +73,11 @@ void LayoutPicture::paintEvent(QPaintEvent* /*event*/) {
         }
         const QString number = QString::number(ch);
         if (ch > 0 && fm.horizontalAdvance(number) + 2 <= run.width()) {
-            p.setPen(color(ch).lightness() > 128 ? Qt::black : Qt::white);
+            // By how bright the colour looks: yellow and cyan are light, though their HSL
+            // lightness is no more than blue's.
+            const QColor c = color(ch);
+            const int looks = (299 * c.red() + 587 * c.green() + 114 * c.blue()) / 1000;
+            p.setPen(looks > 140 ? Qt::black : Qt::white);
             p.drawText(run, Qt::AlignCenter, number);
         }
         i = end;

@@ -41,7 +41,7 @@ constexpr int kHeaderSlack = 12;       // beside a header's text and margins
 constexpr int kStatusColumnWidth = 260;
 constexpr const char* kProtocolHeaderKey = "ac63";
 constexpr const char* kStatusHeaderKey = "ac71";
-constexpr const char* kProtocolTipKey = "ac113";
+constexpr const char* kProtocolTipKey = "ac433";
 constexpr const char* kStatusTipKey = "ac121";
 constexpr const char* kNotSavedKey = "ac131";
 // What the key means, its fields' tooltip; empty when it says nothing.
@@ -63,29 +63,38 @@ size_t At(int row) {
     return static_cast<size_t>(row);
 }
 
-// Number fields take digits only, so that a letter is refused as it is typed; a field left
-// empty keeps its value.
+// Number fields take digits only (or the key's word, Pixels' "auto"), so that a letter is
+// refused as it is typed; a field left empty keeps its value.
 class NumberDelegate final : public QStyledItemDelegate {
   public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    NumberDelegate(QString word, QObject* parent)
+        : QStyledItemDelegate(parent), word_(std::move(word)) {}
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override {
         auto* edit =
             qobject_cast<QLineEdit*>(QStyledItemDelegate::createEditor(parent, option, index));
         if (edit != nullptr) {
+            QString pattern = QStringLiteral("[0-9]{0,9}");
+            for (qsizetype n = 1; n <= word_.size(); ++n) {
+                pattern += QLatin1Char('|') + QRegularExpression::escape(word_.left(n));
+            }
             edit->setValidator(new QRegularExpressionValidator(
-                QRegularExpression(QStringLiteral("[0-9]{0,9}")), edit));
+                QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption), edit));
         }
         return edit;
     }
     void setModelData(QWidget* editor, QAbstractItemModel* model,
                       const QModelIndex& index) const override {
         const auto* edit = qobject_cast<QLineEdit*>(editor);
-        if (edit != nullptr && !IsInt(edit->text())) {
+        if (edit != nullptr && !IsInt(edit->text()) &&
+            (word_.isEmpty() || edit->text().compare(word_, Qt::CaseInsensitive) != 0)) {
             return;
         }
         QStyledItemDelegate::setModelData(editor, model, index);
     }
+
+  private:
+    const QString word_;
 };
 
 }  // namespace
@@ -130,7 +139,11 @@ NetworkDialog::NetworkDialog(NetworkLightsControl& control, Texts texts, QWidget
         }
         table_->horizontalHeaderItem(column)->setToolTip(tip);
         if (key.kind == KeyKind::Number) {
-            table_->setItemDelegateForColumn(column, new NumberDelegate(table_));
+            table_->setItemDelegateForColumn(
+                column, new NumberDelegate(
+                            QString::fromLatin1(keys_[k]->word.data(),
+                                                static_cast<qsizetype>(keys_[k]->word.size())),
+                            table_));
         }
     }
     SizeColumns();
@@ -143,6 +156,7 @@ NetworkDialog::NetworkDialog(NetworkLightsControl& control, Texts texts, QWidget
     auto* add = new QPushButton(Text("ac72"), this);
     auto* remove = new QPushButton(Text("ac73"), this);
     test_ = new QPushButton(Text("ac74"), this);
+    test_->setToolTip(Text("ac434"));
     auto* save = new QPushButton(Text("ac75"), this);
     auto* close = new QPushButton(Text("ac76"), this);
     add->setObjectName(QStringLiteral("network-add"));
@@ -180,7 +194,7 @@ NetworkDialog::NetworkDialog(NetworkLightsControl& control, Texts texts, QWidget
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->show();
     });
-    connect(save, &QPushButton::clicked, this, &NetworkDialog::Save);
+    connect(save, &QPushButton::clicked, this, [this] { (void)Save(); });
     connect(close, &QPushButton::clicked, this, &QDialog::close);
 
     test_state_ = new QLabel(this);
@@ -413,12 +427,54 @@ bool NetworkDialog::Changed() const {
     return edit_.Changed();
 }
 
-void NetworkDialog::Save() {
+bool NetworkDialog::SaveWithProblemsAllowed() {
+    const std::vector<RowStatus> statuses = edit_.Statuses(control_.Reports());
+    for (size_t r = 0; r < statuses.size(); ++r) {
+        if (statuses[r].problems.empty()) {
+            continue;
+        }
+        QMessageBox box(QMessageBox::Warning, windowTitle(),
+                        Text("ac431").arg(r + 1).arg(ProblemsText(statuses[r], r)),
+                        QMessageBox::NoButton, this);
+        box.setObjectName(QStringLiteral("network-problems"));
+        QPushButton* anyway = box.addButton(Text("ac432"), QMessageBox::AcceptRole);
+        QPushButton* back = box.addButton(Text("ac112"), QMessageBox::RejectRole);
+        anyway->setObjectName(QStringLiteral("network-problems-save"));
+        back->setObjectName(QStringLiteral("network-problems-back"));
+        box.setDefaultButton(back);
+        box.setEscapeButton(back);
+        box.exec();
+        return box.clickedButton() == anyway;  // one question for all such rows
+    }
+    return true;
+}
+
+bool NetworkDialog::Save() {
+    if (!SaveWithProblemsAllowed()) {
+        return false;
+    }
     if (testing_) {
         StopTesting();  // the saved list runs instead
     }
     control_.Save(Entries());
     Reload();
+    return true;
+}
+
+QString NetworkDialog::ProblemsText(const RowStatus& status, size_t row, ConfigProblem skip) const {
+    const NetworkOutputConfig entry = edit_.Entry(row);
+    QStringList parts;
+    for (const ConfigProblem p : status.problems) {
+        if (p == skip) {
+            continue;
+        }
+        QString part = ProblemText(p, entry, texts_);
+        if (p == ConfigProblem::OverlapsOutput && status.overlaps != 0) {
+            part += QStringLiteral(" %1").arg(status.overlaps);
+        }
+        parts << part;
+    }
+    return parts.join(QStringLiteral("; "));
 }
 
 void NetworkDialog::Reload() {
@@ -439,6 +495,12 @@ void NetworkDialog::Reload() {
 }
 
 void NetworkDialog::reject() {
+    if (SettleUnsaved()) {
+        QDialog::reject();
+    }
+}
+
+bool NetworkDialog::SettleUnsaved() {
     if (Changed()) {
         QMessageBox box(QMessageBox::Question, windowTitle(), Text("ac110"), QMessageBox::NoButton,
                         this);
@@ -453,14 +515,14 @@ void NetworkDialog::reject() {
         box.setEscapeButton(back);
         box.exec();
         if (box.clickedButton() == save) {
-            Save();
-        } else if (box.clickedButton() == discard) {
-            Reload();
-        } else {
-            return;  // back to the table, nothing lost
+            return Save();  // false: a row in error, and the user went back to it
         }
+        if (box.clickedButton() != discard) {
+            return false;  // back to the table, nothing lost
+        }
+        Reload();
     }
-    QDialog::reject();
+    return true;
 }
 
 void NetworkDialog::hideEvent(QHideEvent* event) {
@@ -479,11 +541,18 @@ void NetworkDialog::RefreshStatus() {
         QString text;
         if (status.as_saved) {
             text = NetworkStatusText(*status.report, texts_);
+            if (status.report->state == NetState::Invalid) {
+                // The program reports the first problem; the row shows them all.
+                const QString more = ProblemsText(status, At(r), status.report->problem);
+                if (!more.isEmpty()) {
+                    text += QStringLiteral("; ") + more;
+                }
+            }
         } else {
             text = Text(kNotSavedKey);
-            const QString problem = ProblemText(status.problem, edit_.Entry(At(r)), texts_);
-            if (!problem.isEmpty()) {
-                text += QStringLiteral(": ") + problem;
+            const QString problems = ProblemsText(status, At(r));
+            if (!problems.isEmpty()) {
+                text += QStringLiteral(": ") + problems;
             }
         }
         table_->item(r, status_column_)->setText(text);

@@ -56,6 +56,9 @@ class NetworkDialog final : public QDialog {
     // Esc, Close and the window's close button: with changes not saved, asks whether to save
     // them, discard them or go back.
     void reject() override;
+    // Changes not saved: asks Save, Discard or Go back, and does it. False for Go back (or a
+    // Save that went back to a row in error): nothing may close.
+    [[nodiscard]] bool SettleUnsaved();
 
   protected:
     void hideEvent(QHideEvent* event) override;
@@ -73,7 +76,11 @@ class NetworkDialog final : public QDialog {
     void OnItemChanged(int row, int column);
     void OnWidgetValue(const QWidget* widget, const NetKey& key, int value);
     void SizeColumns();
-    void Save();
+    // False when a row cannot run and the user goes back instead of saving it anyway.
+    bool Save();
+    [[nodiscard]] bool SaveWithProblemsAllowed();
+    // A row's problems, the overlapped row's number after "overlaps output"; `skip` left out.
+    QString ProblemsText(const RowStatus& status, size_t row, ConfigProblem skip = {}) const;
     void Reload();
     void RefreshStatus();
     void UpdatePicture();

@@ -71,6 +71,10 @@ QWidget* QtUi::NetworkDialogWidget() const {
     return tray_->NetworkDialogWidget();
 }
 
+bool QtUi::NetworkEditsUnsaved() const {
+    return tray_->NetworkEditsUnsaved();
+}
+
 void QtUi::ShowTrayIcon() {
     tray_->ShowIcon();
 }

@@ -67,6 +67,7 @@ class QtUi final : public QObject, public WindowHost, public Dialogs {
     void SetLightsInStep(LightsInStepControl* control,
                          std::function<std::string(std::string_view key)> texts,
                          std::function<std::string()> tooltip_line);
+    bool NetworkEditsUnsaved() const;      // the open network dialog holds changes not saved
 
     void ShowTrayIcon();
     // False on a desktop without a notification area: then show the window at start.

@@ -52,8 +52,14 @@ TrayMenu::TrayMenu(const QIcon& icon, QWidget* window, QObject* parent)
     auto add_item = [this](QMenu* menu, int item_id) {
         QAction* action = menu->addAction(QString());
         action->setData(item_id);
-        connect(action, &QAction::triggered, this,
-                [this, item_id] { events_->OnMenuItem(item_id); });
+        connect(action, &QAction::triggered, this, [this, item_id] {
+            // Exit asks about the network dialog's changes as its Close does.
+            if (item_id == ids::kMenuExit && network_dialog_ != nullptr &&
+                !network_dialog_->SettleUnsaved()) {
+                return;
+            }
+            events_->OnMenuItem(item_id);
+        });
         menu_items_[item_id] = action;
     };
     add_item(menu_, ids::kMenuShow);
@@ -178,6 +184,10 @@ QWidget* TrayMenu::LightsInStepWidget() const {
 
 QWidget* TrayMenu::NetworkDialogWidget() const {
     return network_dialog_.data();
+}
+
+bool TrayMenu::NetworkEditsUnsaved() const {
+    return network_dialog_ != nullptr && network_dialog_->Changed();
 }
 
 void TrayMenu::ShowIcon() {

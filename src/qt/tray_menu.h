@@ -30,6 +30,7 @@ class QWidget;
 
 namespace orbilux {
 
+class NetworkDialog;
 class SoundMenu;
 class TrayIconSize;
 
@@ -61,6 +62,7 @@ class TrayMenu final : public QObject {
                          std::function<std::string(std::string_view key)> texts,
                          std::function<std::string()> tooltip_line);
     QWidget* LightsInStepWidget() const;  // nullptr when not open
+    bool NetworkEditsUnsaved() const;      // the open network dialog holds changes not saved
 
     void ShowIcon();
     // A note beside the icon (title "Orbilux"); `text` in CP1251.
@@ -99,7 +101,7 @@ class TrayMenu final : public QObject {
     std::map<int, QAction*> menu_items_;  // item id -> action
     NetworkLightsControl* network_lights_ = nullptr;
     std::function<std::string(std::string_view)> network_texts_;
-    QPointer<QWidget> network_dialog_;
+    QPointer<NetworkDialog> network_dialog_;
     LightsInStepControl* lights_in_step_ = nullptr;
     std::function<std::string(std::string_view)> lights_texts_;
     std::function<std::string()> hold_back_line_;

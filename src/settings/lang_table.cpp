@@ -107,6 +107,11 @@ void LoadLanguage(PrefFile& file, const std::string& file_name, ControlBoard& bo
     for (int n = 410; n <= 425; ++n) {
         Read(file, table, "ac" + std::to_string(n));
     }
+    // A strip shorter than its output, Save with a row that cannot run, the Protocol and Test
+    // tooltips, the interface that multicast without a route needs.
+    for (int n = 430; n <= 435; ++n) {
+        Read(file, table, "ac" + std::to_string(n));
+    }
 
     board.SetTooltip(ids::kEffectSpeedBar, Read(file, table, "ac55"));
     board.SetTooltip(ids::kModeList, Read(file, table, "ac14"));

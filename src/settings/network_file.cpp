@@ -27,6 +27,13 @@ bool IsOutputGroup(std::string_view name) {
 
 constexpr std::string_view kMissing = "\x01";
 
+bool SameWord(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
 bool Present(const PrefFile& f, std::string_view key) {
     return f.GetText(key, kMissing) != kMissing;
 }
@@ -59,6 +66,10 @@ NetworkOutputConfig ReadOne(const PrefFile& f) {
                 break;
             case KeyKind::Number:
             case KeyKind::Flag:
+                if (!key.word.empty() && SameWord(f.GetText(key.name, ""), key.word)) {
+                    SetKeyNumber(c, key, key.word_number);  // "Pixels = auto"
+                    break;
+                }
                 SetKeyNumber(c, key, Number(f, key.name, use.number));
                 break;
         }
@@ -99,7 +110,9 @@ void WriteNetworkOutputs(PrefFile& file, const std::vector<NetworkOutputConfig>&
             if (!KeyWritten(c, use)) {
                 continue;
             }
-            if (key.kind == KeyKind::Number || key.kind == KeyKind::Flag) {
+            if (!key.word.empty() && KeyNumber(c, key) == key.word_number) {
+                file.SetText(key.name, key.word);
+            } else if (key.kind == KeyKind::Number || key.kind == KeyKind::Flag) {
                 file.SetNumber(key.name, KeyNumber(c, key));
             } else {
                 file.SetText(key.name, KeyText(c, key));

@@ -424,7 +424,7 @@ class FindLightsTest(unittest.TestCase):
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual(r.stderr, "")
         self.assertEqual(r.stdout.splitlines(),
-                         [f"DDP\t{PEER}\tKitchen (WLED 0.14.4, 60 LEDs: 3 a channel, 6 left dark)",
+                         [f"DDP\t{PEER}\tKitchen (WLED 0.14.4, 60 LEDs: 3-4 a channel, 0 left dark)",
                           self.NODE])
 
     def test_without_an_mdns_daemon_the_nodes_are_still_listed(self):

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """A stand-in for a WLED strip, since no real one can exist in a test: answers GET /json/info on
 HTTP as WLED does (name, version, LED count), receives DDP on UDP 4048 and counts the packets
-(GET /received), and, with --publish, is published over mDNS as _wled._tcp by
+and the furthest LED one reached (GET /received; GET /reset starts the count again), and, with --publish, is published over mDNS as _wled._tcp by
 avahi-publish-service. Prints "ready" on standard output once it listens.
 
     wled_standin.py ADDRESS --name Kitchen --leds 60 [--http-port 80] [--publish]
@@ -29,7 +29,7 @@ def main():
     parser.add_argument("--publish", action="store_true")
     args = parser.parse_args()
 
-    received = {"packets": 0}
+    received = {"packets": 0, "furthest": 0}
     ddp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     ddp.bind((args.address, args.ddp_port))
 
@@ -38,6 +38,8 @@ def main():
             data = ddp.recv(2048)
             if len(data) >= 10 and data[0] & 0xC0 == 0x40:
                 received["packets"] += 1
+                end = (int.from_bytes(data[4:8], "big") + len(data) - 10) // 3
+                received["furthest"] = max(received["furthest"], end)
 
     threading.Thread(target=receive, daemon=True).start()
 
@@ -51,6 +53,9 @@ def main():
             if self.path == "/json/info":
                 body = json.dumps(info).encode()
             elif self.path == "/received":
+                body = json.dumps(received).encode()
+            elif self.path == "/reset":
+                received.update(packets=0, furthest=0)
                 body = json.dumps(received).encode()
             else:
                 self.send_error(404)

@@ -77,8 +77,10 @@ TEST(NetProtocol, TheDescriptorCarriesTipsProblemsAndLeds) {
         EXPECT_EQ(spec->strip_length != nullptr, spec->leds != nullptr) << name;
         const FoundLight light{spec->protocol, "192.0.2.4", "x", "", 60, 7};
         EXPECT_EQ(IsStrip(light), spec->leds != nullptr) << name;
-        EXPECT_EQ(ConfigFor(light).pixels, IsStrip(light) ? 3 : 1) << name;
-        EXPECT_EQ(LedsLeftDark(light), IsStrip(light) ? 6 : 0) << name;
+        EXPECT_EQ(ConfigFor(light).pixels, IsStrip(light) ? kAutoPixels : 1)
+            << name << ": a found strip is lit whole";
+        EXPECT_EQ(LedsLeftDark(light), 0) << name;
+        EXPECT_EQ(LedsPerChannelText(light), IsStrip(light) ? "3-4" : "1") << name;
     }
     for (ConfigProblem p : {ConfigProblem::UnknownProtocol, ConfigProblem::ChannelsDoNotFit,
                             ConfigProblem::TooManyOutputs, ConfigProblem::TooManyLeds,
@@ -178,6 +180,82 @@ TEST(NetProtocol, OutputsToOneUniverseAreOneStreamUnlessTheirSlotsOverlap) {
     ddp.host = "192.0.2.7";
     EXPECT_EQ(CheckList({ddp, ddp}).shared.stream, (std::vector<size_t>{0, 1}))
         << "pixel outputs have no universe to share";
+}
+
+// Two strip outputs to one device may not light the same LED: both would send, and the strip
+// would show two frames at once.
+TEST(NetProtocol, StripOutputsToOneDeviceMayNotShareAnLed) {
+    const auto strip = [](int start, int pixels, std::string host = "192.0.2.7", int port = 4048) {
+        NetworkOutputConfig c = DefaultConfig(*FindProtocol(NetProtocol::Ddp));
+        c.host = std::move(host);
+        c.port = port;
+        c.start = start;
+        c.pixels = pixels;
+        return c;
+    };
+    NetworkOutputConfig off = strip(0, 1);
+    off.enabled = false;
+    struct Case {
+        const char* what;
+        std::vector<NetworkOutputConfig> list;
+        std::vector<int> overlaps;
+    };
+    const Case cases[] = {
+        {"the same LEDs", {strip(0, 3), strip(0, 3)}, {2, 1}},
+        {"one LED in common: 0..53 and 53..", {strip(0, 3), strip(53, 1)}, {2, 1}},
+        {"end to end: 0..53 and 54..71", {strip(0, 3), strip(54, 1)}, {0, 0}},
+        {"another host or port",
+         {strip(0, 3), strip(0, 3, "192.0.2.8"), strip(0, 3, "192.0.2.7", 4049)},
+         {0, 0, 0}},
+        {"a disabled one lights nothing", {strip(0, 3), off}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        const ListCheck check = CheckList(c.list);
+        EXPECT_EQ(check.shared.overlaps, c.overlaps) << c.what;
+        for (size_t i = 0; i < c.list.size(); ++i) {
+            EXPECT_EQ(check.problems[i] == ConfigProblem::OverlapsOutput, c.overlaps[i] != 0)
+                << c.what << i;
+        }
+        EXPECT_EQ(check.shared.stream[1], 1u) << "strips never share a stream: " << c.what;
+    }
+}
+
+// Every problem of an entry at once, the one the log reports first; the 18 channels not fitting
+// after Start show beside a wrong key, not only once it is put right.
+TEST(NetProtocol, AllProblemsOfAnEntryAtOnce) {
+    using P = ConfigProblem;
+    NetworkOutputConfig art = DefaultConfig(*FindProtocol(NetProtocol::ArtNet));
+    art.host = "192.0.2.7";
+    NetworkOutputConfig three = art;
+    three.port = 70000;
+    three.universe = 40000;
+    three.start = 600;
+    NetworkOutputConfig late = art;
+    late.port = 0;
+    late.start = 500;  // in range, but 18 slots do not fit after it
+    NetworkOutputConfig ddp = DefaultConfig(*FindProtocol(NetProtocol::Ddp));
+    ddp.pixels = 0;
+    NetworkOutputConfig sacn = DefaultConfig(*FindProtocol(NetProtocol::Sacn));
+    SetKeyNumber(sacn, kPriorityKey, 201);
+    SetKeyNumber(sacn, kTtlKey, 0);
+    struct Case {
+        NetworkOutputConfig config;
+        std::vector<ConfigProblem> problems;
+    };
+    const Case cases[] = {
+        {art, {}},
+        {three, {P::PortOutOfRange, P::UniverseOutOfRange, P::StartOutOfRange}},
+        {late, {P::PortOutOfRange, P::ChannelsDoNotFit}},
+        {ddp, {P::HostMissing, P::PixelsOutOfRange}},
+        {sacn,
+         {CheckConfig(sacn),
+          CheckConfig(sacn) == P::TtlOutOfRange ? P::PriorityOutOfRange : P::TtlOutOfRange}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<ConfigProblem> got = ConfigProblems(c.config);
+        EXPECT_EQ(got, c.problems) << c.config.protocol_text << " " << c.config.port;
+        EXPECT_EQ(got.empty() ? P::None : got.front(), CheckConfig(c.config)) << "the log's first";
+    }
 }
 
 TEST(NetProtocol, SacnKeysKeptOnlyWhenSetWithTheirDefaultsAndRanges) {

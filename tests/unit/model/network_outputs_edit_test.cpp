@@ -116,6 +116,64 @@ TEST(NetworkOutputsEdit, StatusesFollowTheReportsUntilARowChanges) {
     EXPECT_FALSE(edit.Statuses({})[2].as_saved) << "a row the program does not run yet";
 }
 
+// A row shows every problem it has, and every field they are about; an overlap names the
+// other row, and a DDP output counts as well as the slot protocols.
+TEST(NetworkOutputsEdit, ARowShowsAllItsProblems) {
+    NetworkOutputsEdit edit;
+    NetworkOutputConfig art = Entry(kArtNetProtocol);
+    art.port = 70000;
+    art.universe = 40000;
+    art.start = 600;
+    const NetworkOutputConfig ddp = Entry(kDdpProtocol);
+    edit.Load({art, ddp, ddp});
+    const std::vector<NetworkOutputReport> reports = {
+        {art, NetState::Invalid, ConfigProblem::PortOutOfRange},
+        {ddp, NetState::Invalid, ConfigProblem::OverlapsOutput, {}, 3},
+        {ddp, NetState::Invalid, ConfigProblem::OverlapsOutput, {}, 2}};
+    const auto s = edit.Statuses(reports);
+    EXPECT_TRUE(s[0].as_saved) << "the program's report, and the row's own list beside it";
+    EXPECT_EQ(s[0].problems,
+              (std::vector{ConfigProblem::PortOutOfRange, ConfigProblem::UniverseOutOfRange,
+                           ConfigProblem::StartOutOfRange}));
+    EXPECT_EQ(s[0].bad, (std::vector<const NetKey*>{&kPortKey, &kUniverseKey, &kStartKey}));
+    EXPECT_EQ(s[1].problems, std::vector{ConfigProblem::OverlapsOutput});
+    EXPECT_EQ(s[1].overlaps, 3);
+    EXPECT_EQ(s[2].overlaps, 2);
+    EXPECT_EQ(s[1].mark, RowMark::Problem);
+
+    ASSERT_TRUE(edit.SetValue(2, kStartKey, "54"));  // after the first strip's 54 LEDs
+    const auto mended = edit.Statuses(reports);
+    EXPECT_TRUE(mended[1].problems.empty());
+    EXPECT_EQ(mended[2].problem, ConfigProblem::None);
+    EXPECT_EQ(mended[2].overlaps, 0);
+}
+
+// A row switched to DDP takes Pixels = auto, as Find's do; "auto" is typed in any case; the
+// picture shares the strip's length (60: LEDs 0..59 all lit, channel 3 on 6..9).
+TEST(NetworkOutputsEdit, ANewStripRowSharesTheWholeStrip) {
+    NetworkOutputsEdit edit;
+    edit.Load({Entry(kSacnProtocol)});
+    edit.ChooseProtocol(0, 2);
+    ASSERT_EQ(&edit.Spec(0), &kDdpProtocol);
+    EXPECT_EQ(edit.Field(0, kPixelsKey).value, "auto");
+    EXPECT_EQ(edit.Entry(0).pixels, kAutoPixels);
+    ASSERT_TRUE(edit.SetValue(0, kPixelsKey, "5"));
+    EXPECT_EQ(edit.Entry(0).pixels, 5);
+    ASSERT_TRUE(edit.SetValue(0, kPixelsKey, " Auto "));
+    EXPECT_EQ(edit.Field(0, kPixelsKey).value, "auto");
+    EXPECT_FALSE(edit.SetValue(0, kPixelsKey, "automatic"));
+    RowPicture p = edit.Picture(0);
+    EXPECT_EQ(p.cells.size(), 54u) << "3 a channel until the strip's length is known";
+    edit.SetStripLength(0, 60);
+    EXPECT_EQ(edit.Entry(0).pixels, kAutoPixels) << "a length leaves auto as it is";
+    p = edit.Picture(0);
+    ASSERT_EQ(p.cells.size(), 60u);
+    EXPECT_EQ(p.dark, 0);
+    EXPECT_EQ(p.last, 59);
+    EXPECT_EQ(std::vector<int>(p.cells.begin() + 6, p.cells.begin() + 11),
+              (std::vector<int>{3, 3, 3, 3, 4}));
+}
+
 // A strip's length sets Pixels from Start; a slot protocol has none. The picture's numbers are
 // those of its caption.
 TEST(NetworkOutputsEdit, AStripsLengthSetsPixelsAndThePictureShowsIt) {

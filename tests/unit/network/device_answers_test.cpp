@@ -8,6 +8,7 @@
 #include <string>
 
 #include "log/log.h"
+#include "model/net_protocol.h"
 #include "model/network_output.h"
 #include "network/artpoll_packet.h"
 #include "network/status_line.h"
@@ -135,8 +136,16 @@ TEST(StatusLine, SaysWhatTheHostAndTheDeviceSaid) {
     ddp.start = 0;
     NetworkOutputConfig shifted = ddp;
     shifted.start = 1;  // pixel 0 stays dark, the last channel's third LED is past the strip
+    NetworkOutputConfig big = ddp;
+    big.pixels = 1000;
     NetworkOutputConfig art;
     art.protocol = NetProtocol::ArtNet;
+    art.host = "192.0.2.9";
+    NetworkOutputConfig sync = DefaultConfig(*FindProtocol(NetProtocol::SoundSync));
+    NetworkOutputConfig group = DefaultConfig(*FindProtocol(NetProtocol::Sacn));
+    group.host = "239.255.0.1";
+    NetworkOutputConfig chosen = sync;  // an interface given: the hint would not help
+    SetKeyText(chosen, kInterfaceKey, "orbx1");
     const DeviceInfo kitchen{DeviceInfo::Answer::Answered, true, "Kitchen", "0.14.4", 60};
     DeviceInfo exact = kitchen;
     exact.leds = 54;
@@ -155,7 +164,10 @@ TEST(StatusLine, SaysWhatTheHostAndTheDeviceSaid) {
         {{ddp, NetState::Sending, ConfigProblem::None, exact},
          "sending to Kitchen (WLED 0.14.4, 54 LEDs)"},
         {{shifted, NetState::Sending, ConfigProblem::None, exact},
-         "sending to Kitchen (WLED 0.14.4, 54 LEDs); the strip has 54 LEDs; 53 are lit"},
+         "sending to Kitchen (WLED 0.14.4, 54 LEDs); the strip has 54 LEDs; this output asks for "
+         "55"},
+        {{big, NetState::Sending, ConfigProblem::None, kitchen},
+         "sending to Kitchen (WLED 0.14.4, 60 LEDs); the strip has 60 LEDs; this output asks for "
         // Escaped by the log, once.
         {{art, NetState::Sending, ConfigProblem::None, node}, "sending to node Stage\x1b[2J"},
         {{ddp, NetState::Sending, ConfigProblem::None, huge},
@@ -167,6 +179,12 @@ TEST(StatusLine, SaysWhatTheHostAndTheDeviceSaid) {
         {{ddp, NetState::NothingListens, ConfigProblem::None, kitchen},
          "nothing listens on port 4048"},
         {{ddp, NetState::HostDown, ConfigProblem::None, none}, "host does not answer"},
+        {{sync, NetState::NoRoute, ConfigProblem::None, unasked},
+         "no route to host: choose the Interface the lights are on"},
+        {{group, NetState::NoRoute, ConfigProblem::None, unasked},
+         "no route to host: choose the Interface the lights are on"},
+        {{chosen, NetState::NoRoute, ConfigProblem::None, unasked}, "no route to host"},
+        {{art, NetState::NoRoute, ConfigProblem::None, unasked}, "no route to host"},
         {{art, NetState::Broadcast, ConfigProblem::None, unasked},
          "a broadcast address: enter the node's own address"},
         {{ddp,

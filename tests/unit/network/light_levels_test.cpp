@@ -110,6 +110,39 @@ TEST(LightLevels, SlotsAndPixelsCarryTheLevels) {
     EXPECT_EQ(std::vector<uint8_t>(rgb.end() - 3, rgb.end()), (std::vector<uint8_t>{1, 1, 0}));
 }
 
+// Pixels = auto: the 18 channels share the strip's length, the longer channels spread evenly
+// (60 LEDs: channels 3, 6, ..., 18 get 4, the others 3), every LED lit by one channel.
+TEST(LightLevels, SharedStripGivesEveryLedToOneChannel) {
+    ShownChannels shown;
+    shown.levels.fill(255);
+    for (int ch = 0; ch < 18; ++ch) {
+        shown.colors[static_cast<size_t>(ch)] = static_cast<uint32_t>(ch + 1);  // red = channel
+    }
+    const struct {
+        int leds;
+        std::vector<int> lengths;
+    } cases[] = {
+        {60, {3, 3, 4, 3, 3, 4, 3, 3, 4, 3, 3, 4, 3, 3, 4, 3, 3, 4}},
+        {54, std::vector<int>(18, 3)},
+        {19, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2}},
+        {10, {0, 1, 0, 1, 0, 1, 0, 1, 1, 0, 1, 0, 1, 0, 1, 0, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> rgb;
+        ComposeShared(shown, c.leds, rgb);
+        ASSERT_EQ(rgb.size(), static_cast<size_t>(c.leds) * 3) << c.leds;
+        std::vector<int> lengths(18, 0);
+        for (size_t led = 0; led < rgb.size() / 3; ++led) {
+            ASSERT_GE(rgb[led * 3], 1) << "LED " << led << " dark of " << c.leds;
+            ++lengths[rgb[led * 3] - 1u];
+            if (led > 0) {
+                EXPECT_GE(rgb[led * 3], rgb[led * 3 - 3]) << "channels in order";
+            }
+        }
+        EXPECT_EQ(lengths, c.lengths) << c.leds;
+    }
+}
+
 TEST(LightLevels, UnfadedFrameIsAtTheLitLevelOfItsBrightness) {
     const ShownChannels s = Unfaded(At(5, {4}, 11, 0));
     EXPECT_EQ(s.levels[3], 187);

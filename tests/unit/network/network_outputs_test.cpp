@@ -714,6 +714,9 @@ TEST(NetworkOutputs, EntriesPastTheBoundsAreInactiveWithTheirReason) {
     const size_t fit = static_cast<size_t>(kMaxNetworkLeds / per_big);
     ASSERT_GE(fit, 1u);
     std::vector<NetworkOutputConfig> list(fit - 1, big);
+    for (size_t i = 0; i < list.size(); ++i) {
+        list[i].host = "192.0.2." + std::to_string(20 + i);  // strips of their own: none overlap
+    }
     NetworkOutputConfig medium = big;
     medium.pixels = kMaxPixelsPerChannel - 1;
     list.push_back(medium);  // leaves room for one LED a channel
@@ -722,6 +725,7 @@ TEST(NetworkOutputs, EntriesPastTheBoundsAreInactiveWithTheirReason) {
     list.push_back(off);  // disabled: drives no LEDs
     list.push_back(big);  // one too many
     NetworkOutputConfig small = Output(NetProtocol::Ddp);
+    small.host = "192.0.2.99";
     list.push_back(small);                          // what is left still fits
     while (list.size() < kMaxNetworkOutputs + 4) {  // one universe each: no two overlap
         list.push_back(Output(NetProtocol::Sacn, "192.0.2.9", static_cast<int>(list.size())));

@@ -509,6 +509,96 @@ TEST(RealNetwork, StatusesTellWhatTheHostAndTheDeviceSaid) {
         << "the end waited for a device check";
 }
 
+// An output that asks for more LEDs than the WLED has sends only the strip's own once the WLED
+// has said its length, and says so.
+TEST(RealNetwork, NoMoreIsSentThanTheStripHas) {
+    REQUIRE_PRIVATE_NETWORK();
+    WledStandIn wled("Kitchen", 60);
+    ASSERT_TRUE(wled.Ready());
+    Log log{LogLevel::Warn, [](std::string_view) {}};
+    auto network = std::make_shared<PosixNetwork>();
+    NetworkOutputs outputs(network, std::make_shared<OlaDaemon>(), Cid{}, log);
+    NetworkOutputConfig strip = Output(NetProtocol::Ddp, test::kPeerAddress);
+    strip.pixels = 1000;  // 18,000 LEDs
+    outputs.Apply({strip});
+    const auto received = [&](const char* path) {
+        return network->HttpGet(test::kPeerAddress, 80, path, std::chrono::seconds(2)).body;
+    };
+    bool answered = false;
+    for (uint64_t cycle = 1; cycle < 200 && !answered; ++cycle) {
+        outputs.Show(Frame(cycle, {1, 18}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        answered = outputs.Reports()[0].device.leds == 60;
+    }
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(StatusLine(outputs.Reports()[0]),
+              "sending to Kitchen (WLED 0.14.4, 60 LEDs); the strip has 60 LEDs; this output "
+              "asks for 18000");
+    (void)received("/reset");
+    for (uint64_t cycle = 200; cycle < 210; ++cycle) {
+        outputs.Show(Frame(cycle, {1 + static_cast<int>(cycle % 2), 18}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the stand-in's own thread
+    const std::string counted = received("/received");
+    EXPECT_EQ(counted.find("\"packets\": 0,"), std::string::npos) << counted;
+    EXPECT_NE(counted.find("\"furthest\": 60}"), std::string::npos) << counted;
+    outputs.AllOff();
+}
+
+// Pixels = auto lights the whole strip the WLED reports, and nothing past it.
+TEST(RealNetwork, AutoPixelsLightTheWholeStrip) {
+    REQUIRE_PRIVATE_NETWORK();
+    WledStandIn wled("Kitchen", 60);
+    ASSERT_TRUE(wled.Ready());
+    Log log{LogLevel::Warn, [](std::string_view) {}};
+    auto network = std::make_shared<PosixNetwork>();
+    NetworkOutputs outputs(network, std::make_shared<OlaDaemon>(), Cid{}, log);
+    NetworkOutputConfig strip = Output(NetProtocol::Ddp, test::kPeerAddress);
+    strip.pixels = kAutoPixels;
+    outputs.Apply({strip});
+    bool answered = false;
+    for (uint64_t cycle = 1; cycle < 200 && !answered; ++cycle) {
+        outputs.Show(Frame(cycle, {1, 18}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        answered = outputs.Reports()[0].device.leds == 60;
+    }
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(StatusLine(outputs.Reports()[0]), "sending to Kitchen (WLED 0.14.4, 60 LEDs)")
+        << "nothing dark, nothing past the end";
+    (void)network->HttpGet(test::kPeerAddress, 80, "/reset", std::chrono::seconds(2));
+    for (uint64_t cycle = 200; cycle < 210; ++cycle) {
+        outputs.Show(Frame(cycle, {1 + static_cast<int>(cycle % 2), 18}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::string counted =
+        network->HttpGet(test::kPeerAddress, 80, "/received", std::chrono::seconds(2)).body;
+    EXPECT_NE(counted.find("\"furthest\": 60}"), std::string::npos) << counted;
+    outputs.AllOff();
+}
+
+// An address added without a broadcast address ("ip addr add .../24" without "brd") polls the
+// subnet's broadcast from its prefix, not the machine's own address.
+TEST(RealNetwork, AnInterfaceWithoutBrdBroadcastsToItsSubnet) {
+    REQUIRE_PRIVATE_NETWORK();
+    ASSERT_EQ(
+        test::RunCommand({"ip", "link", "add", "orbb0", "type", "veth", "peer", "name", "orbb1"}),
+        0);
+    ASSERT_EQ(test::RunCommand({"ip", "addr", "add", "198.51.100.7/24", "dev", "orbb0"}), 0);
+    ASSERT_EQ(test::RunCommand({"ip", "addr", "add", "203.0.113.9/32", "dev", "orbb0"}), 0);
+    ASSERT_EQ(test::RunCommand({"ip", "link", "set", "orbb0", "up"}), 0);
+    ASSERT_EQ(test::RunCommand({"ip", "link", "set", "orbb1", "up"}), 0);
+    PosixNetwork network;
+    const auto interfaces = network.BroadcastInterfaces();
+    (void)test::RunCommand({"ip", "link", "del", "orbb0"});
+    std::vector<BroadcastInterface> dummy;
+    std::copy_if(interfaces.begin(), interfaces.end(), std::back_inserter(dummy),
+                 [](const BroadcastInterface& i) { return i.name == "orbb0"; });
+    EXPECT_EQ(dummy, (std::vector<BroadcastInterface>{{"orbb0", "198.51.100.7", "198.51.100.255"}}))
+        << "the /32 has no subnet";
+}
+
 // Only PollBroadcast reaches a broadcast address, and the reply port is bound only while a poll
 // waits: before and after it a program of the test binds it alone.
 TEST(RealNetwork, OnlyTheBroadcastPollBroadcastsAndTheReplyPortIsHeldOnlyWhileWaiting) {

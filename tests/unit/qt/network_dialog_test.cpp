@@ -132,20 +132,28 @@ int StatusColumn(const QTableWidget* table) {
     return table->columnCount() - 1;
 }
 
-// Answers the next box asking about unsaved changes with the button named `button`.
-void AnswerUnsaved(const char* button, int* asked) {
-    QTimer::singleShot(50, [button, asked] {
+// Answers the next box named `name` with the button named `button`; `text` gets its text.
+void AnswerBox(const char* name, const char* button, int* asked, QString* text = nullptr) {
+    QTimer::singleShot(50, [name, button, asked, text] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* box = qobject_cast<QMessageBox*>(w);
             if (box != nullptr && box->isVisible() &&
-                box->objectName() == QStringLiteral("network-unsaved")) {
+                box->objectName() == QString::fromLatin1(name)) {
                 ++*asked;
+                if (text != nullptr) {
+                    *text = box->text();
+                }
                 box->findChild<QPushButton*>(QString::fromLatin1(button))->click();
                 return;
             }
         }
-        AnswerUnsaved(button, asked);  // not up yet
+        AnswerBox(name, button, asked, text);  // not up yet
     });
+}
+
+// Answers the next box asking about unsaved changes with the button named `button`.
+void AnswerUnsaved(const char* button, int* asked) {
+    AnswerBox("network-unsaved", button, asked);
 }
 
 // Test before Save: a row filled in and never saved is what the test lights, one channel at a
@@ -454,6 +462,72 @@ TEST(NetworkDialogTest, ValuesAreCheckedAsTypedAndRangesAreGiven) {
         EXPECT_EQ(
             NetworkStatusText({c.config, NetState::Invalid, c.problem}, en.texts).toStdString(),
             (Said(en, "ac84") + QStringLiteral(": ") + QString::fromLatin1(c.said)).toStdString());
+    }
+}
+
+// A row shows all its problems at once, each field in red; Save with such a row asks, and Go
+// back saves nothing, also when the question came from closing.
+TEST(NetworkDialogTest, EveryProblemIsShownAndSavingOneAsks) {
+    ScriptedLights lights;
+    lights.reports = {{Entry(NetProtocol::ArtNet), NetState::Sending, ConfigProblem::None}};
+    const Language en = English();
+    NetworkDialog dialog(lights, en.texts);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTableWidget* table = dialog.Table();
+    for (const auto& [key, value] :
+         {std::pair{&kPortKey, "70000"}, std::pair{&kUniverseKey, "40000"},
+          std::pair{&kStartKey, "600"}}) {
+        table->item(0, ColumnOf(table, en, *key))->setText(QString::fromLatin1(value));
+        EXPECT_EQ(table->item(0, ColumnOf(table, en, *key))->foreground().color(), QColor(Qt::red))
+            << key->name;
+    }
+    const QString all = QStringLiteral(
+        "port out of range (1 to 65535); universe out of range (0 to 32767); start out of "
+        "range (1 to 512)");
+    EXPECT_EQ(table->item(0, StatusColumn(table))->text(), QStringLiteral("not saved: ") + all);
+
+    auto* save = dialog.findChild<QPushButton*>(QStringLiteral("network-save"));
+    int asked = 0;
+    QString question;
+    AnswerBox("network-problems", "network-problems-back", &asked, &question);
+    save->click();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(question.contains(all)) << question.toStdString();
+    EXPECT_TRUE(question.startsWith(QStringLiteral("Output 1 "))) << question.toStdString();
+    EXPECT_TRUE(lights.saved.empty()) << "Go back saves nothing";
+
+    AnswerUnsaved("network-unsaved-save", &asked);
+    AnswerBox("network-problems", "network-problems-back", &asked);
+    dialog.close();
+    EXPECT_EQ(asked, 3);
+    EXPECT_TRUE(dialog.isVisible()) << "back to the row in error";
+    EXPECT_TRUE(lights.saved.empty());
+
+    AnswerBox("network-problems", "network-problems-save", &asked);
+    save->click();
+    EXPECT_EQ(asked, 4);
+    ASSERT_EQ(lights.saved.size(), 1u) << "saved anyway";
+    EXPECT_EQ(lights.saved[0][0].port, 70000);
+}
+
+// The Protocol header's tooltip names every protocol of the table, in both languages, and Test
+// says what it does.
+TEST(NetworkDialogTest, ProtocolTipNamesEveryProtocolAndTestHasOne) {
+    ScriptedLights lights;
+    lights.reports = {{Entry(NetProtocol::ArtNet), NetState::Sending, ConfigProblem::None}};
+    for (const Language& language : {Russian(), English()}) {
+        NetworkDialog dialog(lights, language.texts);
+        const QString tip = dialog.Table()->horizontalHeaderItem(0)->toolTip();
+        for (const NetProtocolSpec* spec : NetProtocols()) {
+            EXPECT_TRUE(tip.contains(
+                QString::fromLatin1(spec->protocol.Name().data(),
+                                    static_cast<qsizetype>(spec->protocol.Name().size()))))
+                << language.name << ": " << spec->protocol.Name();
+        }
+        EXPECT_FALSE(
+            dialog.findChild<QPushButton*>(QStringLiteral("network-test"))->toolTip().isEmpty())
+            << language.name;
     }
 }
 

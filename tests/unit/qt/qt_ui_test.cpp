@@ -1486,6 +1486,7 @@ TEST_F(QtUiTest, NetworkDialogFromTheMenuEditsSavesAndShowsStatuses) {
     EXPECT_TRUE(table->item(2, 5)->text().isEmpty()) << "DDP has no layout";
     EXPECT_TRUE(table->item(2, 6)->flags() & Qt::ItemIsEnabled) << "DDP has pixels";
     EXPECT_FALSE(table->item(0, 6)->flags() & Qt::ItemIsEnabled) << "Art-Net has none";
+    table->item(2, 1)->setText(QStringLiteral("192.0.2.5"));  // a row that can run: Save asks not
     table->setCurrentCell(1, 1);
     dialog->findChild<QPushButton*>(QStringLiteral("network-remove"))->click();
     dialog->findChild<QPushButton*>(QStringLiteral("network-save"))->click();
@@ -1591,8 +1592,8 @@ TEST_F(QtUiTest, NetworkDialogFindsLightsAndAddsTheChosenOnes) {
     EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("192.0.2.2"));
     EXPECT_EQ(
         list->topLevelItem(0)->text(2),
-        QStringLiteral("\u2068Kitchen\u2069 (WLED \u20680.14.4\u2069; светодиодов: 60, по 3 на "
-                       "канал, не горят: 6)"));
+        QStringLiteral("\u2068Kitchen\u2069 (WLED \u20680.14.4\u2069; светодиодов: 60, по 3-4 на "
+                       "канал, не горят: 0)"));
     EXPECT_EQ(list->topLevelItem(1)->text(2),
               QStringLiteral("\u2068Stage-DMX\u2069 (вселенная 291)"));
     EXPECT_EQ(window->Note()->text(),
@@ -1607,7 +1608,7 @@ TEST_F(QtUiTest, NetworkDialogFindsLightsAndAddsTheChosenOnes) {
     const NetworkOutputConfig& strip = entries[entries.size() - 2];
     EXPECT_EQ(strip.protocol, NetProtocol::Ddp);
     EXPECT_EQ(strip.host, "192.0.2.2");
-    EXPECT_EQ(strip.pixels, 3);
+    EXPECT_EQ(strip.pixels, kAutoPixels) << "the whole strip, shared by the 18 channels";
     EXPECT_EQ(strip.port, 4048);
     const NetworkOutputConfig& node = entries.back();
     EXPECT_EQ(node.protocol, NetProtocol::ArtNet);
@@ -1618,6 +1619,63 @@ TEST_F(QtUiTest, NetworkDialogFindsLightsAndAddsTheChosenOnes) {
 }
 
 // The statuses that tell why nothing arrives and what the device said, as the dialog shows them.
+// The tray's Exit with changes not saved in the network dialog asks as its Close does: Go back
+// keeps the program and the changes, Discard exits.
+TEST_F(QtUiTest, ExitWithUnsavedNetworkChangesAsks) {
+    ScriptedNetworkLights lights;
+    NetworkOutputConfig art;
+    art.protocol = NetProtocol::ArtNet;
+    art.protocol_text = "Art-Net";
+    art.host = "192.0.2.9";
+    art.port = 6454;
+    lights.reports = {{art, NetState::Sending, ConfigProblem::None}};
+    ui_->SetNetworkLights(&lights,
+                          [](std::string_view key) { return std::string(BuiltinText(key)); });
+    QAction* exit_item = nullptr;
+    for (QAction* a : ui_->Menu()->actions()) {
+        if (a->data().toInt() == ids::kMenuNetworkLights) {
+            a->trigger();
+        }
+        if (a->data().toInt() == ids::kMenuExit) {
+            exit_item = a;
+        }
+    }
+    ASSERT_NE(exit_item, nullptr);
+    auto* dialog = static_cast<NetworkDialog*>(ui_->NetworkDialogWidget());
+    ASSERT_NE(dialog, nullptr);
+    exit_item->trigger();
+    EXPECT_EQ(events_.Count(Event::Menu, ids::kMenuExit), 1) << "nothing changed: no question";
+
+    dialog->Table()->item(0, 3)->setText(QStringLiteral("7"));  // Universe
+    ASSERT_TRUE(ui_->NetworkEditsUnsaved());
+    const auto answer = [](const char* button, int* asked) {
+        QTimer::singleShot(50, [button, asked] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (box != nullptr && box->isVisible() &&
+                    box->objectName() == QStringLiteral("network-unsaved")) {
+                    ++*asked;
+                    box->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+                }
+            }
+        });
+    };
+    int asked = 0;
+    answer("network-unsaved-back", &asked);
+    exit_item->trigger();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(events_.Count(Event::Menu, ids::kMenuExit), 1) << "Go back: no exit";
+    EXPECT_TRUE(ui_->NetworkEditsUnsaved()) << "and the change is kept";
+
+    answer("network-unsaved-discard", &asked);
+    exit_item->trigger();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(events_.Count(Event::Menu, ids::kMenuExit), 2);
+    EXPECT_TRUE(lights.saved.empty()) << "Discard saves nothing";
+    EXPECT_FALSE(ui_->NetworkEditsUnsaved());
+    dialog->close();
+}
+
 TEST_F(QtUiTest, NetworkDialogShowsWhatTheHostAndTheDeviceSaid) {
     NetworkOutputConfig ddp;
     ddp.protocol = NetProtocol::Ddp;

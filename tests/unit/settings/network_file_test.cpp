@@ -206,5 +206,36 @@ TEST(NetworkFile, AnOldFileIsWrittenBackByteForByteAndNewKeysOnlyWhenSet) {
     EXPECT_EQ(KeyNumber(back[0], kTtlKey), 1);
 }
 
+// "Pixels = auto" is read in any case and written back as "auto"; a DDP entry without the key
+// still gets 1 a channel, as before.
+TEST(NetworkFile, PixelsAutoIsReadAndWrittenAsAWord) {
+    TempFolder dir{TempFolder::Cwd::Enter};
+    const std::string old =
+        "[Output1]\r\nProtocol = DDP\r\nHost = 192.0.2.9\r\nPort = 4048\r\nUniverse = 1\r\n"
+        "Start = 0\r\nLayout = dimmer\r\nPixels = AUTO\r\nEnabled = 1\r\n"
+        "[Output2]\r\nProtocol = DDP\r\nHost = 192.0.2.8\r\n";
+    WriteBytes("network.dat", old);
+    std::vector<NetworkOutputConfig> outs;
+    {
+        PrefFile f{RealFiles()};
+        ASSERT_TRUE(f.Open("network.dat"));
+        outs = ReadNetworkOutputs(f);
+        ASSERT_EQ(outs.size(), 2u);
+        EXPECT_EQ(outs[0].pixels, kAutoPixels);
+        EXPECT_TRUE(AutoPixels(outs[0]));
+        EXPECT_EQ(CheckConfig(outs[0]), ConfigProblem::None);
+        EXPECT_EQ(outs[1].pixels, 1) << "an old entry without Pixels";
+        WriteNetworkOutputs(f, outs);
+    }
+    const std::string text = ReadBytes("network.dat").value_or("");
+    EXPECT_NE(text.find("Start = 0\r\nLayout = dimmer\r\nPixels = auto\r\nEnabled = 1\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("[Output2]\r\nProtocol = DDP\r\nHost = 192.0.2.8\r\nPort = 4048\r\n"
+                        "Universe = 1\r\nStart = 0\r\nLayout = dimmer\r\nPixels = 1\r\n"),
+              std::string::npos)
+        << text;
+}
+
 }  // namespace
 }  // namespace orbilux

@@ -214,12 +214,18 @@ std::vector<BroadcastInterface> PosixNetwork::BroadcastInterfaces() {
             continue;
         }
         const auto* address = reinterpret_cast<const sockaddr_in*>(i->ifa_addr);
-        const auto* broadcast = reinterpret_cast<const sockaddr_in*>(i->ifa_broadaddr);
-        if (broadcast->sin_addr.s_addr == 0) {
-            continue;
+        in_addr broadcast = reinterpret_cast<const sockaddr_in*>(i->ifa_broadaddr)->sin_addr;
+        if ((broadcast.s_addr == 0 || broadcast.s_addr == address->sin_addr.s_addr) &&
+            i->ifa_netmask != nullptr) {
+            // An address added without "brd": the system names the address itself, so the
+            // subnet's broadcast comes from the prefix.
+            const in_addr mask = reinterpret_cast<const sockaddr_in*>(i->ifa_netmask)->sin_addr;
+            broadcast.s_addr = address->sin_addr.s_addr | ~mask.s_addr;
         }
-        out.push_back(
-            {i->ifa_name, AddressText(address->sin_addr), AddressText(broadcast->sin_addr)});
+        if (broadcast.s_addr == 0 || broadcast.s_addr == address->sin_addr.s_addr) {
+            continue;  // a /32 has no subnet to broadcast to
+        }
+        out.push_back({i->ifa_name, AddressText(address->sin_addr), AddressText(broadcast)});
     }
     freeifaddrs(list);
     return out;
