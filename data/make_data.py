@@ -171,6 +171,10 @@ RUSSIAN = [
     ("ac154", "вселенная %1"),
     ("ac155", "Закрыть"),
     ("ac330", "Приоритет sACN, по которому приёмник выбирает источник: старший забирает всю вселенную (выше пульта со 100 — все её каналы, не только 18)"),
+    ("ac480", "задержка вне диапазона"),
+    ("ac481", "задержка не та, что у другого выхода в эту вселенную"),
+    ("ac482", "Задержка"),
+    ("ac483", "На сколько миллисекунд огни этого выхода ждут сверх общей задержки, от -500 до 2000 (отстающей ленте — отрицательная); у выходов в одну вселенную она одна"),
 ]
 
 # Captions must fit their controls: mode entries 80 px, toggles 57 px, route entries 50 px.
@@ -322,6 +326,10 @@ ENGLISH = [
     ("ac154", "universe %1"),
     ("ac155", "Close"),
     ("ac330", "The sACN priority receivers choose a source by: the highest takes the whole universe (above a console at 100, every slot of it, not only the 18)"),
+    ("ac480", "delay out of range"),
+    ("ac481", "another delay than an output to this universe"),
+    ("ac482", "Delay"),
+    ("ac483", "Milliseconds this output's lights wait on top of the overall hold-back, -500 to 2000 (a strip that lags takes a negative one); outputs to one universe share one"),
 ]
 
 

@@ -142,6 +142,10 @@ int main(int argc, char** argv) {
         log.Write(hot_key_note.level, hot_key_note.text);
     }
 
+    // The one output clock: it decides when every sink below is written, and outlives them all
+    // (the network outputs run on it); stopped before the final all-off, and before the sinks
+    // go even on a way out that skips it.
+    OutputClock output_clock;
     // Every light, in the order the cycle shows them. In a Wayland session the keyboard lamps are
     // the kernel's LEDs: a lock toggled through XWayland changes only XWayland's own state.
     std::unique_ptr<X11LockKeys> lock_keys;
@@ -178,11 +182,19 @@ int main(int argc, char** argv) {
         host_name[0] = 0;
     }
     NetworkLights network_lights(std::make_shared<PosixNetwork>(), std::make_shared<OlaDaemon>(),
-                                 files, log, host_name, std::make_shared<AvahiBrowser>());
-    Outputs outputs{.usb = usb,
-                    .keyboard = *keyboard,
-                    .sinks = {&keyboard_sink, &usb, &lpt, &network_lights.Sink()},
-                    .network_lights = &network_lights};
+                                 files, log, host_name, std::make_shared<AvahiBrowser>(),
+                                 &output_clock);
+    struct StopFirst {
+        OutputClock& clock;
+        ~StopFirst() { clock.Stop(); }
+    } stop_clock_first{output_clock};
+    Outputs outputs{
+        .usb = usb,
+        .keyboard = *keyboard,
+        .sinks = {&output_clock.Add(keyboard_sink), &output_clock.Add(usb), &output_clock.Add(lpt),
+                  &output_clock.Add(network_lights.Sink(), Feed::OwnTiming)},
+        .network_lights = &network_lights,
+        .clock = &output_clock};
 
     // Made after every part it shows (the network lights, the sound input), so that its windows,
     // closed with it, still find them; only the engine, which drives it, comes later.

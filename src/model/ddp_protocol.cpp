@@ -14,6 +14,7 @@ constexpr NetKeyUse kKeys[] = {
     {.key = &kLayoutKey, .applies = false},
     {.key = &kPixelsKey, .number = 1, .min = 1, .max = kMaxPixelsPerChannel},
     {.key = &kEnabledKey, .number = 1},
+    {.key = &kDelayKey, .number = 0, .min = kMinDelayMs, .max = kMaxDelayMs, .only_when_set = true},
 };
 
 ConfigProblem Check(const NetworkOutputConfig& c, const NetProtocolSpec& spec) {
