@@ -131,7 +131,8 @@ struct Rig {
     std::unique_ptr<KeyboardSink> other_keyboard_sink;
     std::vector<LightSink*> extra_sinks;  // shown after the three of every program, in this order
     NetworkLights* network_lights = nullptr;
-    uint64_t now_ms = 1000;  // the frames' clock, moved by the test
+    OutputClock* clock = nullptr;  // the sinks' clock, when the test shows them through one
+    uint64_t now_ms = 1000;        // the frames' clock, moved by the test
     int quits = 0;
     // What the engine asked to run on the user-interface thread, for RunUiWakes (the test's own
     // thread stands for that thread); filled from any thread.
@@ -170,7 +171,8 @@ struct Rig {
             Outputs{.usb = usb,
                     .keyboard = other_keyboard != nullptr ? *other_keyboard : keyboard,
                     .sinks = std::move(sinks),
-                    .network_lights = network_lights},
+                    .network_lights = network_lights,
+                    .clock = clock},
             board, canvas, folder);
     }
     // Each cycle, then until the USB and keyboard sinks' threads have written its frame, so a

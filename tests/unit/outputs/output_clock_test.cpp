@@ -143,8 +143,8 @@ TEST(OutputClock, HeldFramesLeaveInOrderAtTheirTimeWhateverTheHoldBackDoes) {
     show(4);
     EXPECT_EQ(held_inner.Seen().size(), 2u);
     t.To(180);
-    EXPECT_EQ(held_inner.Seen(), (std::vector<std::string>{"c1:2048", "c2:2048", "c3:2048",
-                                                           "c4:2048"}));
+    EXPECT_EQ(held_inner.Seen(),
+              (std::vector<std::string>{"c1:2048", "c2:2048", "c3:2048", "c4:2048"}));
     show(5);  // nothing waits now: at once again
     EXPECT_EQ(held_inner.Seen().back(), "c5:2048");
 
