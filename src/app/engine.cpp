@@ -35,6 +35,10 @@ Engine::Engine(Seams seams, Outputs outputs, ControlBoard& board, IndicatorCanva
 
 Engine::~Engine() {
     StopWorker();
+    // Its thread shows held frames under our mutex: never after it is gone.
+    if (outputs_.clock != nullptr) {
+        outputs_.clock->Stop();
+    }
 }
 
 std::string Engine::EffectFile() const {

@@ -15,10 +15,10 @@
 
 namespace orbilux {
 
-// At most this many frames wait: 3.2 s of frames at 40 a second (the cycles' and the falls'
-// between them), past the longest hold-back (2.5 s overall plus a Delay, at most 4.5 s, is
-// rarer: there the oldest frames are dropped, never the memory grown).
-inline constexpr size_t kMaxHeldFrames = 128;
+// At most this many frames wait: 4.8 s of frames at 40 a second (the cycles' and the falls'
+// between them), past the longest hold-back (2.5 s overall plus a Delay of 2 s). More: the
+// oldest is dropped.
+inline constexpr size_t kMaxHeldFrames = 192;
 
 class HeldFrames {
   public:
