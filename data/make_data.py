@@ -170,7 +170,26 @@ RUSSIAN = [
     ("ac153", "светодиодов: %1, по %2 на канал, не горят: %3"),
     ("ac154", "вселенная %1"),
     ("ac155", "Закрыть"),
+    ("ac310", "Команда не подходит к этому элементу окна"),
+    ("ac311", "Источник звука сейчас не выбрать"),
+    ("ac312", "Программа закрывается"),
     ("ac330", "Приоритет sACN, по которому приёмник выбирает источник: старший забирает всю вселенную (выше пульта со 100 — все её каналы, не только 18)"),
+    ("ac410", "Звук и свет в такт…"),
+    ("ac411", "Авто: по задержке колонок, которую сообщает звуковой сервер"),
+    ("ac412", "Вручную, мс:"),
+    ("ac413", "Поправка, мс:"),
+    ("ac414", "Проверить синхронность"),
+    ("ac415", "Стоп"),
+    ("ac416", "Сохранить"),
+    ("ac417", "свет задержан на %1 мс: %2 сообщает %3 мс"),
+    ("ac418", "свет задержан на %1 мс, задано вручную"),
+    ("ac419", "свет не задержан: программе самой нужно %1 мс, %2 сообщает %3 мс"),
+    ("ac420", "свет задержан на %1 мс: звуковой сервер не сообщает задержку этого выхода"),
+    ("ac421", "свет не задержан: звук берётся не с монитора выхода"),
+    ("ac422", "Bluetooth-колонка"),
+    ("ac423", "звуковой выход"),
+    ("ac424", "Свет задержан на %1 мс"),
+    ("ac425", "Раз в секунду звучит щелчок, и все лампы вспыхивают белым, когда его должно быть слышно. Двигайте поправку, пока они не совпадут, затем сохраните. Проверка сама кончается через 30 с."),
     ("ac480", "задержка вне диапазона"),
     ("ac481", "задержка не та, что у другого выхода в эту вселенную"),
     ("ac482", "Задержка"),
@@ -325,7 +344,26 @@ ENGLISH = [
     ("ac153", "%1 LEDs, %2 a channel, %3 left dark"),
     ("ac154", "universe %1"),
     ("ac155", "Close"),
+    ("ac310", "This command does not fit that control"),
+    ("ac311", "The sound input cannot be switched now"),
+    ("ac312", "The program is closing"),
     ("ac330", "The sACN priority receivers choose a source by: the highest takes the whole universe (above a console at 100, every slot of it, not only the 18)"),
+    ("ac410", "Sound and lights in step…"),
+    ("ac411", "Auto: as late as the sound server says the speakers are"),
+    ("ac412", "By hand, ms:"),
+    ("ac413", "Trim, ms:"),
+    ("ac414", "Check the timing"),
+    ("ac415", "Stop"),
+    ("ac416", "Save"),
+    ("ac417", "lights held back %1 ms: %2 reports %3 ms"),
+    ("ac418", "lights held back %1 ms, set by hand"),
+    ("ac419", "lights not held back: the program itself takes %1 ms, %2 reports %3 ms"),
+    ("ac420", "lights held back %1 ms: the sound server reports no latency for this output"),
+    ("ac421", "lights not held back: the sound input is not an output's monitor"),
+    ("ac422", "the Bluetooth speaker"),
+    ("ac423", "the sound output"),
+    ("ac424", "Lights held back %1 ms"),
+    ("ac425", "A click plays once a second and every light flashes white when you should hear it. Move the trim until they meet, then save. The check stops by itself after 30 s."),
     ("ac480", "delay out of range"),
     ("ac481", "another delay than an output to this universe"),
     ("ac482", "Delay"),
@@ -563,6 +601,17 @@ EN_HELP = ("Orbilux: how it works", [
           "Gravimeter or Ripple Peak, with the computer's music. On the WLED: Config, Usermods, "
           "AudioReactive: tick Enabled, set the Sync mode to Receive and the port to the "
           "output's Port (11988). The channels and modes do not change what it sends."),
+    ("h", "Sound and lights in step"),
+    ("p", "The program hears the music as the output takes it, before the speakers play it; "
+          "Bluetooth speakers play it 100 to 250 ms later, so the lights can run ahead of what "
+          "you hear. *Sound and lights in step…* in the tray menu:"),
+    ("li", "*Auto*: the sound server says how late the speakers are, and the lights are to wait "
+           "that long less the program's own time. With wired speakers nothing needs to wait."),
+    ("li", "*By hand*: the whole wait in milliseconds, 0 to 2000."),
+    ("li", "*Trim*: -250 to +500 ms added in Auto."),
+    ("li", "*Check the timing*: a click once a second and every light flashing white when it "
+           "should be heard. Move the trim until they meet, then *Save*. It stops by itself "
+           "after 30 s."),
     ("h", "Files"),
     ("p", "Plain text in the program's folder (for an installed program: ~/.config/orbilux); "
           "lines beginning with \";\" are comments."),
@@ -644,6 +693,17 @@ RU_HELP = ("Orbilux: как это работает", [
           "музыку компьютера. В WLED: Config, Usermods, AudioReactive: отметьте Enabled, "
           "поставьте режим Sync на Receive и порт, равный полю Порт выхода (11988). Каналы и "
           "режимы на то, что он передаёт, не влияют."),
+    ("h", "Звук и свет в такт"),
+    ("p", "Программа слышит музыку, когда её принимает выход, раньше, чем её сыграют колонки; "
+          "Bluetooth-колонки играют на 100-250 мс позже, и свет может обгонять то, что слышно. "
+          "*Звук и свет в такт…* в меню значка:"),
+    ("li", "*Авто*: звуковой сервер сообщает, насколько запаздывают колонки, и свет должен "
+           "ждать столько же минус время самой программы. С проводными колонками ждать нечего."),
+    ("li", "*Вручную*: вся задержка в миллисекундах, от 0 до 2000."),
+    ("li", "*Поправка*: от -250 до +500 мс, прибавляется в режиме Авто."),
+    ("li", "*Проверить синхронность*: раз в секунду щелчок, и все лампы вспыхивают белым, когда "
+           "его должно быть слышно. Двигайте поправку, пока они не совпадут, затем *Сохранить*. "
+           "Проверка сама кончается через 30 с."),
     ("h", "Файлы"),
     ("p", "Обычный текст в папке программы (у установленной программы: ~/.config/orbilux); "
           "строки с \";\" в начале это комментарии."),

@@ -12,15 +12,18 @@ CommandThread OwnerOf(const Command& command) {
     return worker ? CommandThread::Worker : CommandThread::Ui;
 }
 
-bool CommandQueue::Push(Command command) {
+Pushed CommandQueue::Push(PostedCommand command) {
     std::lock_guard lock(mutex_);
+    if (closed_) {
+        return Pushed::Refused;
+    }
     waiting_.push_back(std::move(command));
-    return waiting_.size() == 1;
+    return waiting_.size() == 1 ? Pushed::First : Pushed::Behind;
 }
 
-std::optional<Command> CommandQueue::Begin(CommandThread thread) {
+std::optional<PostedCommand> CommandQueue::Begin(CommandThread thread) {
     std::lock_guard lock(mutex_);
-    if (waiting_.empty() || running_ || OwnerOf(waiting_.front()) != thread) {
+    if (waiting_.empty() || running_ || OwnerOf(waiting_.front().command) != thread) {
         return std::nullopt;
     }
     running_ = true;
@@ -36,7 +39,7 @@ std::optional<CommandThread> CommandQueue::Finish() {
     if (waiting_.empty()) {
         return std::nullopt;
     }
-    return OwnerOf(waiting_.front());
+    return OwnerOf(waiting_.front().command);
 }
 
 std::optional<CommandThread> CommandQueue::FirstOwner() const {
@@ -44,7 +47,17 @@ std::optional<CommandThread> CommandQueue::FirstOwner() const {
     if (waiting_.empty()) {
         return std::nullopt;
     }
-    return OwnerOf(waiting_.front());
+    return OwnerOf(waiting_.front().command);
+}
+
+std::vector<PostedCommand> CommandQueue::Close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    const auto first_left = waiting_.begin() + (running_ ? 1 : 0);
+    std::vector<PostedCommand> left(std::make_move_iterator(first_left),
+                                    std::make_move_iterator(waiting_.end()));
+    waiting_.erase(first_left, waiting_.end());
+    return left;
 }
 
 }  // namespace orbilux

@@ -9,6 +9,7 @@
 #include "model/modes.h"
 #include "settings/file_names.h"
 #include "settings/settings_store.h"
+#include "text/cp1251.h"
 
 namespace orbilux {
 
@@ -44,33 +45,55 @@ std::optional<Command> CommandOfControl(const ControlBoard& board, int id) {
 
 }  // namespace
 
-void Engine::Post(Command command) {
-    const bool for_ui = OwnerOf(command) == CommandThread::Ui;
-    if (commands_.Push(std::move(command)) && for_ui) {
-        WakeUi();
+void Engine::Post(Command command, CommandReply reply) {
+    const CommandThread owner = OwnerOf(command);
+    PostedCommand posted{std::move(command), std::move(reply)};
+    switch (commands_.Push(posted)) {
+        case Pushed::First:
+            if (owner == CommandThread::Ui) {
+                WakeUi();
+            } else {
+                worker_.Nudge();  // a worker that waits for a box runs it meanwhile
+            }
+            break;
+        case Pushed::Behind:
+            break;
+        case Pushed::Refused:
+            if (posted.reply) {
+                posted.reply(RefusedResult());
+            }
+            break;
     }
 }
 
 void Engine::WakeUi() {
-    if (seams_.wake_ui) {
-        seams_.wake_ui([this] { RunUiCommands(); });
+    if (seams_.run_on_ui) {
+        seams_.run_on_ui([this] { RunUiCommands(); });
     }
 }
 
 void Engine::RunUiCommands() {
-    // A command's message box runs the event loop, and with it this again: the command is still
-    // first in line then, so nothing after it starts before the box is closed.
-    while (const std::optional<Command> command = commands_.Begin(CommandThread::Ui)) {
-        RunOnUi(*command);
-        (void)commands_.Finish();  // a worker's next command waits for the next cycle
+    while (const std::optional<PostedCommand> posted = commands_.Begin(CommandThread::Ui)) {
+        const std::optional<ActionError> error = RunOnUi(posted->command);
+        // It leaves the line before its box opens: the box runs the event loop, and with it the
+        // commands after this one.
+        if (commands_.Finish() == CommandThread::Worker) {
+            worker_.Nudge();  // else the worker's command waits for the next cycle
+        }
+        Conclude(*posted, error, false);
     }
 }
 
 void Engine::RunWorkerCommands(Lock& lock) {
     std::optional<CommandThread> next;
-    while (const std::optional<Command> command = commands_.Begin(CommandThread::Worker)) {
-        RunOnWorker(*command, lock);
+    while (const std::optional<PostedCommand> posted = commands_.Begin(CommandThread::Worker)) {
+        const std::optional<ActionError> error = RunOnWorker(posted->command);
         next = commands_.Finish();
+        if (error || posted->reply) {
+            lock.unlock();
+            Conclude(*posted, error, true);
+            lock.lock();
+        }
     }
     // The user-interface thread's command that waited behind these is its turn now.
     if (next == CommandThread::Ui) {
@@ -78,14 +101,49 @@ void Engine::RunWorkerCommands(Lock& lock) {
     }
 }
 
-void Engine::RunControlCommand(int id) {
-    if (const std::optional<Command> command = CommandOfControl(board_, id)) {
-        RunOnUi(*command);
+void Engine::Conclude(const PostedCommand& posted, const std::optional<ActionError>& error,
+                      bool on_worker) {
+    if (posted.reply) {
+        posted.reply(error ? CommandResult{false, Cp1251ToUtf8(error->text)} : CommandResult{});
+    } else if (error) {
+        ShowBox(*error, on_worker);
     }
 }
 
-void Engine::RunOnWorker(const Command& command, Lock& lock) {
+CommandResult Engine::RefusedResult() const {
+    return {false, Cp1251ToUtf8(LanguageText("ac312"))};
+}
+
+void Engine::RefuseWaitingCommands() {
+    std::vector<PostedCommand> left = commands_.Close();
+    if (left.empty()) {
+        return;
+    }
+    const CommandResult refused = RefusedResult();
+    for (const PostedCommand& posted : left) {
+        if (posted.reply) {
+            posted.reply(refused);
+        }
+    }
+}
+
+Engine::ActionError Engine::TextError(const char* key) const {
+    std::lock_guard lock(mutex_);
+    return {state_.lang.Text("ac56"), state_.lang.Text(key), false};
+}
+
+void Engine::RunControlCommand(int id) {
+    if (const std::optional<Command> command = CommandOfControl(board_, id)) {
+        // The widget's own action: its box, if any, belongs to this call.
+        if (const std::optional<ActionError> error = RunOnUi(*command)) {
+            ShowBox(*error, false);
+        }
+    }
+}
+
+std::optional<Engine::ActionError> Engine::RunOnWorker(const Command& command) {
     EngineState& s = state_;
+    std::optional<ActionError> error;
     if (std::holds_alternative<commands::NextPreset>(command)) {
         const int count = board_.ItemCount(ids::kPresetList);
         const int shown = board_.Value(ids::kPresetList);
@@ -107,13 +165,16 @@ void Engine::RunOnWorker(const Command& command, Lock& lock) {
             board_.SetValue(ids::kEffectList, next >= count ? 0 : next);
             s.values.effect_selection = board_.Value(ids::kEffectList);
             // As choosing it in the list does: all off, then the effect is loaded.
-            SelectEffect(lock, true);
+            if (!SelectEffect(true)) {
+                error = EffectsError();
+            }
             ClearIndicators();
         }
     }
+    return error;
 }
 
-void Engine::RunOnUi(const Command& command) {
+std::optional<Engine::ActionError> Engine::RunOnUi(const Command& command) {
     if (const auto* c = std::get_if<commands::SetMode>(&command)) {
         std::lock_guard lock(mutex_);
         board_.SetValue(ids::kModeList, c->mode);
@@ -126,35 +187,43 @@ void Engine::RunOnUi(const Command& command) {
             ChangePreset(ui_pref_);
         }
     } else if (const auto* c = std::get_if<commands::SelectEffect>(&command)) {
-        Lock lock(mutex_);
+        std::lock_guard lock(mutex_);
         board_.SetValue(ids::kEffectList, c->index);
-        SelectEffect(lock, false);
+        if (!SelectEffect(false)) {
+            return EffectsError();
+        }
     } else if (const auto* c = std::get_if<commands::SetBar>(&command)) {
         if (!IsBar(board_.Spec(c->id).kind)) {
-            return;
+            return TextError("ac310");
         }
         // The USB sink notices a new brightness or step itself.
         board_.SetValue(c->id, c->value);
     } else if (const auto* c = std::get_if<commands::SetSwitch>(&command)) {
         if (board_.Spec(c->id).kind != ControlKind::ToggleButton) {
-            return;
+            return TextError("ac310");
         }
-        std::lock_guard lock(mutex_);
-        board_.SetValue(c->id, c->on ? 1 : 0);
-        if (c->id == ids::kKeyboardToggle) {
-            if (c->on) {
-                outputs_.keyboard.SaveLockStates();
-            } else {
-                outputs_.keyboard.RestoreLockStates();
+        const bool lamps = c->id == ids::kKeyboardToggle;
+        {
+            std::lock_guard lock(mutex_);
+            board_.SetValue(c->id, c->on ? 1 : 0);
+            if (lamps) {
+                outputs_.keyboard.BeginLockChange();  // no drive from now until the save or restore
             }
+        }
+        // They wait for a lamp drive under way (X round trips): never with the engine mutex held.
+        if (lamps && c->on) {
+            outputs_.keyboard.SaveLockStates();
+        } else if (lamps) {
+            outputs_.keyboard.RestoreLockStates();
         }
     } else if (const auto* c = std::get_if<commands::ChooseSoundSource>(&command)) {
         SoundInputChoice* input = seams_.sound_choice;
         if (input != nullptr && !input->CanChoose()) {
-            return;
+            return TextError("ac311");
         }
         {
-            // Under the engine mutex, so the worker has setting.dat not open meanwhile.
+            // Under the engine mutex, so the worker has setting.dat not open meanwhile; the rewrite
+            // itself is only handed to the files' writer.
             std::lock_guard lock(mutex_);
             state_.values.audio_source = c->name;
             SaveAudioSource(ui_pref_, c->name);
@@ -168,6 +237,7 @@ void Engine::RunOnUi(const Command& command) {
             outputs_.network_lights->Reload();
         }
     }
+    return std::nullopt;
 }
 
 }  // namespace orbilux

@@ -66,8 +66,11 @@ void Engine::RunCycle() {
     // 10. Random effect choice.
     const int pick = ChooseRandomItem(s.player, s.values.effect_selection,
                                       board_.ItemCount(ids::kEffectList), seams_.random);
-    if (pick >= 0) {
-        LoadEffect(board_.ItemText(ids::kEffectList, pick), lock, true);
+    if (pick >= 0 && !LoadEffect(board_.ItemText(ids::kEffectList, pick), true)) {
+        const ActionError error = EffectsError();
+        lock.unlock();
+        ShowBox(error, true);
+        lock.lock();
     }
     // 11. Effect step.
     if ((silent || s.values.cmu_mode == kModeNone) && s.modes.sound_hold == 0) {
@@ -109,9 +112,11 @@ void Engine::ShowOnSinks() {
         a.beats[t] = s.analyzer.tones.flag[t] != 0;
     }
     a.spectrum.assign(spectrum_buffer_.begin(), spectrum_buffer_.begin() + Spectrum::kBinCount);
+    HoldBackStep(frame);
     for (LightSink* sink : outputs_.sinks) {
         sink->Show(frame);
     }
+    snapshots_.PublishChannels(frame, canvas_.colors.lamps[0]);
 }
 
 void Engine::HotKeys(Lock& lock) {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Effects: loading one into the player, the choice in the list, the effects-file dialog, and the
-// error box an unreadable file shows on either thread.
+// error boxes, on either thread.
 #include <algorithm>
 #include <limits>
 
@@ -18,14 +18,14 @@ constexpr const char* kRandomStandIn = "None";  // effect loaded when the random
 
 }  // namespace
 
-void Engine::LoadEffect(const std::string& name, Lock& lock, bool on_worker) {
+bool Engine::LoadEffect(const std::string& name, bool on_worker) {
     // Parsed into a list of its own, then put in place in one step: a player step never sees
     // half a list.
-    std::optional<LoadedEffect> loaded = LoadEffectFrames(seams_.files, EffectFile(), name);
+    std::optional<LoadedEffect> loaded =
+        LoadEffectFrames(on_worker ? files_.Memory() : files_, EffectFile(), name);
     if (!loaded) {
         state_.frames = FrameList{};
-        ShowEffectsError(lock, on_worker);
-        return;
+        return false;
     }
     state_.frames = std::move(loaded->frames);
     if (loaded->speed) {
@@ -33,38 +33,49 @@ void Engine::LoadEffect(const std::string& name, Lock& lock, bool on_worker) {
                                               std::numeric_limits<int>::max());
         board_.SetValue(ids::kEffectSpeedBar, static_cast<int>(s));
     }
+    return true;
 }
 
-void Engine::ShowEffectsError(Lock& lock, bool on_worker) {
-    const std::string title = state_.lang.Text("ac56");
-    const std::string text = state_.lang.Text("ac57");
-    lock.unlock();
-    if (!on_worker || !seams_.post_to_ui) {
-        seams_.dialogs.ShowError(title, text);
-    } else {
-        // The box belongs to the user-interface thread; the cycle waits until it is closed, or
-        // until the program stops.
-        std::shared_ptr<Worker::Done> done = worker_.NewDone();
-        Dialogs& dialogs = seams_.dialogs;
-        seams_.post_to_ui([done, &dialogs, title, text] {
-            dialogs.ShowError(title, text);
-            done->Set();
-        });
-        (void)worker_.WaitUntilDone(done);
+Engine::ActionError Engine::EffectsError() const {
+    return {state_.lang.Text("ac56"), state_.lang.Text("ac57")};
+}
+
+void Engine::ShowBox(const ActionError& error, bool on_worker) {
+    if (!error.box) {
+        return;
     }
-    lock.lock();
+    if (!on_worker || !seams_.run_on_ui) {
+        seams_.dialogs.ShowError(error.title, error.text);
+        return;
+    }
+    std::shared_ptr<Worker::Done> done = worker_.NewDone();
+    Dialogs& dialogs = seams_.dialogs;
+    seams_.run_on_ui([done, &dialogs, error] {
+        dialogs.ShowError(error.title, error.text);
+        done->Set();
+    });
+    if (worker_in_box_) {
+        return;  // the wait under way goes on until its own box closes
+    }
+    // The box belongs to the user-interface thread; the cycle waits until it is closed, or until
+    // the program stops, but the commands posted meanwhile run.
+    worker_in_box_ = true;
+    (void)worker_.WaitUntilDone(done, [this] {
+        Lock lock(mutex_);
+        RunWorkerCommands(lock);
+    });
+    worker_in_box_ = false;
 }
 
-void Engine::SelectEffect(Lock& lock, bool on_worker) {
+bool Engine::SelectEffect(bool on_worker) {
     SettingsValues& v = state_.values;
     v.effect_selection = board_.Value(ids::kEffectList);
     state_.bank.Set(0, 0);
     const int count = board_.ItemCount(ids::kEffectList);
     if (v.effect_selection + 1 == count) {
-        LoadEffect(kRandomStandIn, lock, on_worker);
-    } else {
-        LoadEffect(board_.Text(ids::kEffectList), lock, on_worker);
+        return LoadEffect(kRandomStandIn, on_worker);
     }
+    return LoadEffect(board_.Text(ids::kEffectList), on_worker);
 }
 
 void Engine::ChooseEffectsFile() {
@@ -81,17 +92,21 @@ void Engine::ChooseEffectsFile() {
     if (!chosen || chosen->empty()) {
         return;
     }
-    if (!ReportChosenFile(BringIntoWorkingFolder(seams_.files, *chosen), seams_.dialogs, boxes)) {
+    if (!ReportChosenFile(BringIntoWorkingFolder(files_, *chosen), seams_.dialogs, boxes)) {
         return;
     }
     Lock lock(mutex_);
     SettingsValues& v = state_.values;
     v.effect_file_name = BareFileName(*chosen);
     board_.ClearItems(ids::kEffectList);
-    (void)LoadEffectNames(seams_.files, EffectFile(), v.language_name, board_);
+    (void)LoadEffectNames(files_, EffectFile(), v.language_name, board_);
     board_.SetValue(ids::kEffectList, 1);
     v.effect_selection = 1;
-    LoadEffect(board_.Text(ids::kEffectList), lock, false);
+    if (!LoadEffect(board_.Text(ids::kEffectList), false)) {
+        const ActionError error = EffectsError();
+        lock.unlock();
+        ShowBox(error, false);
+    }
 }
 
 }  // namespace orbilux

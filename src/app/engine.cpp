@@ -120,6 +120,7 @@ void Engine::ChangePreset(PrefFile& pref) {
     SavePreset(pref, board_, v);
     v.preset_name = BareFileName(board_.Text(ids::kPresetList));
     (void)LoadPreset(pref, board_, v);
+    files_.Preload({EffectFile()});  // the preset may name another one, which the cycle reads
     if (v.cmu_mode != kModeManual) {
         SetThresholds(0);
     } else {

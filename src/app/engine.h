@@ -4,10 +4,11 @@
 // into these calls; tests drive it cycle by cycle with fakes behind the seams.
 //
 // The work is split by job: engine.cpp (shared procedures), cycle.cpp (the analysis cycle and
-// the hot keys' place in it), commands.cpp (Post, and each command run on its thread),
+// the hot keys' place in it), commands.cpp (posted commands, their answers and boxes),
 // effect_loading.cpp (effects and their error box), handlers.cpp (user actions),
 // startup_and_exits.cpp (start-up, both exits, the lifecycle). Its parts with files of their own:
-// command_queue.h, worker.h, cycle_pacer.h, hot_keys.h, usb_status.h.
+// command_queue.h, worker.h, cycle_pacer.h, hot_keys.h, usb_status.h; the state any thread reads
+// is state_snapshot.h.
 //
 // Threads: the user-interface thread calls the handlers (UiEvents), StartUp and the exits; the
 // analysis worker calls RunCycle 20 times a second, each right after new samples arrived. Any
@@ -16,7 +17,9 @@
 // (the engine mutex) guards `state_` and the outputs: the worker holds it for the steps of a cycle,
 // a handler only around the part of its run that touches them (the USB poll, the tray presses,
 // the expand and autostart buttons touch neither and run without it). It is never held while a
-// dialog or message box is open, nor while waiting for the other thread. The board, the shown
+// dialog or message box is open, nor while waiting for the other thread, nor while a file is
+// written (files_ hands the rewrites to its own thread), nor across the keyboard switch's save
+// and restore of the lock lamps. The board, the shown
 // indicator pictures and the USB handle have small locks of their own.
 #pragma once
 
@@ -24,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,11 +37,13 @@
 #include "app/engine_state.h"
 #include "app/hot_keys.h"
 #include "app/lifecycle.h"
+#include "app/state_snapshot.h"
 #include "app/worker.h"
 #include "log/log.h"
 #include "model/command.h"
 #include "model/control_board.h"
 #include "model/indicator_canvas.h"
+#include "model/light_delay.h"
 #include "model/menu_texts.h"
 #include "model/ui_events.h"
 #include "outputs/keyboard_leds.h"
@@ -52,9 +58,11 @@
 #include "seams/sound_input_choice.h"
 #include "seams/window_host.h"
 #include "settings/pref_file.h"
+#include "settings/write_behind_files.h"
 
 namespace orbilux {
 
+class HoldBack;
 class NetworkLights;
 // Milliseconds since an arbitrary start, from std::chrono::steady_clock.
 uint64_t SteadyMilliseconds();
@@ -69,17 +77,15 @@ struct Seams {
     RandomSource& random;
     FileSystem& files;
     Log& log;
-    // Runs a function on the user-interface thread soon (queued); used by the worker to show the
-    // effects-file error box without holding the engine mutex.
-    std::function<void(std::function<void()>)> post_to_ui;
+    // Runs a function on the user-interface thread soon (queued): the commands posted for that
+    // thread, and the worker's error boxes. Called from any thread, possibly with the engine
+    // mutex held, so it must only queue. Empty: those commands wait for a RunUiCommands call,
+    // and the worker's boxes show on the worker.
+    std::function<void(std::function<void()>)> run_on_ui;
     // Starts the toolkit's 500 ms poll timer, at its place in the start-up order.
     std::function<void()> start_poll_timer;
     // Ends the event loop (called once, after the iteration that ended it).
     std::function<void()> quit;
-    // Runs a function on the user-interface thread soon (queued), as `post_to_ui`; used to run
-    // the commands posted for that thread. Called from any thread, possibly with the engine mutex
-    // held, so it must only queue. Empty: those commands wait for a RunUiCommands call.
-    std::function<void(std::function<void()>)> wake_ui;
     // The capture that a chosen sound source switches; nullptr: the choice is only saved.
     SoundInputChoice* sound_choice = nullptr;
     // Milliseconds of a monotonic clock, for the light frames' time (steady_clock unless a test
@@ -99,6 +105,9 @@ struct Outputs {
     // The output clock every sink of `sinks` is shown through (stopped before the final
     // all-off); nullptr: none, the sinks are shown directly (and nothing is held back).
     OutputClock* clock = nullptr;
+    // The lights' hold-back behind the sound: each cycle gives it the program's own time and
+    // takes the timing check's flash from it; nullptr: none.
+    HoldBack* hold_back = nullptr;
 };
 
 class Engine final : public UiEvents, public CommandPoster {
@@ -122,12 +131,15 @@ class Engine final : public UiEvents, public CommandPoster {
     // Stops the worker and waits for it; idempotent. Call before anything it uses goes away.
     void StopWorker();
 
-    // CommandPoster: any thread, any lock held; never takes the engine mutex. Next preset, mode
-    // and effect run on the worker at the hot keys' place in a cycle (they wait while no cycle
-    // runs); every other command runs on the user-interface thread, through Seams::wake_ui.
-    void Post(Command command) override;
-    // User-interface thread (what Seams::wake_ui runs): the commands that are its turn. Inside a
-    // command's message box it returns at once; the commands wait for that box to close.
+    // CommandPoster: any thread, any lock held; never takes the engine mutex (but to refuse a
+    // command with a reply once the event loop has ended). Next preset, mode and effect run on
+    // the worker at the hot keys' place in a cycle (they wait while no cycle runs, but not
+    // behind a worker's open box); every other command runs on the user-interface thread,
+    // through Seams::run_on_ui. A command's box opens after it has finished, so the commands
+    // after it run meanwhile.
+    using CommandPoster::Post;
+    void Post(Command command, CommandReply reply) override;
+    // User-interface thread (what Seams::run_on_ui runs): the commands that are its turn.
     void RunUiCommands();
 
     // UiEvents: every handler of the event loop, each followed by the loop's end-of-event tests
@@ -144,12 +156,24 @@ class Engine final : public UiEvents, public CommandPoster {
     Lifecycle Stage() const { return lifecycle_.load(); }
     bool LoopEnded() const { return Stage() == Lifecycle::LoopEnded; }
     MenuTexts CurrentMenuTexts() const;
+    // The state any thread may read without the engine mutex, and listen to (the phone remote).
+    StateSnapshots& Snapshots() { return snapshots_; }
     // A text of the current language by key (CP1251); any thread.
     std::string LanguageText(std::string_view key) const;
     // Lights in step with the speakers: every sink's frames held back `ms` (0 .. kMaxHoldBackMs;
     // network outputs add their own Delay). Frames already held keep their time. Any thread;
     // without an output clock only the network outputs hold back.
     void SetHoldBack(int64_t ms);
+    // LightDelay and LightDelayTrim as setting.dat has them (read at start-up, then as saved);
+    // the user-interface thread. Save writes setting.dat.
+    LightDelaySetting SavedLightDelay();
+    void SaveLightDelaySetting(const LightDelaySetting& setting);
+
+    // Returns once every file write handed over so far is done, at most `bound`; false when not.
+    // The exit waits so (kExitWriteWait); tests look at the files after it.
+    [[nodiscard]] bool WaitForFiles(std::chrono::milliseconds bound = kExitWriteWait) {
+        return files_.Finish(bound);
+    }
 
     // Tests only: runs `fn` with the engine mutex held and the state it guards, to look between
     // cycles. The program itself uses the named entry points above.
@@ -162,34 +186,59 @@ class Engine final : public UiEvents, public CommandPoster {
   private:
     using Lock = std::unique_lock<std::mutex>;
 
+    // What went wrong in an action: language texts (CP1251) for its box or its answer.
+    struct ActionError {
+        std::string title;
+        std::string text;
+        bool box = true;  // false: only a poster that asked hears of it (the window has no box)
+    };
+
     // Shared procedures; the caller holds the engine mutex.
     void ChangeMode(PrefFile& pref);
     void ChangePreset(PrefFile& pref);
     void SetThresholds(int value);
     void ClearIndicators();
-    // Loads the effect `name` into the current frame list; on an unreadable file the list is
-    // emptied and the error box shown with the lock released (on either thread).
-    void LoadEffect(const std::string& name, Lock& lock, bool on_worker);
-    void SelectEffect(Lock& lock, bool on_worker);
+    // Loads the effect `name` into the current frame list; false on an unreadable file, with the
+    // list emptied (the caller shows EffectsError or answers with it).
+    // on_worker: read from memory, never the disk (the cycle must not wait on a file).
+    [[nodiscard]] bool LoadEffect(const std::string& name, bool on_worker);
+    [[nodiscard]] bool SelectEffect(bool on_worker);
     void ChooseEffectsFile();
     void ChangeLanguage(Lock& lock);
     // The Keys toggle's tooltip says so when the lamps may not be written (after each language
     // load, which sets the tooltip anew).
     void ShowKeyboardLampAccess();
-    void ShowEffectsError(Lock& lock, bool on_worker);
+    ActionError EffectsError() const;  // the caller holds the engine mutex
+    // A failure without a box, text `key`; takes the engine mutex.
+    ActionError TextError(const char* key) const;
+    // Shows `error`'s box; the caller holds no engine mutex. On the user-interface thread the box
+    // runs the event loop. On the worker it is shown by that thread and the worker waits until
+    // it is closed (running the commands that are its turn meanwhile), unless it waits for
+    // another box already.
+    void ShowBox(const ActionError& error, bool on_worker);
     std::string EffectFile() const;
 
     // The cycle's parts (worker, engine mutex held).
     void ShowOnSinks();
+    // The hold-back's part of a frame (light_delay_step.cpp): the own time measured, the
+    // timing check's flash until the output clock holds frames back itself.
+    void HoldBackStep(LightFrame& frame);
     void HotKeys(Lock& lock);
 
     // Commands (commands.cpp). The worker's run with the engine mutex held (`lock`), and the
     // worker's preference file; the user-interface thread's take the mutex as handlers do.
     void RunWorkerCommands(Lock& lock);
-    void RunOnWorker(const Command& command, Lock& lock);
-    void RunOnUi(const Command& command);
+    [[nodiscard]] std::optional<ActionError> RunOnWorker(const Command& command);
+    [[nodiscard]] std::optional<ActionError> RunOnUi(const Command& command);
     void RunControlCommand(int id);  // a widget's action; user-interface thread
     void WakeUi();
+    // After a command has left the line: its answer to the poster, or the desktop's box. The
+    // caller holds no engine mutex.
+    void Conclude(const PostedCommand& posted, const std::optional<ActionError>& error,
+                  bool on_worker);
+    // At the end of the event loop: every command not yet run answered as refused.
+    void RefuseWaitingCommands();
+    CommandResult RefusedResult() const;
 
     // Handlers' parts (user-interface thread).
     void OpenTextWindow(int window_id, const char* title_key, const char* suffix);
@@ -219,13 +268,19 @@ class Engine final : public UiEvents, public CommandPoster {
     std::vector<float> spectrum_buffer_;  // worker only; 2049 floats, zeroed once
     KeyRepeat key_repeat_;                // worker only
     LightFrame frame_;                    // worker only: the frame shown, made anew each cycle
-    PrefFile ui_pref_{seams_.files};      // the user-interface thread's preference file
-    PrefFile worker_pref_{seams_.files};  // the worker's
+    bool flash_drawn_ = false;            // engine mutex; the indicators show the check's flash
+    // Every file the engine reads and writes: rewrites on the thread "orbilux-files", the
+    // cycle's reads from memory (own lock).
+    WriteBehindFiles files_{seams_.files, seams_.log};
+    PrefFile ui_pref_{files_};               // the user-interface thread's preference file
+    PrefFile worker_pref_{files_.Memory()};  // the worker's: memory only, never the disk
 
     std::atomic<Lifecycle> lifecycle_{Lifecycle::Starting};  // changed only through Advance
     bool exit_waiting_ = false;  // UI thread: an exit asked for while still Starting
 
-    CommandQueue commands_;  // own lock
+    CommandQueue commands_;             // own lock
+    bool worker_in_box_ = false;        // worker only: it waits for a box it asked for
+    StateSnapshots snapshots_{board_};  // own lock
 
     Worker worker_;
 };

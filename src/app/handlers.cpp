@@ -2,6 +2,7 @@
 // The handlers of the event loop: one per user action, each followed by the loop's end-of-event
 // tests.
 #include "app/engine.h"
+#include "app/network_lights.h"
 #include "app/usb_status.h"
 #include "effects/effects_file.h"
 #include "model/control_ids.h"
@@ -17,7 +18,7 @@ void Engine::ChangeLanguage(Lock& lock) {
     SaveSettings(ui_pref_, board_, v,
                  seams_.windows.KnowsMainPosition() ? std::optional(seams_.windows.MainPosition())
                                                     : std::nullopt);
-    (void)LoadEffectNames(seams_.files, EffectFile(), v.language_name, board_);
+    (void)LoadEffectNames(files_, EffectFile(), v.language_name, board_);
     board_.SetValue(ids::kEffectList, v.effect_selection);
     LoadLanguage(ui_pref_, v.language_name + ".lng", board_, state_.lang);
     ShowKeyboardLampAccess();
@@ -50,6 +51,14 @@ void Engine::PollUsb() {
     // The link locks its handle itself; the walk over the devices needs no engine state.
     if (outputs_.usb.Poll()) {
         ShowUsbStatus(board_, outputs_.usb.Status());
+    }
+    // The statuses change on the sinks' own threads, the sources on the sound server's: a page
+    // sees them within this poll's period.
+    snapshots_.PublishOutputs(outputs_.sinks, outputs_.network_lights != nullptr
+                                                  ? outputs_.network_lights->Reports()
+                                                  : std::vector<NetworkOutputReport>{});
+    if (seams_.sound_choice != nullptr) {
+        snapshots_.PublishSoundSources(*seams_.sound_choice);
     }
 }
 

@@ -12,12 +12,15 @@
 #include <memory>
 
 #include "app/engine.h"
+#include "app/lights_in_step.h"
 #include "app/network_lights.h"
 #include "app/sound_setup.h"
+#include "app/timing_check.h"
 #include "hotkeys/hot_key_path.h"
 #include "log/log.h"
 #include "log/terminal_text.h"
 #include "model/control_ids.h"
+#include "outputs/hold_back.h"
 #include "outputs/keyboard_sink.h"
 #include "outputs/lpt_sink.h"
 #include "outputs/usb_sink.h"
@@ -36,6 +39,8 @@
 #include "platform/linux/network/avahi_browser.h"
 #include "platform/linux/network/ola_daemon.h"
 #include "platform/linux/network/posix_network.h"
+#include "platform/linux/sound/pulse_click_sound.h"
+#include "platform/linux/sound/pulse_speaker_latency.h"
 #include "qt/qt_ui.h"
 #include "seams/random_source.h"
 
@@ -188,21 +193,20 @@ int main(int argc, char** argv) {
         OutputClock& clock;
         ~StopFirst() { clock.Stop(); }
     } stop_clock_first{output_clock};
+    // How far the lights are held back behind the sound, for the speakers' own latency.
+    HoldBack hold_back(log);
     Outputs outputs{
         .usb = usb,
         .keyboard = *keyboard,
         .sinks = {&output_clock.Add(keyboard_sink), &output_clock.Add(usb), &output_clock.Add(lpt),
                   &output_clock.Add(network_lights.Sink(), Feed::OwnTiming)},
         .network_lights = &network_lights,
-        .clock = &output_clock};
+        .clock = &output_clock,
+        .hold_back = &hold_back};
 
     // Made after every part it shows (the network lights, the sound input), so that its windows,
     // closed with it, still find them; only the engine, which drives it, comes later.
     QtUi ui(board, canvas, files);
-
-    const auto post_to_ui = [](std::function<void()> fn) {
-        QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
-    };
 
     Engine engine(Seams{.audio = *sound,
                         .keys = keys,
@@ -212,20 +216,38 @@ int main(int argc, char** argv) {
                         .random = random,
                         .files = files,
                         .log = log,
-                        .post_to_ui = post_to_ui,
+                        .run_on_ui =
+                            [](std::function<void()> fn) {
+                                QMetaObject::invokeMethod(qApp, std::move(fn),
+                                                          Qt::QueuedConnection);
+                            },
                         .start_poll_timer = [&] { ui.StartUsbPollTimer(); },
                         // exit(), not quit(): quit() first asks the windows to close, and the main
                         // window leaves that decision to the program.
                         .quit = [] { QCoreApplication::exit(0); },
-                        .wake_ui = post_to_ui,
                         .sound_choice = &sound->Choice()},
                   std::move(outputs), board, canvas, folders.lists);
     ui.Connect(engine, [&] { return engine.CurrentMenuTexts(); });
     const auto language_text = [&](std::string_view key) { return engine.LanguageText(key); };
     ui.SetNetworkLights(&network_lights, language_text);
+    // The speakers' latency follows the sink behind the source listened to; a replayed file
+    // has none.
+    PulseSpeakerLatency speakers(log);
+    speakers.SetChangeListener([&] { hold_back.SetReport(speakers.Latest()); });
     ui.SetSoundInput(&sound->Choice(), [&](const std::string& name) {
         engine.Post(commands::ChooseSoundSource{name});
+        if (!sound->Replaying()) {
+            speakers.Follow(name);
+        }
     });
+    PulseClickSound clicks(log);
+    TimingCheck timing_check(clicks, hold_back, SteadyMilliseconds, [](std::function<void()> fn) {
+        QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
+    });
+    LightsInStep lights_in_step(engine, hold_back, timing_check,
+                                [&] { return sound->Choice().Chosen(); });
+    ui.SetLightsInStep(&lights_in_step, language_text,
+                       [&] { return HoldBackTooltipLine(hold_back.Decision(), language_text); });
     ui.ShowTrayIcon();
 
     std::unique_ptr<QSocketNotifier> signal_notifier;
@@ -267,6 +289,10 @@ int main(int argc, char** argv) {
     }
 
     engine.StartUp();
+    hold_back.SetSetting(engine.SavedLightDelay());
+    if (!sound->Replaying()) {
+        speakers.Follow(sound->Choice().Chosen());
+    }
     if (portal_keys) {
         // Named in the language the settings chose.
         portal_keys->Bind({{{"next-preset", language_text("ac99"), "SHIFT+ALT+F6"},
@@ -279,6 +305,8 @@ int main(int argc, char** argv) {
         QApplication::exec();
     }
 
+    // No click after the loop: the check's dialog is gone.
+    timing_check.Stop();
     // The worker goes first: it uses the recording, the devices and the board.
     engine.StopWorker();
     sound->Stop();

@@ -44,6 +44,11 @@ class SoundInputSetup final : public AudioInput {
     void SetArrivalListener(std::function<void()> listener) override {
         Audio().SetArrivalListener(std::move(listener));
     }
+    std::optional<uint64_t> NewestSoundMs() const override {
+        return capture_ ? capture_->NewestSoundMs() : std::nullopt;
+    }
+    // A file is replayed: no sound server's sink is listened to.
+    bool Replaying() const { return replay_ != nullptr; }
 
   private:
     std::optional<std::string> source_override_;

@@ -24,17 +24,29 @@ void Engine::StartUp(bool start_worker) {
     CreateThresholdControls(board_);
     LoadColors(ui_pref_, canvas_.colors);
     CreateFirstGroup(board_);
-    FillFileLists(seams_.files, board_, program_folder_, v);
+    FillFileLists(files_, board_, program_folder_, v);
     s.language_index = board_.Value(ids::kLanguageList);
     (void)LoadPreset(ui_pref_, board_, v);
 
     CreateEffectList(board_);
-    (void)LoadEffectNames(seams_.files, EffectFile(), v.language_name, board_);
+    (void)LoadEffectNames(files_, EffectFile(), v.language_name, board_);
     board_.SetValue(ids::kEffectList, v.effect_selection);
-    LoadEffect(board_.Text(ids::kEffectList), lock, false);
+    if (!LoadEffect(board_.Text(ids::kEffectList), false)) {
+        const ActionError error = EffectsError();
+        lock.unlock();
+        ShowBox(error, false);
+        lock.lock();
+    }
 
     CreatePinControlsAndIndicators(board_);
     ReadStartupControls(ui_pref_, board_);
+    // The presets the hot key steps to, into memory for the cycle (setting.dat, this preset and
+    // the effects file are there since they were read above).
+    std::vector<std::string> presets;
+    for (int i = 0; i < board_.ItemCount(ids::kPresetList); ++i) {
+        presets.push_back(BareFileName(board_.ItemText(ids::kPresetList, i)) + kPresetExtension);
+    }
+    files_.Preload(presets);
     ClearIndicators();
     s.bank.Set(0, 0);
     if (v.cmu_mode == kModeNone || v.cmu_mode == kModeAuto || v.cmu_mode == kModeRandom) {
@@ -169,6 +181,12 @@ void Engine::AfterEvent() {
     }
     if (Stage() == Lifecycle::FinalOutputsDone) {
         Advance(Lifecycle::LoopEnded);
+        RefuseWaitingCommands();
+        // What the exit saved is on the disk before the program ends, unless the disk hangs.
+        if (!files_.Finish(kExitWriteWait)) {
+            seams_.log.Warn("files: the disk did not finish the writes within " +
+                            std::to_string(kExitWriteWait.count()) + " ms");
+        }
         if (seams_.quit) {
             seams_.quit();
         }

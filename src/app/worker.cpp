@@ -72,7 +72,8 @@ std::shared_ptr<Worker::Done> Worker::NewDone() {
     return std::make_shared<Done>();
 }
 
-bool Worker::WaitUntilDone(const std::shared_ptr<Done>& done) {
+bool Worker::WaitUntilDone(const std::shared_ptr<Done>& done,
+                           const std::function<void()>& between) {
     {
         std::lock_guard lock(mutex_);
         if (stop_) {
@@ -80,15 +81,41 @@ bool Worker::WaitUntilDone(const std::shared_ptr<Done>& done) {
         }
         waiting_ = done;
     }
-    bool finished;
+    bool finished = false;
     {
         std::unique_lock lock(done->mutex_);
-        done->cv_.wait(lock, [&] { return done->done_ || done->stopped_; });
-        finished = done->done_;
+        // Work handed over before `waiting_` was set had no one to nudge: look once at the start.
+        done->nudged_ = true;
+        for (;;) {
+            done->cv_.wait(lock, [&] { return done->done_ || done->stopped_ || done->nudged_; });
+            if (done->done_ || done->stopped_) {
+                finished = done->done_;
+                break;
+            }
+            done->nudged_ = false;
+            lock.unlock();
+            if (between) {
+                between();
+            }
+            lock.lock();
+        }
     }
     std::lock_guard lock(mutex_);
     waiting_.reset();
     return finished;
+}
+
+void Worker::Nudge() {
+    std::shared_ptr<Done> waiting;
+    {
+        std::lock_guard lock(mutex_);
+        waiting = waiting_;
+    }
+    if (waiting) {
+        std::lock_guard lock(waiting->mutex_);
+        waiting->nudged_ = true;
+        waiting->cv_.notify_all();
+    }
 }
 
 }  // namespace orbilux

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The analysis worker: a thread that runs one cycle, waits for the next one's start (new samples
 // in its window, or the timer; see CyclePacer), and runs it, until it is told to stop. It can also
-// wait for another thread to finish something (a message box) and give up that wait when it is
-// told to stop.
+// wait for another thread to finish something (a message box), doing the work that others hand it
+// meanwhile, and give up that wait when it is told to stop.
 //
 // Threads: Start and Stop come from the owning (user-interface) thread; WaitUntilDone from the
-// worker itself; a Done is set from any thread; SamplesArrived from the capture's thread.
+// worker itself; a Done is set and Nudge called from any thread; SamplesArrived from the
+// capture's thread.
 // `mutex_` guards `stop_`, `waiting_`, `listening_`, `window_opens_` and `arrived_`.
 #pragma once
 
@@ -34,6 +35,7 @@ class Worker {
         std::condition_variable cv_;
         bool done_ = false;     // guarded by mutex_
         bool stopped_ = false;  // guarded by mutex_: the worker was told to stop
+        bool nudged_ = false;   // guarded by mutex_: work was handed over meanwhile
     };
 
     Worker() = default;
@@ -52,8 +54,12 @@ class Worker {
 
     // On the worker: a Done for the next WaitUntilDone.
     std::shared_ptr<Done> NewDone();
-    // On the worker: true once `done` is set, false when told to stop first.
-    bool WaitUntilDone(const std::shared_ptr<Done>& done);
+    // On the worker: true once `done` is set, false when told to stop first. Runs `between` once
+    // at the start and again after each Nudge, outside every lock of the worker, so that work
+    // handed to it meanwhile (the commands that are its turn) does not wait for `done`.
+    bool WaitUntilDone(const std::shared_ptr<Done>& done, const std::function<void()>& between);
+    // Any thread: the worker has work again; a WaitUntilDone under way runs its `between`.
+    void Nudge();
 
   private:
     std::thread thread_;

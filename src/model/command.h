@@ -4,6 +4,7 @@
 // the thread that owns the action, in the order posted. Qt-free.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <variant>
 
@@ -69,12 +70,28 @@ using Command =
                  commands::SelectPreset, commands::SelectEffect, commands::SetBar,
                  commands::SetSwitch, commands::ChooseSoundSource, commands::ReloadNetworkLights>;
 
+// What a command came to, for a poster that asked.
+struct CommandResult {
+    bool done = true;   // false: it failed, or did not apply, and `error` says why
+    std::string error;  // UTF-8, in the program's language; empty when done
+    bool operator==(const CommandResult&) const = default;
+};
+
+// Called once for each command posted with it: on the thread that ran the command, or on the
+// one that refused it (a post after the program's end, a command the end left unrun). Never with
+// the engine mutex held, but possibly from the analysis worker between two steps of its cycle:
+// it should only hand the result on (queue it to the poster's own thread).
+using CommandReply = std::function<void(const CommandResult&)>;
+
 // Where commands go: the engine, for widgets, hot keys and later sources of key presses alike.
 class CommandPoster {
   public:
     virtual ~CommandPoster() = default;
-    // Any thread, any lock held: queues `command` and returns at once.
-    virtual void Post(Command command) = 0;
+    // Any thread, any lock held: queues `command` and returns at once. Without `reply` the
+    // command is the desktop's (the tray, the hot keys): an error shows its box, as the window's
+    // own action does. With it, the result goes to `reply` and no box is shown.
+    virtual void Post(Command command, CommandReply reply) = 0;
+    void Post(Command command) { Post(std::move(command), CommandReply{}); }
 };
 
 }  // namespace orbilux

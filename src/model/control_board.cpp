@@ -259,20 +259,15 @@ const ControlBoard::Control* ControlBoard::FindLocked(int id) const {
 }
 
 int ControlBoard::AddListener(Listener listener) {
-    listeners_.emplace_back(++last_listener_id_, std::move(listener));
-    return last_listener_id_;
+    return listeners_.Add(std::move(listener));
 }
 
 void ControlBoard::RemoveListener(int listener_id) {
-    std::erase_if(listeners_, [listener_id](const auto& l) { return l.first == listener_id; });
+    listeners_.Remove(listener_id);
 }
 
 void ControlBoard::Notify(int id, uint32_t changes) const {
-    for (const auto& [listener_id, listener] : listeners_) {
-        if (listener) {
-            listener(id, changes);
-        }
-    }
+    listeners_.Call(id, changes);
 }
 
 }  // namespace orbilux

@@ -6,8 +6,8 @@
 // mutex (`mutex_`) guards every control; each call takes it for its own duration only, so the
 // board never waits on anything else and may be used with or without the engine mutex held.
 // Listeners are called after the change, in the order added, outside `mutex_`, on the thread that
-// made the change. They are added and removed only while no other thread uses the board (before
-// the worker starts, after it has stopped), so the list itself needs no lock.
+// made the change (possibly with the engine mutex held: a listener only notes or queues). They
+// may be added and removed at any time from any thread (model/listener_list.h).
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,7 @@
 
 #include "model/channels.h"
 #include "model/geometry.h"
+#include "model/listener_list.h"
 
 namespace orbilux {
 
@@ -59,7 +60,7 @@ class ControlBoard {
   public:
     using Listener = std::function<void(int id, uint32_t changes)>;
 
-    // Only while no other thread uses the board (see above). The number returned removes it.
+    // Any time, any thread (see above). The number returned removes it.
     [[nodiscard]] int AddListener(Listener listener);
     void RemoveListener(int listener_id);
 
@@ -117,9 +118,7 @@ class ControlBoard {
     std::vector<std::unique_ptr<Control>> controls_ =
         std::vector<std::unique_ptr<Control>>(kMaxControlId);  // guarded by mutex_
     std::vector<int> order_;                                   // guarded by mutex_
-    // Changed only while one thread uses the board, then only read.
-    std::vector<std::pair<int, Listener>> listeners_;
-    int last_listener_id_ = 0;
+    ListenerList<int, uint32_t> listeners_;                    // own locks
 };
 
 }  // namespace orbilux

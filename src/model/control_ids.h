@@ -52,6 +52,7 @@ inline constexpr int kMenuHistory = 5;
 inline constexpr int kMenuAbout = 6;
 inline constexpr int kMenuExit = 10;
 inline constexpr int kMenuNetworkLights = 11;  // opens the "Network lights" dialog (Qt layer)
+inline constexpr int kMenuLightsInStep = 12;   // opens "Sound and lights in step" (Qt layer)
 
 // Windows.
 inline constexpr int kMainWindow = 0;

@@ -41,9 +41,15 @@ void IndicatorCanvas::DrawLamp(int channel, int state) {
     if (channel < 0 || channel > kChannelCount) {
         return;
     }
-    const uint32_t lamp =
-        (state == 1) ? colors.lamps[static_cast<size_t>(channel)] : colors.lamps[0];
-    FillRows(0, 14, lamp);
+    DrawLampIn(channel,
+               (state == 1) ? colors.lamps[static_cast<size_t>(channel)] : colors.lamps[0]);
+}
+
+void IndicatorCanvas::DrawLampIn(int channel, uint32_t color) {
+    if (channel < 0 || channel > kChannelCount) {
+        return;
+    }
+    FillRows(0, 14, color);
     FillRows(0, 4, colors.br_led);
     FillRows(15, 19, colors.br_led);
     if (channel == 0) {

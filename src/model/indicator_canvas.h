@@ -53,6 +53,8 @@ class IndicatorCanvas {
     // Paints the lamp rows in the colour of `channel` (0..18) for `state`, then shows the canvas
     // in indicator `channel` (setting the current band) or, for 0, in all 18.
     void DrawLamp(int channel, int state);
+    // As DrawLamp, with the lamp rows in `color` (red + 256 * green + 65536 * blue).
+    void DrawLampIn(int channel, uint32_t color);
     // Clamps band_levels[current_band] to 30, draws its bar and shows the canvas in its indicator.
     void DrawBandBar(float* band_levels);
     // For every band: make it current, zero its level and draw its bar.

@@ -48,7 +48,7 @@ void KeyboardLeds::DriveIfCurrent(uint64_t generation, bool enabled, int low_fla
         return;
     }
     std::lock_guard lock(mutex_);
-    if (generation == generation_.load()) {
+    if (generation == generation_.load() && changes_begun_.load() == 0) {
         DriveLocked(low_flag, mid_flag, high_flag);
     }
 }
@@ -71,11 +71,23 @@ void KeyboardLeds::DriveLocked(int low_flag, int mid_flag, int high_flag) {
     }
 }
 
+void KeyboardLeds::BeginLockChange() {
+    changes_begun_.fetch_add(1);  // before the generation: a drive that sees the new one waits
+    generation_.fetch_add(1);
+}
+
+void KeyboardLeds::EndLockChange() {
+    if (changes_begun_.load() > 0) {  // one caller thread: no other can take it to zero meanwhile
+        changes_begun_.fetch_sub(1);
+    }
+}
+
 void KeyboardLeds::SaveLockStates() {
     std::lock_guard lock(mutex_);
-    generation_.fetch_add(1);
+    generation_.fetch_add(1);  // the frames latched since the change begun drive nothing
     driven_ = {-1, -1, -1};
     lamps_.Save();
+    EndLockChange();
 }
 
 void KeyboardLeds::RestoreLockStates() {
@@ -83,6 +95,7 @@ void KeyboardLeds::RestoreLockStates() {
     generation_.fetch_add(1);
     driven_ = {-1, -1, -1};
     lamps_.Restore();
+    EndLockChange();
 }
 
 void KeyboardLeds::BeginFinalRestore() {

@@ -5,15 +5,18 @@
 // (otherwise the program never touched them, and a lock the user changed stays as it is). The
 // lamps are either the lock keys themselves (X11) or the kernel's LED class (a Wayland session).
 //
-// Threads: the drives run on the keyboard sink's thread; SaveLockStates, RestoreLockStates and
-// BeginFinalRestore on the user-interface thread. `mutex_` serialises every call into the lamps
-// (and so guards what they saved) and guards the saved and driven states and the generation, so a
-// drive under way finishes before a restore starts. `final_restore_` is set by BeginFinalRestore
-// and tested under `mutex_` by each drive, so once the exit restore has begun no drive touches the
-// lamps again. Every save and restore raises the generation: a drive asked for before it (the
-// worker read KeyboardToggle still on, under the engine mutex, before the handler switched it off
-// and restored) names the older generation and does nothing, so the switch-off restore is never
-// undone.
+// Threads: the drives run on the keyboard sink's thread; BeginLockChange, SaveLockStates,
+// RestoreLockStates and BeginFinalRestore on the user-interface thread. `mutex_` serialises every
+// call into the lamps (and so guards what they saved) and guards the saved and driven states and
+// the generation, so a drive under way finishes before a restore starts. It is held across the
+// lamps' calls, each a round trip to the X server over lock keys, for as long as the server
+// takes: the switch's command takes it only after releasing the engine mutex (BeginLockChange,
+// which takes no lock, holds the drives off meanwhile). `final_restore_` is set by
+// BeginFinalRestore and tested under `mutex_` by each drive, so once the exit restore has begun no
+// drive touches the lamps again. Every save and restore raises the generation: a drive asked for
+// before it (the worker read KeyboardToggle still on, under the engine mutex, before the handler
+// switched it off and restored) names the older generation and does nothing, so the switch-off
+// restore is never undone.
 #pragma once
 
 #include <array>
@@ -48,6 +51,10 @@ class KeyboardLeds {
                         int high_flag);
     // Read without `mutex_`, so a drive waiting on the X server never holds up the caller.
     uint64_t Generation() const { return generation_.load(); }
+    // The switch changed (called with the engine mutex held, right as the board takes it): from
+    // now until the SaveLockStates or RestoreLockStates that follows, no drive touches the lamps,
+    // so the save finds the user's locks. Takes no lock: it never waits for a drive under way.
+    void BeginLockChange();
     // Caps, Num, Scroll, in this order.
     void SaveLockStates();
     // n, c, s back to the saved states.
@@ -67,6 +74,7 @@ class KeyboardLeds {
 
   private:
     void SetLockLampLocked(char letter, int state);
+    void EndLockChange();
     void DriveLocked(int low_flag, int mid_flag, int high_flag);
 
     std::unique_ptr<LockKeyLamps> lock_lamps_;  // set when made over lock keys
@@ -75,7 +83,9 @@ class KeyboardLeds {
     mutable std::mutex mutex_;  // guards the lamps' use (their saved states) and the driven states
     bool ever_driven_ = false;  // guarded by mutex_: the lamps followed the tones at least once
     std::array<int, 3> driven_ = {-1, -1, -1};  // n, c, s as last driven; -1 not since a save
-    std::atomic<uint64_t> generation_{0};       // saves and restores so far; written under mutex_
+    std::atomic<uint64_t> generation_{0};       // saves, restores and changes begun so far
+    // BeginLockChange calls whose save or restore has not run yet (user-interface thread writes).
+    std::atomic<int> changes_begun_{0};
 };
 
 }  // namespace orbilux

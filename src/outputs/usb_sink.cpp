@@ -38,6 +38,11 @@ void UsbSink::AllOff() {
 }
 
 SinkStatus UsbSink::Status() const {
+    std::lock_guard lock(status_mutex_);
+    return status_;
+}
+
+SinkStatus UsbSink::LinkStatus() const {
     switch (link_.LastAbsence()) {
         case UsbLink::Absence::None:
             return {SinkState::Working, {}};
@@ -55,14 +60,18 @@ SinkStatus UsbSink::Status() const {
 }
 
 bool UsbSink::Poll() {
-    const SinkStatus before = Status();
+    const SinkStatus before = LinkStatus();
     const int was_present = link_.LastPresent();
     link_.PollDevice();
     if (was_present == 0 && link_.LastPresent() == 1) {
         // Whatever the controller showed before (nothing, if it was first openable only now).
         sender_.Guarded([this] { latch_.settings_due = true; });
     }
-    const SinkStatus after = Status();
+    const SinkStatus after = LinkStatus();
+    {
+        std::lock_guard lock(status_mutex_);
+        status_ = after;
+    }
     const bool first = !polled_;
     polled_ = true;
     if (after == before && !first) {

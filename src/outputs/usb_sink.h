@@ -12,11 +12,15 @@
 //
 // Threads: Show on the worker (engine mutex held); AllOff on the user-interface thread (engine
 // mutex held): it ends the sender, waiting for a write under way, then writes the all-off
-// itself, so those are certainly the last writes; a Show after it does nothing. Poll and Status
-// on the user-interface thread; WaitIdle on any thread but the sender. The sender's mutex guards
-// `latch_`; `writing_` belongs to the sender thread, `shown_brightness_` and `shown_step_` to the
-// worker. The link's handle mutex is taken only by the writes, never under the sender's mutex.
+// itself, so those are certainly the last writes; a Show after it does nothing. Poll on the
+// user-interface thread; Status on any thread (the status as the last poll left it, copied under
+// `status_mutex_`, which guards `status_` only); WaitIdle on any thread but the sender. The
+// sender's mutex guards `latch_`; `writing_` belongs to the sender thread, `shown_brightness_` and
+// `shown_step_` to the worker. The link's handle mutex is taken only by the writes, never under the
+// sender's mutex.
 #pragma once
+
+#include <mutex>
 
 #include "log/log.h"
 #include "model/control_board.h"
@@ -63,11 +67,16 @@ class UsbSink final : public LightSink {
     };
 
     void Write();
+    // From the link's user-interface-thread fields: on that thread only.
+    SinkStatus LinkStatus() const;
 
     UsbLink link_;
     const ControlBoard& board_;
     Log& log_;
     bool polled_ = false;  // user-interface thread
+
+    mutable std::mutex status_mutex_;
+    SinkStatus status_;  // guarded by status_mutex_; written by Poll
 
     int shown_brightness_ = -1;  // worker: the values of the last frame latched; -1 none yet
     int shown_step_ = -1;

@@ -61,6 +61,12 @@ void QtUi::SetNetworkLights(NetworkLightsControl* control,
     tray_->SetNetworkLights(control, std::move(texts));
 }
 
+void QtUi::SetLightsInStep(LightsInStepControl* control,
+                           std::function<std::string(std::string_view key)> texts,
+                           std::function<std::string()> tooltip_line) {
+    tray_->SetLightsInStep(control, std::move(texts), std::move(tooltip_line));
+}
+
 QWidget* QtUi::NetworkDialogWidget() const {
     return tray_->NetworkDialogWidget();
 }

@@ -21,6 +21,7 @@
 
 #include "model/control_board.h"
 #include "model/indicator_canvas.h"
+#include "model/lights_in_step_control.h"
 #include "model/menu_texts.h"
 #include "model/network_lights_control.h"
 #include "model/ui_events.h"
@@ -62,6 +63,10 @@ class QtUi final : public QObject, public WindowHost, public Dialogs {
     void SetNetworkLights(NetworkLightsControl* control,
                           std::function<std::string(std::string_view key)> texts);
     QWidget* NetworkDialogWidget() const;  // nullptr when not open
+    // The "Sound and lights in step..." item and the tray tooltip's line about the hold-back.
+    void SetLightsInStep(LightsInStepControl* control,
+                         std::function<std::string(std::string_view key)> texts,
+                         std::function<std::string()> tooltip_line);
 
     void ShowTrayIcon();
     // False on a desktop without a notification area: then show the window at start.

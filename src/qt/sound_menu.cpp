@@ -30,13 +30,23 @@ SoundMenu::SoundMenu(QMenu* menu, QSystemTrayIcon* tray, QObject* parent)
       menu_(menu),
       tray_(tray),
       timer_(new QTimer(this)),
+      hold_(new QTimer(this)),
       group_(new QActionGroup(this)) {
     // One group for the life of the menu: the items come and go with the sources.
     group_->setExclusive(true);
     menu_->menuAction()->setVisible(false);
-    // The input's changes refresh it, open or not. Opening it looks again, in case a change
+    // The input's changes refresh it while it is closed. Opening it looks again, in case a change
     // slipped by, and changes nothing unless the list did change.
-    connect(menu_, &QMenu::aboutToShow, this, &SoundMenu::Refresh);
+    connect(menu_, &QMenu::aboutToShow, this, [this] {
+        open_ = false;
+        Refresh();
+        open_ = true;
+        hold_->start();
+    });
+    connect(menu_, &QMenu::aboutToHide, this, &SoundMenu::Closed);
+    hold_->setSingleShot(true);
+    hold_->setInterval(kOpenMenuHoldMs);
+    connect(hold_, &QTimer::timeout, this, &SoundMenu::Closed);
     timer_->setInterval(kTooltipRefreshMs);
     connect(timer_, &QTimer::timeout, this, &SoundMenu::RefreshTooltip);
 }
@@ -57,10 +67,24 @@ void SoundMenu::SetTexts(const MenuTexts& texts) {
     Refresh();
 }
 
+void SoundMenu::Closed() {
+    open_ = false;
+    hold_->stop();
+    if (pending_) {
+        Refresh();
+    }
+}
+
 void SoundMenu::Refresh() {
     if (input_ == nullptr) {
         return;
     }
+    if (open_) {
+        pending_ = true;
+        RefreshTooltip();
+        return;
+    }
+    pending_ = false;
     const std::vector<SoundSource> sources = input_->Sources();
     const std::string chosen = input_->Chosen();
     const bool can_choose = input_->CanChoose();

@@ -23,6 +23,11 @@ namespace orbilux {
 
 // How often the tooltip looks at the input, in milliseconds.
 inline constexpr int kTooltipRefreshMs = 500;
+// While the submenu is open its items are left as they are: a tray host draws an open menu at the
+// size it had (waybar's popup does not grow) or closes it at a layout change (GNOME's
+// AppIndicator). What changed is applied when it closes, or after this many milliseconds should
+// the host never say so.
+inline constexpr int kOpenMenuHoldMs = 30000;
 
 class SoundMenu final : public QObject {
     Q_OBJECT
@@ -41,10 +46,15 @@ class SoundMenu final : public QObject {
     void SetExtraLine(std::function<QString()> line);
 
   private:
+    void Closed();
+
     QMenu* menu_;
     QSystemTrayIcon* tray_;
     QTimer* timer_;
-    QActionGroup* group_;  // the items of the current list, one checked at a time
+    QTimer* hold_;          // ends an open state whose close never came
+    bool open_ = false;     // between the menu's show and hide
+    bool pending_ = false;  // a refresh waits for the close
+    QActionGroup* group_;   // the items of the current list, one checked at a time
     SoundInputChoice* input_ = nullptr;
     std::function<void(const std::string&)> on_choose_;
     std::function<QString()> extra_line_;

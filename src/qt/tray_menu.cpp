@@ -12,9 +12,11 @@
 #include <memory>
 
 #include "model/control_ids.h"
+#include "qt/lights_in_step_dialog.h"
 #include "qt/network_dialog.h"
 #include "qt/qt_text.h"
 #include "qt/sound_menu.h"
+#include "qt/tray_icon_size.h"
 #include "text/builtin_texts.h"
 
 namespace orbilux {
@@ -85,6 +87,26 @@ TrayMenu::TrayMenu(const QIcon& icon, QWidget* window, QObject* parent)
         });
         menu_items_[ids::kMenuNetworkLights] = network;
     }
+    {
+        QAction* in_step = menu_->addAction(QString());
+        in_step->setData(ids::kMenuLightsInStep);
+        connect(in_step, &QAction::triggered, this, [this] {
+            if (lights_in_step_ == nullptr) {
+                return;
+            }
+            if (lights_dialog_ == nullptr) {
+                auto* d = new LightsInStepDialog(*lights_in_step_, lights_texts_, window_);
+                d->setWindowFlag(Qt::Window);
+                d->setAttribute(Qt::WA_DeleteOnClose);
+                lights_dialog_ = d;
+            }
+            lights_dialog_->show();
+            lights_dialog_->raise();
+            lights_dialog_->activateWindow();
+        });
+        in_step->setVisible(false);  // until the program gives the dialog its control
+        menu_items_[ids::kMenuLightsInStep] = in_step;
+    }
     menu_->addSeparator();
     add_item(menu_, ids::kMenuExit);
     if (kind_ == TrayKind::StatusNotifierItem) {
@@ -97,6 +119,9 @@ TrayMenu::TrayMenu(const QIcon& icon, QWidget* window, QObject* parent)
     connect(window_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { menu_->popup(window_->mapToGlobal(at)); });
     tray_seen_ = Available();
+    if (kind_ == TrayKind::XEmbed) {
+        icon_size_ = new TrayIconSize(this);
+    }
 }
 
 TrayKind TrayMenu::KindQtChooses() {
@@ -121,10 +146,34 @@ void TrayMenu::SetNetworkLights(NetworkLightsControl* control,
                                 std::function<std::string(std::string_view key)> texts) {
     network_lights_ = control;
     network_texts_ = std::move(texts);
-    sound_menu_->SetExtraLine([this] {
-        return network_lights_ ? NetworkTrayLine(network_lights_->Reports(), network_texts_)
-                               : QString();
-    });
+    sound_menu_->SetExtraLine([this] { return ExtraLines(); });
+}
+
+void TrayMenu::SetLightsInStep(LightsInStepControl* control,
+                               std::function<std::string(std::string_view key)> texts,
+                               std::function<std::string()> tooltip_line) {
+    lights_in_step_ = control;
+    lights_texts_ = std::move(texts);
+    hold_back_line_ = std::move(tooltip_line);
+    menu_items_[ids::kMenuLightsInStep]->setVisible(control != nullptr);
+    if (lights_texts_) {
+        menu_items_[ids::kMenuLightsInStep]->setText(FromCp1251Literal(lights_texts_("ac410")));
+    }
+    sound_menu_->SetExtraLine([this] { return ExtraLines(); });
+}
+
+QString TrayMenu::ExtraLines() const {
+    QString lines =
+        network_lights_ ? NetworkTrayLine(network_lights_->Reports(), network_texts_) : QString();
+    if (const std::string hold = hold_back_line_ ? hold_back_line_() : std::string();
+        !hold.empty()) {
+        lines += (lines.isEmpty() ? QString() : QStringLiteral("\n")) + FromCp1251(hold);
+    }
+    return lines;
+}
+
+QWidget* TrayMenu::LightsInStepWidget() const {
+    return lights_dialog_.data();
 }
 
 QWidget* TrayMenu::NetworkDialogWidget() const {
@@ -133,6 +182,9 @@ QWidget* TrayMenu::NetworkDialogWidget() const {
 
 void TrayMenu::ShowIcon() {
     tray_->show();
+    if (icon_size_ != nullptr) {
+        icon_size_->Attach();
+    }
 }
 
 void TrayMenu::ShowNote(const std::string& text) {
@@ -170,6 +222,9 @@ bool TrayMenu::Available() {
 
 bool TrayMenu::LostSinceLastLook() {
     const bool now = Available();
+    if (icon_size_ != nullptr && now) {
+        icon_size_->Attach();
+    }
     const bool lost = tray_seen_ && !now;
     tray_seen_ = now;
     return lost;
@@ -190,6 +245,9 @@ void TrayMenu::SetTexts(const MenuTexts& t) {
     menu_items_[ids::kMenuAbout]->setText(FromCp1251Literal(t.about));
     menu_items_[ids::kMenuExit]->setText(FromCp1251Literal(t.exit));
     menu_items_[ids::kMenuNetworkLights]->setText(FromCp1251Literal(t.network_lights));
+    if (lights_texts_) {
+        menu_items_[ids::kMenuLightsInStep]->setText(FromCp1251Literal(lights_texts_("ac410")));
+    }
     sound_menu_->SetTexts(t);
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/lights_in_step_control.h"
 #include "model/menu_texts.h"
 #include "model/network_lights_control.h"
 #include "model/ui_events.h"
@@ -30,6 +31,7 @@ class QWidget;
 namespace orbilux {
 
 class SoundMenu;
+class TrayIconSize;
 
 // How long a note from the tray icon stays, in milliseconds (a desktop's notification server
 // may keep it for a time of its own).
@@ -53,6 +55,12 @@ class TrayMenu final : public QObject {
     void SetNetworkLights(NetworkLightsControl* control,
                           std::function<std::string(std::string_view key)> texts);
     QWidget* NetworkDialogWidget() const;  // nullptr when not open
+    // The "Sound and lights in step" item opens its dialog on `control`; `tooltip_line` gives
+    // the tray tooltip's line about the hold-back (CP1251, empty for none).
+    void SetLightsInStep(LightsInStepControl* control,
+                         std::function<std::string(std::string_view key)> texts,
+                         std::function<std::string()> tooltip_line);
+    QWidget* LightsInStepWidget() const;  // nullptr when not open
 
     void ShowIcon();
     // A note beside the icon (title "Orbilux"); `text` in CP1251.
@@ -76,6 +84,8 @@ class TrayMenu final : public QObject {
     // Qt's own choice: a D-Bus icon on a Wayland platform, and on X when a StatusNotifierWatcher
     // on the session bus says that a host is registered; otherwise the XEmbed icon.
     static TrayKind KindQtChooses();
+    // The tooltip's lines after the sound input's: the network outputs', the hold-back's.
+    QString ExtraLines() const;
 
     UiEvents* events_ = nullptr;
     QWidget* window_;
@@ -85,10 +95,15 @@ class TrayMenu final : public QObject {
     QMenu* help_menu_ = nullptr;
     QMenu* sound_submenu_ = nullptr;
     SoundMenu* sound_menu_ = nullptr;
+    TrayIconSize* icon_size_ = nullptr;   // XEmbed only
     std::map<int, QAction*> menu_items_;  // item id -> action
     NetworkLightsControl* network_lights_ = nullptr;
     std::function<std::string(std::string_view)> network_texts_;
     QPointer<QWidget> network_dialog_;
+    LightsInStepControl* lights_in_step_ = nullptr;
+    std::function<std::string(std::string_view)> lights_texts_;
+    std::function<std::string()> hold_back_line_;
+    QPointer<QWidget> lights_dialog_;
     bool tray_seen_ = false;  // the notification area was there at the last look
 };
 

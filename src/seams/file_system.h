@@ -59,6 +59,7 @@ enum class WriteResult {
     Replaced,          // through a temporary file renamed over the old one
     RewrittenInPlace,  // no temporary file could be made in the folder: written over the old one
     Failed,            // nothing changed on disk
+    Queued,            // handed to a writer that does it later (settings/write_behind_files.h)
 };
 
 struct FolderEntry {
@@ -91,6 +92,19 @@ enum class LockState {
 struct HeldLock {
     LockState state = LockState::Unavailable;
     std::unique_ptr<FileLock> lock;  // set when Held
+};
+
+// The changes of the files in one folder, for code that keeps files in memory. Threads: one
+// thread waits; TakeChanges and Wake from any thread.
+class FolderWatch {
+  public:
+    virtual ~FolderWatch() = default;
+    // Waits until a change is there to take (true) or Wake was called (false, from then on).
+    virtual bool WaitForChange() = 0;
+    // The names of the files created, written and closed, renamed in or out, or removed since
+    // the last call, without waiting; a name may come more than once.
+    virtual std::vector<std::string> TakeChanges() = 0;
+    virtual void Wake() = 0;
 };
 
 class FileSystem {
@@ -150,6 +164,9 @@ class FileSystem {
     // only opens the file for writing, so the answer tells whether it could be written. 0 when
     // done, otherwise the errno value of the failed call.
     [[nodiscard]] virtual int WriteInPlace(const std::string& path, std::string_view bytes) = 0;
+
+    // Watches the files of `folder` (not its subfolders); nullptr when it cannot be watched.
+    [[nodiscard]] virtual std::unique_ptr<FolderWatch> Watch(const std::string& folder) = 0;
 };
 
 }  // namespace orbilux

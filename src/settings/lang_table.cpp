@@ -97,8 +97,16 @@ void LoadLanguage(PrefFile& file, const std::string& file_name, ControlBoard& bo
     for (int n = 138; n <= 155; ++n) {
         Read(file, table, "ac" + std::to_string(n));
     }
+    // A command's answer to a poster that asked: why it did not apply, or never ran.
+    for (const std::string_view key : {"ac310", "ac311", "ac312"}) {
+        Read(file, table, key);
+    }
     // What sACN priority does.
     Read(file, table, "ac330");
+    // Sound and lights in step: its dialog, the figure in use, the tray tooltip's line.
+    for (int n = 410; n <= 425; ++n) {
+        Read(file, table, "ac" + std::to_string(n));
+    }
     // A network output's Delay: its column, tooltip and problems.
     for (int n = 480; n <= 483; ++n) {
         Read(file, table, "ac" + std::to_string(n));

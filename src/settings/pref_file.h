@@ -6,7 +6,9 @@
 // the user-interface thread and the analysis worker one each); no mutex inside. An Open from any
 // other thread reads nothing and its writes are dropped, so an object handed to the wrong thread
 // shows at once rather than when two threads happen to interleave one file's changes. Two
-// objects, in one process or in two, are kept apart by the advisory lock taken at Open.
+// objects, in one process or in two, are kept apart by the advisory lock taken at Open; over the
+// engine's WriteBehindFiles that lock is its writer's, taken for each rewrite, and the engine
+// mutex keeps the program's own two objects apart.
 #pragma once
 
 #include <cstdint>

@@ -41,6 +41,22 @@ bool EndsWith(std::string_view s, std::string_view tail) {
     return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
+// "auto" (any case) or a number of milliseconds; anything else is auto. Numbers are clamped.
+LightDelaySetting ReadLightDelay(const PrefFile& file) {
+    LightDelaySetting d;
+    const std::string text = file.GetText("LightDelay", "auto");
+    const size_t first = text.find_first_not_of(" \t");
+    if (first != std::string::npos &&
+        std::string_view("0123456789+-$%").find(text[first]) != std::string_view::npos) {
+        d.automatic = false;
+        d.by_hand_ms = static_cast<int>(
+            std::clamp<int64_t>(NumberFromText(text), kMinLightDelayMs, kMaxLightDelayMs));
+    }
+    d.trim_ms =
+        std::clamp(file.GetNumber("LightDelayTrim", 0), kMinLightDelayTrimMs, kMaxLightDelayTrimMs);
+    return d;
+}
+
 }  // namespace
 
 void ReadStartupSettings(PrefFile& file, SettingsValues& values) {
@@ -54,6 +70,7 @@ void ReadStartupSettings(PrefFile& file, SettingsValues& values) {
         values.preset_name = BareFileName(file.GetText("Preset", ""));
         values.language_name = BareFileName(file.GetText("Language", ""));
         values.audio_source = file.GetText("AudioSource", "");
+        values.light_delay = ReadLightDelay(file);
     }
     file.Close();
 }
@@ -235,6 +252,19 @@ bool StoreLampColor(PrefFile& file, IndicatorColors& colors, int channel, uint32
     file.Close();
     colors.lamps[static_cast<size_t>(channel)] = color;
     return true;
+}
+
+void SaveLightDelay(PrefFile& file, const LightDelaySetting& setting) {
+    file.Open(kSettingsFile);
+    if (setting.automatic) {
+        file.SetText("LightDelay", "auto");
+    } else {
+        file.SetNumber("LightDelay",
+                       std::clamp(setting.by_hand_ms, kMinLightDelayMs, kMaxLightDelayMs));
+    }
+    file.SetNumber("LightDelayTrim",
+                   std::clamp(setting.trim_ms, kMinLightDelayTrimMs, kMaxLightDelayTrimMs));
+    file.Close();
 }
 
 void SaveAudioSource(PrefFile& file, const std::string& name) {

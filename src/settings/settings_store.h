@@ -55,6 +55,9 @@ void ReadStartupControls(PrefFile& file, ControlBoard& board);
 // Source chosen from the menu: opens setting.dat and writes AudioSource; an empty name (the
 // default source) removes the key. A missing file is created only when there is a name to write.
 void SaveAudioSource(PrefFile& file, const std::string& name);
+// LightDelay and LightDelayTrim, as the user saved them ("Sound and lights in step"): the only
+// routine that writes them, so a file that never had them stays as it was.
+void SaveLightDelay(PrefFile& file, const LightDelaySetting& setting);
 // Window moved: X_form and Y_form, unless the window is minimised.
 void WriteWindowPosition(PrefFile& file, Point outer_top_left);
 // Colour pick on indicator `channel` (1..18): written only into an existing LedColor.dat (never

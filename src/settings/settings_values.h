@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "model/light_delay.h"
+
 namespace orbilux {
 
 // Threads: guarded by the engine mutex; read and written by the user-interface thread's handlers
@@ -24,6 +26,7 @@ struct SettingsValues {
     int thresholds_loaded = 0;  // ThresholdsLoaded, 0 or 1
     int level = 0;              // LevelBar as the analysis cycle last read it (the gain), 0..60
     int aru = 0;                // AruBar as the analysis cycle last read it, 1..60
+    LightDelaySetting light_delay;  // "LightDelay", "LightDelayTrim"; written only when saved
 };
 
 }  // namespace orbilux

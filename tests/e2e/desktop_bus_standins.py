@@ -254,6 +254,11 @@ def client(bus, what, *args):
         menu.Event(int(args[2]), "opened", dbus.Int32(0, variant_level=1), dbus.UInt32(0),
                    dbus_interface="com.canonical.dbusmenu")
         return bool(menu.AboutToShow(int(args[2]), dbus_interface="com.canonical.dbusmenu"))
+    if what == "close":
+        bus.get_object(args[0], args[1]).Event(
+            int(args[2]), "closed", dbus.Int32(0, variant_level=1), dbus.UInt32(0),
+            dbus_interface="com.canonical.dbusmenu")
+        return None
     if what == "item":
         getattr(bus.get_object(args[0], "/StatusNotifierItem"), args[1])(
             0, 0, dbus_interface="org.kde.StatusNotifierItem")

@@ -46,7 +46,7 @@ def next_display():
 
 class Desktop:
     def __init__(self, name, data_files=("effect.sdu",), files=None, pulse=True, tray=True,
-                 copy_program=True, sound="pulseaudio"):
+                 copy_program=True, sound="pulseaudio", tray_height=24):
         self.procs = []
         self._tones = 0
         self.folder = tempfile.mkdtemp(prefix=f"orbilux-e2e-{name}-")
@@ -73,7 +73,7 @@ class Desktop:
         self.program = None
         self.trayer = None
         try:
-            self._start_x(tray)
+            self._start_x(tray, tray_height)
             if pulse and sound == "pipewire":
                 self._start_pipewire()
             elif pulse:
@@ -108,7 +108,7 @@ class Desktop:
         self.procs.append(p)
         return p
 
-    def _start_x(self, tray):
+    def _start_x(self, tray, tray_height=24):
         for _ in range(5):
             n = next_display()
             # -noreset: a server resets when its last client leaves, and refuses connections
@@ -135,7 +135,8 @@ class Desktop:
             # one does.
             for _ in range(3):
                 trayer = self._spawn(["trayer", "--edge", "top", "--align", "right",
-                                      "--widthtype", "pixel", "--width", "120", "--height", "24",
+                                      "--widthtype", "pixel", "--width", "120",
+                                      "--height", str(tray_height),
                                       "--transparent", "false"])
                 if wait_for(lambda: self.window_ids("panel", visible_only=True), 5):
                     self.trayer = trayer
@@ -370,6 +371,22 @@ class Desktop:
                 return tuple(int(round(v)) for v in parts)
         raise AssertionError("no pixel read: " + r.stdout)
 
+    def drawn_box(self, wid):
+        """The box (x0, y0, x1, y1, inclusive) of the window's pixels that differ from its
+        top-left one, the ground something was drawn on; None when nothing differs."""
+        r = self.run(["import", "-window", str(wid), "-depth", "8", "txt:-"])
+        ground, box = None, None
+        for line in r.stdout.splitlines()[1:]:
+            at, rest = line.split(":", 1)
+            x, y = (int(v) for v in at.split(","))
+            rgb = [int(float(v)) for v in rest.split("(")[1].split(")")[0].split(",")[:3]]
+            if ground is None:
+                ground = rgb
+            elif max(abs(a - b) for a, b in zip(rgb, ground)) > 24:
+                box = (x, y, x, y) if box is None else (min(box[0], x), min(box[1], y),
+                                                         max(box[2], x), max(box[3], y))
+        return box
+
     def screenshot(self, wid, path):
         self.run(["import", "-window", str(wid), path])
 
@@ -414,9 +431,11 @@ class Desktop:
     MENU_SETTINGS = ("Down", "Down", "Down", "Right", "Return")
     MENU_WIRING = ("Down", "Down", "Down", "Right", "Down", "Return")
     MENU_HISTORY = ("Down", "Down", "Down", "Right", "Down", "Down", "Return")
-    # Show, Hide, Help (3, 4, 5), About, the sound-input submenu, Network lights, separator, Exit.
+    # Show, Hide, Help (3, 4, 5), About, the sound-input submenu, Network lights, Sound and lights
+    # in step, separator, Exit.
     MENU_ABOUT = ("Down", "Down", "Down", "Down", "Return")
-    MENU_NETWORK = ("Up", "Up", "Return")
+    MENU_NETWORK = ("Up", "Up", "Up", "Return")
+    MENU_LIGHTS_IN_STEP = ("Up", "Up", "Return")
     MENU_EXIT = ("Up", "Return")
     # The sound-input submenu opened, "Default" highlighted; Down then walks the sources.
     MENU_SOUND = ("Down", "Down", "Down", "Down", "Down", "Right")

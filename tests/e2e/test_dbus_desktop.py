@@ -69,7 +69,7 @@ class TrayMenuOverDBusTest(unittest.TestCase):
         shown = [c for c in root["children"] if c["visible"]]
         # The items of the program's own menu, in its order.
         expected = [ENGLISH["ac"], ENGLISH["ac1"], ENGLISH["ac2"], ENGLISH["ac6"], ENGLISH["ac58"],
-                    ENGLISH["ac62"], None, ENGLISH["ac7"]]
+                    ENGLISH["ac62"], ENGLISH["ac410"], None, ENGLISH["ac7"]]
         self.assertEqual([None if c["separator"] else c["label"] for c in shown], expected)
         self.assertTrue(all(c["enabled"] for c in shown))
         help_menu = shown[2]["children"]
@@ -112,8 +112,12 @@ class TrayMenuOverDBusTest(unittest.TestCase):
                              "the layout changed on opening")
             time.sleep(0.2)
             self.assertEqual(sound_items(), (sound_id, before))
-        # A source that comes while it is open is added; the others keep their ids.
+        # A source that comes while it is open waits for the close, so the open menu is not
+        # changed under the host; then it is added and the others keep their ids.
         self.desk.load_sink("extra", description="Extra")
+        time.sleep(1.0)
+        self.assertEqual(sound_items(), (sound_id, before), "changed while open")
+        bus_call(self.desk, "close", self.item, self.menu_path, sound_id)
         after = wait_for(lambda: (lambda items: items if "Monitor of Extra" in items[1] else None)(
             sound_items()), 10)
         self.assertTrue(after, "the new source never reached the export")

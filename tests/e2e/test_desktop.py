@@ -2,6 +2,7 @@
 """The program as one window among others: with and without a notification area, a stored place
 off the screen, the frame buttons it asks for, the keys of its windows, the user's lock keys."""
 
+import os
 import time
 import unittest
 
@@ -49,6 +50,27 @@ class DesktopTest(unittest.TestCase):
             self.assertIsNotNone(wait_for(self.desk.main_window, 5),
                                  "the running copy did not show its window")
         self.assertEqual(self.desk.exit_program(), 0)
+
+    def test_the_icon_fills_the_trays_slot_at_each_height(self):
+        # trayer gives its icons the panel's height less a border, and keeps the width asked.
+        for height, side in ((24, 22), (48, 46)):
+            with self.subTest(height=height):
+                desk = Desktop(f"icon{height}", pulse=False, tray_height=height)
+                self.addCleanup(desk.close)
+                desk.start_program()
+                icon = desk.tray_icon()
+                size = lambda: tuple(desk.geometry(icon)[k] for k in ("w", "h"))
+                self.assertTrue(wait_for(lambda: size() == (side, side), 5),
+                                f"the icon's window is {size()}")
+                time.sleep(0.3)  # drawn at the new size
+                box = desk.drawn_box(icon)
+                desk.screenshot(icon, os.path.join(desk.folder, "icon.png"))
+                self.assertIsNotNone(box, "nothing drawn")
+                x0, y0, x1, y1 = box
+                # The round icon reaches to within a pixel or two of each edge: drawn at the
+                # slot's size, not a small one in its middle.
+                self.assertLessEqual(max(x0, y0, side - 1 - x1, side - 1 - y1), 2, box)
+                desk.exit_program()
 
     def test_without_a_tray_the_windows_context_menu_is_the_tray_menu(self):
         self.make(tray=False)

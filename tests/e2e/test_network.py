@@ -481,5 +481,40 @@ class FindLightsTest(unittest.TestCase):
         self.assertLess(took, 15.0)
 
 
+class BesideARunningCopyTest(unittest.TestCase):
+    """--list-sources and --find-lights answer while a copy runs in the same folder and session,
+    and the running copy is neither shown nor ended by them."""
+
+    def test_both_answer_and_the_running_copy_stays_hidden(self):
+        if os.environ.get("ORBILUX_IN_PRIVATE_NETWORK") != "1":
+            self.skipTest("runs only inside in_private_network.sh")
+        from private_mdns import PrivateMdns
+        olad = Olad(artnet_name="Stage-DMX")
+        self.addCleanup(olad.close)
+        mdns = PrivateMdns()  # no avahi-daemon: the node alone is listed
+        self.addCleanup(mdns.close)
+        desk = Desktop("beside", files={"setting.dat": settings()})
+        self.addCleanup(desk.close)
+        desk.load_sink("a", "SinkA")
+        self.assertTrue(wait_for(olad.ready, 15), "olad did not come up")
+        self.assertTrue(wait_for(lambda: os.path.exists(mdns.socket), 5))
+        desk.start_program()
+        self.assertIsNone(desk.main_window(), "with a tray the window starts hidden")
+        before = {f: desk.read(f) for f in os.listdir(desk.work)}
+        env = mdns.env(desk.env)
+        for args, says in ((["--list-sources"], "a.monitor\tMonitor of SinkA"),
+                           (["--find-lights"], FindLightsTest.NODE)):
+            r = subprocess.run([desk.path("orbilux"), *args], cwd=desk.work, env=env,
+                               stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                               timeout=20)
+            self.assertEqual(r.returncode, 0, (args, r.stderr))
+            self.assertIn(says, r.stdout.splitlines(), args)
+        time.sleep(0.5)  # a show request, had one gone out, is handled by now
+        self.assertIsNone(desk.main_window(), "an option beside the running copy showed it")
+        self.assertIsNone(desk.program.poll(), "the running copy ended")
+        self.assertEqual({f: desk.read(f) for f in os.listdir(desk.work)}, before)
+        self.assertEqual(desk.exit_program(), 0)
+
+
 if __name__ == "__main__":
     unittest.main()

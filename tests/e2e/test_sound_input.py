@@ -120,6 +120,29 @@ class ChoosingTheSource:
         self.assertEqual(self.desk.exit_program(), 0)
         self.assertEqual(audio_source(self.desk), "a.monitor")
 
+    def test_lights_in_step_reads_the_server_and_the_exit_leaves_the_settings_alone(self):
+        self.desk = Desktop(self.SOUND, data_files=("effect.sdu", "English.lng"),
+                            files=preset_files(AudioSource="a.monitor"), sound=self.SOUND)
+        self.addCleanup(self.desk.close)
+        self.desk.load_sink("a", "SinkA")
+        self.desk.env["ORBILUX_LOG"] = "info"
+        self.desk.start_program()
+        # An idle null sink has no speaker's latency (PulseAudio: nearly 2 s; PipeWire: 0): the
+        # program says so once and holds nothing back.
+        log = os.path.join(self.desk.folder, "program.log")
+
+        def said():
+            with open(log, "rb") as f:
+                return f.read().decode("utf-8", "replace").count("no usable latency")
+        self.assertTrue(wait_for(lambda: said() == 1, 5), "no line about the server's figure")
+        self.desk.menu(*Desktop.MENU_LIGHTS_IN_STEP)
+        self.assertTrue(wait_for(lambda: self.desk.window_ids("Sound and lights in step"), 5),
+                        "no Sound and lights in step window")
+        self.desk.play(2.0, TONE_HZ, dbfs=-12, sink="a").wait(10)
+        self.assertEqual(said(), 1)
+        self.assertEqual(self.desk.exit_program(), 0)
+        self.assertNotIn(b"LightDelay", self.desk.read("setting.dat"))
+
 class PulseAudioSource(ChoosingTheSource, unittest.TestCase):
     SOUND = "pulseaudio"
 

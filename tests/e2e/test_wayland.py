@@ -9,14 +9,17 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 from common import settings
-from dbus_helpers import bus_call, menu_items
+from dbus_helpers import DEBIAN_PYTHON, bus_call, menu_items
 from harness import PROGRAM_DIR, wait_for
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data"))
 import make_data  # noqa: E402  (the shipped texts, as the language files have them)
+
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 ENGLISH = dict(make_data.ENGLISH)
 AS_NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
@@ -128,6 +131,50 @@ class SwaySession:
         except FileNotFoundError:
             return ""
 
+    def start_pulse(self):
+        """A PulseAudio of nobody's with a null sink; the program and pactl find it."""
+        runtime = os.path.join(self.folder, "pulse")
+        os.makedirs(runtime, mode=0o700)
+        shutil.chown(runtime, "nobody", "nogroup")
+        socket = os.path.join(runtime, "native")
+        self.spawn(AS_NOBODY + ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                                "--disable-shm=yes", "--use-pid-file=no", "--system=no",
+                                "-L", "module-null-sink sink_name=null",
+                                "-L", f"module-native-protocol-unix socket={socket} "
+                                "auth-anonymous=1"],
+                   "pulseaudio", env={**self.env, "PULSE_RUNTIME_PATH": runtime,
+                                      "PULSE_STATE_PATH": runtime})
+        self.env["PULSE_SERVER"] = "unix:" + socket
+        if not wait_for(lambda: subprocess.run(["pactl", "info"], env=self.env,
+                                               capture_output=True).returncode == 0, 15):
+            raise RuntimeError("PulseAudio did not start: " + self.read_log("pulseaudio"))
+
+    def start_pointer(self):
+        """A virtual pointer (the headless output has no input devices); `point` drives it."""
+        self.pointer = subprocess.Popen(
+            AS_NOBODY + [DEBIAN_PYTHON, os.path.join(HERE, "virtual_pointer.py"), "1280", "800"],
+            env=self.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
+            start_new_session=True)
+        self.procs.append(self.pointer)
+        if self.pointer.stdout.readline().strip() != "ready":
+            raise RuntimeError("the virtual pointer was refused")
+
+    def point(self, *commands):
+        for command in commands:
+            self.pointer.stdin.write(command + "\n")
+            self.pointer.stdin.flush()
+            if self.pointer.stdout.readline().strip() != "ok":
+                raise RuntimeError(f"the virtual pointer did not do {command}")
+
+    def screen(self):
+        """The output as rows of (r, g, b), through grim."""
+        path = os.path.join(self.runtime, "screen.png")
+        subprocess.run(AS_NOBODY + ["grim", path], env=self.env, check=True, timeout=10)
+        raw = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], check=True,
+                             capture_output=True, timeout=10).stdout
+        return [[tuple(raw[(y * 1280 + x) * 3:(y * 1280 + x) * 3 + 3]) for x in range(1280)]
+                for y in range(800)]
+
     def start_program(self, **env):
         self.program = self.spawn(AS_NOBODY + [os.path.join(self.work, "orbilux")], "program",
                                   env={**self.env, "ORBILUX_LOG": "info", **env}, cwd=self.work)
@@ -207,6 +254,83 @@ class SwayTest(unittest.TestCase):
         saved = s.read("setting.dat")
         self.assertIn(b"Language = English", saved)
         self.assertIn(b"X_form = 300\r\nY_form = 200\r\n", saved)
+
+
+def white_box(screen, x, y):
+    """The menu popup (white ground) around the point x, y, on a row without text: left, top,
+    right, bottom."""
+    row, white = screen[y], lambda p: min(p) >= 250  # noqa: E731
+    left, right = x, x
+    while left > 0 and white(row[left - 1]):
+        left -= 1
+    while right < 1279 and white(row[right + 1]):
+        right += 1
+    column = [screen[j][left + 2] for j in range(800)]
+    top, bottom = y, y
+    while top > 0 and white(column[top - 1]):
+        top -= 1
+    while bottom < 799 and white(column[bottom + 1]):
+        bottom += 1
+    return left, top, right, bottom
+
+
+class WaybarMenuTest(unittest.TestCase):
+    def test_a_source_that_comes_while_sound_input_is_open_leaves_it_drawn_whole(self):
+        s = SwaySession("menu")
+        self.addCleanup(s.close)
+        s.start_pulse()
+        s.write("setting.dat", settings(Language="English"))
+        s.start_program()
+        items = wait_for(lambda: bus_call(s, "property", WATCHER, "/StatusNotifierWatcher",
+                                          WATCHER, "RegisteredStatusNotifierItems",
+                                          check=False), 15)
+        self.assertTrue(items, s.read_log("program"))
+        service = items[0].split("/")[0]
+        menu = bus_call(s, "property", service, "/StatusNotifierItem",
+                        "org.kde.StatusNotifierItem", "Menu")
+        exported = lambda: [c["label"] for c in menu_items(  # noqa: E731
+            bus_call(s, "layout", service, menu)[1])["children"][4]["children"] if c["visible"]]
+        s.start_pointer()
+        icon = (1268, 13)  # waybar's tray at the right end of its 26 px bar
+
+        def shown_at(x, y):
+            """The screen once a menu's white ground is at x, y."""
+            screen = wait_for(lambda: (lambda sc: sc if min(sc[y][x]) >= 250 else None)(
+                s.screen()), 10, 0.2)
+            self.assertTrue(screen, f"no menu at {x}, {y}")
+            return screen
+
+        def open_sound_input():
+            s.point(f"move {icon[0]} {icon[1]}", "press right", "release right")
+            # The menu opens under the icon; Sound input is its fifth item, 24 px apart.
+            left, top, _, _ = white_box(shown_at(icon[0] - 60, 40), icon[0] - 60, 40)
+            row = top + 14 + 4 * 24
+            s.point(f"move {left + 60} {row}")
+            # It opens to the left, at the screen's end; looked at above its first item's text.
+            screen = shown_at(left - 20, row - 12)
+            time.sleep(0.5)  # drawn whole
+            screen = s.screen()
+            return screen, white_box(screen, left - 20, row - 12)
+        screen, box = open_sound_input()
+        rows = lambda sc, b: [r[b[0]:b[2] + 1] for r in sc[b[1]:b[3] + 1]]  # noqa: E731
+        before = rows(screen, box)
+        height = box[3] - box[1]
+        self.assertGreater(height, 30, "Sound input did not open with Default and a source")
+
+        subprocess.run(["pactl", "load-module", "module-null-sink", "sink_name=extra",
+                        "sink_properties=device.description=Extra"], env=s.env, check=True,
+                       capture_output=True, timeout=10)
+        time.sleep(1.5)
+        self.assertTrue(rows(s.screen(), box) == before, "the open submenu was redrawn wrongly")
+
+        self.assertEqual(len(exported()), 2, "changed while open")
+
+        # Closed and opened again, it is one item taller and drawn whole.
+        s.point("move 640 600", "press left", "release left")
+        self.assertTrue(wait_for(lambda: len(exported()) == 3, 10), "not added at the close")
+        time.sleep(1.5)  # waybar has read the new layout
+        _, again = open_sound_input()
+        self.assertEqual(again[3] - again[1], height + 24, (box, again))
 
 
 class NoDisplayTest(unittest.TestCase):

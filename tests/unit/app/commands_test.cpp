@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The command path: a hot key and the same command posted from any thread do the same, a posted
 // command does what the widget's own action does, commands run in the order posted across both
-// threads, and posting goes on safely while cycles run.
+// threads, posting goes on safely while cycles run, a poster that asks gets the result, and no
+// error box holds back the commands after it.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,6 +19,9 @@
 #include "engine_fakes.h"
 #include "model/command.h"
 #include "model/control_ids.h"
+#include "support/wait_for.h"
+#include "text/builtin_texts.h"
+#include "text/cp1251.h"
 
 namespace orbilux {
 namespace {
@@ -281,29 +285,147 @@ TEST(Commands, PostingFromAnotherThreadWhileCyclesRunKeepsTheOrder) {
     EXPECT_EQ(heard.Values(), expected);
 }
 
-TEST(Commands, ACommandPostedDuringAnEarlierOnesErrorBoxWaitsForTheBoxToClose) {
+// A box opened for one action, a posted one or the window's own, leaves the commands posted
+// after it to run while it is open.
+TEST(Commands, AnErrorBoxHoldsBackNoCommandPostedMeanwhile) {
+    const struct {
+        const char* what;
+        std::function<void(Rig&)> act;
+    } cases[] = {
+        {"posted from another thread",
+         [](Rig& rig) { PostFromAnotherThread(rig, commands::SelectEffect{0}); }},
+        {"the window's own action",
+         [](Rig& rig) {
+             rig.board.SetValue(ids::kEffectList, 0);
+             rig.engine->OnControlEvent(ids::kEffectList, ControlEvent::Changed);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        WriteFolder(dir);
+        std::filesystem::remove(dir.path + "/effect.sdu");  // every effect load shows the box
+        Rig rig;
+        rig.Make(dir.path);
+        rig.engine->StartUp(false);
+        const size_t boxes_at_start = rig.dialogs.ErrorCount();
+        // The box runs the event loop, and with it whatever the engine queued for that thread.
+        std::vector<int> mode_in_box;
+        rig.dialogs.on_error = [&] {
+            PostFromAnotherThread(rig, commands::SetMode{2});
+            rig.RunUiWakes();
+            mode_in_box.push_back(rig.board.Value(ids::kModeList));
+        };
+        c.act(rig);
+        rig.RunUiWakes();
+        EXPECT_EQ(rig.dialogs.ErrorCount(), boxes_at_start + 1);
+        EXPECT_EQ(mode_in_box, (std::vector<int>{2})) << "set mode ran while the box was open";
+        EXPECT_EQ(rig.RunUiWakes(), 0);
+    }
+}
+
+// A poster that asks for the result gets it, on the thread that ran the command, and no box
+// opens for it; the same commands from the desktop (no reply) keep their boxes.
+TEST(Commands, APosterThatAsksGetsTheResultAndNoBox) {
+    const std::string unreadable = Cp1251ToUtf8(BuiltinText("ac57"));
+    const std::string wrong_control = Cp1251ToUtf8(BuiltinText("ac310"));
+    const struct {
+        const char* what;
+        Command command;
+        bool effects_file;
+        bool can_choose;
+        CommandResult result;
+    } cases[] = {
+        {"an effect", commands::SelectEffect{1}, true, true, {}},
+        {"an unreadable effect", commands::SelectEffect{1}, false, true, {false, unreadable}},
+        {"the next unreadable effect", commands::NextEffect{}, false, true, {false, unreadable}},
+        {"the next mode", commands::NextMode{}, false, true, {}},
+        {"a mode", commands::SetMode{3}, false, true, {}},
+        {"a bar", commands::SetBar{ids::kLevelBar, 50}, true, true, {}},
+        {"a list as a bar",
+         commands::SetBar{ids::kModeList, 3},
+         true,
+         true,
+         {false, wrong_control}},
+        {"a bar as a switch",
+         commands::SetSwitch{ids::kLevelBar, true},
+         true,
+         true,
+         {false, wrong_control}},
+        {"a sound source", commands::ChooseSoundSource{"mic"}, true, true, {}},
+        {"a sound source that cannot switch",
+         commands::ChooseSoundSource{"mic"},
+         true,
+         false,
+         {false, Cp1251ToUtf8(BuiltinText("ac311"))}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        WriteFolder(dir);
+        Rig rig;
+        rig.Make(dir.path);
+        rig.engine->StartUp(false);
+        if (!c.effects_file) {
+            std::filesystem::remove(dir.path + "/effect.sdu");  // unreadable after the list is made
+            ASSERT_TRUE(rig.engine->WaitForFiles());  // the worker's memory has seen it go
+        }
+        rig.sound_choice.SetCanChoose(c.can_choose);
+        const size_t boxes = rig.dialogs.ErrorCount();
+        std::mutex m;
+        std::vector<CommandResult> results;  // guarded by m
+        std::thread::id answered_on;
+        std::thread([&] {
+            rig.engine->Post(c.command, [&](const CommandResult& r) {
+                std::lock_guard lock(m);
+                results.push_back(r);
+                answered_on = std::this_thread::get_id();
+            });
+        }).join();
+        rig.RunUiWakes();
+        rig.Cycles(1);
+        std::lock_guard lock(m);
+        EXPECT_EQ(results, (std::vector<CommandResult>{c.result}));
+        EXPECT_EQ(answered_on, std::this_thread::get_id()) << "where it ran, not where posted";
+        EXPECT_EQ(rig.dialogs.ErrorCount(), boxes) << "no box";
+        if (!c.result.done && c.result.error == unreadable) {
+            // The desktop's own post of it still shows the box. A worker's box holds its cycle
+            // until closed: the cycle runs on a thread of its own while this one shows the box.
+            rig.engine->Post(c.command);
+            std::atomic<bool> cycled{false};
+            std::thread cycle([&] {
+                rig.Cycles(1);
+                cycled = true;
+            });
+            EXPECT_TRUE(test_support::WaitFor([&] {
+                rig.RunUiWakes();
+                return cycled.load();
+            }));
+            cycle.join();
+            EXPECT_EQ(rig.dialogs.ErrorCount(), boxes + 1);
+        }
+    }
+}
+
+// Nothing waits for an answer for good: a command that the end of the program leaves unrun, and
+// one posted after it, are answered as refused.
+TEST(Commands, CommandsTheExitLeavesUnrunAreRefused) {
     TempFolder dir;
     WriteFolder(dir);
-    std::filesystem::remove(dir.path + "/effect.sdu");  // every effect load shows the box
     Rig rig;
     rig.Make(dir.path);
     rig.engine->StartUp(false);
-    const size_t boxes_at_start = rig.dialogs.ErrorCount();
-    // The box runs the event loop, and with it whatever the engine queued for that thread.
-    std::vector<int> mode_in_box;
-    rig.dialogs.on_error = [&] {
-        rig.RunUiWakes();
-        mode_in_box.push_back(rig.board.Value(ids::kModeList));
-    };
-    std::thread([&] {
-        rig.engine->Post(commands::SelectEffect{0});
-        rig.engine->Post(commands::SetMode{2});
-    }).join();
-    EXPECT_EQ(rig.RunUiWakes(), 1);
-    EXPECT_EQ(rig.dialogs.ErrorCount(), boxes_at_start + 1);
-    EXPECT_EQ(mode_in_box, (std::vector<int>{0})) << "set mode waited while the box was open";
-    EXPECT_EQ(rig.board.Value(ids::kModeList), 2) << "and ran once it was closed";
+    std::vector<CommandResult> results;  // the test's thread only: the exit answers here
+    const auto keep = [&](const CommandResult& r) { results.push_back(r); };
+    rig.engine->Post(commands::NextMode{}, keep);  // waits for a cycle that never comes
+    rig.engine->Post(commands::SetMode{1}, keep);  // behind it
+    rig.engine->OnMenuItem(ids::kMenuExit);
+    const CommandResult refused{false, Cp1251ToUtf8(BuiltinText("ac312"))};
+    EXPECT_EQ(results, (std::vector<CommandResult>{refused, refused}));
+    rig.engine->Post(commands::SetMode{2}, keep);
+    EXPECT_EQ(results, (std::vector<CommandResult>{refused, refused, refused}));
     EXPECT_EQ(rig.RunUiWakes(), 0);
+    EXPECT_EQ(rig.board.Value(ids::kModeList), 0);
 }
 
 TEST(Commands, AChosenSoundSourceIsSavedByTheUserInterfaceThreadAndSwitchesTheCapture) {
@@ -316,6 +438,7 @@ TEST(Commands, AChosenSoundSourceIsSavedByTheUserInterfaceThreadAndSwitchesTheCa
     EXPECT_TRUE(rig.sound_choice.Choices().empty()) << "not on the posting thread";
     EXPECT_EQ(rig.RunUiWakes(), 1);
     EXPECT_EQ(rig.sound_choice.Choices(), (std::vector<std::string>{"alsa_input.usb-mic"}));
+    ASSERT_TRUE(rig.engine->WaitForFiles());  // the rewrite is the files' writer's
     EXPECT_NE(dir.Read("setting.dat").find("AudioSource = alsa_input.usb-mic\r\n"),
               std::string::npos)
         << dir.Read("setting.dat");
@@ -323,12 +446,14 @@ TEST(Commands, AChosenSoundSourceIsSavedByTheUserInterfaceThreadAndSwitchesTheCa
     // The default source removes the key.
     PostFromAnotherThread(rig, commands::ChooseSoundSource{""});
     EXPECT_EQ(rig.RunUiWakes(), 1);
+    ASSERT_TRUE(rig.engine->WaitForFiles());
     EXPECT_EQ(dir.Read("setting.dat").find("AudioSource"), std::string::npos);
     // A replayed file cannot switch: nothing saved, nothing chosen.
     rig.sound_choice.SetCanChoose(false);
     PostFromAnotherThread(rig, commands::ChooseSoundSource{"other"});
     EXPECT_EQ(rig.RunUiWakes(), 1);
     EXPECT_EQ(rig.sound_choice.Choices(), (std::vector<std::string>{"alsa_input.usb-mic", ""}));
+    ASSERT_TRUE(rig.engine->WaitForFiles());
     EXPECT_EQ(dir.Read("setting.dat").find("AudioSource"), std::string::npos);
     rig.engine->OnMenuItem(ids::kMenuExit);
     EXPECT_EQ(dir.Read("setting.dat").find("AudioSource"), std::string::npos)

@@ -118,7 +118,8 @@ struct Rig {
     test::FakeSoundInput sound_choice;
     std::vector<std::string> log_lines;
     Log log{LogLevel::Debug, [this](std::string_view line) { log_lines.emplace_back(line); }};
-    LinuxFileSystem files{log};  // the real files, in the test's own folder
+    LinuxFileSystem files{log};         // the real files, in the test's own folder
+    FileSystem* other_files = nullptr;  // set before Make: the engine's files instead of `files`
     ControlBoard board;
     IndicatorCanvas canvas;
     KeyboardLeds keyboard{lock_keys};
@@ -131,8 +132,9 @@ struct Rig {
     std::unique_ptr<KeyboardSink> other_keyboard_sink;
     std::vector<LightSink*> extra_sinks;  // shown after the three of every program, in this order
     NetworkLights* network_lights = nullptr;
-    OutputClock* clock = nullptr;  // the sinks' clock, when the test shows them through one
-    uint64_t now_ms = 1000;        // the frames' clock, moved by the test
+    OutputClock* clock = nullptr;   // the sinks' clock, when the test shows them through one
+    HoldBack* hold_back = nullptr;  // set before Make
+    uint64_t now_ms = 1000;         // the frames' clock, moved by the test
     int quits = 0;
     // What the engine asked to run on the user-interface thread, for RunUiWakes (the test's own
     // thread stands for that thread); filled from any thread.
@@ -149,30 +151,29 @@ struct Rig {
             other_keyboard_sink ? other_keyboard_sink.get() : &keyboard_sink, &usb, &lpt};
         sinks.insert(sinks.end(), extra_sinks.begin(), extra_sinks.end());
         engine = std::make_unique<Engine>(
-            Seams{
-                .audio = input != nullptr ? *input : audio,
-                .keys = key_state != nullptr ? *key_state : keys,
-                .windows = windows,
-                .dialogs = dialogs,
-                .autostart = autostart,
-                .random = random,
-                .files = files,
-                .log = log,
-                .post_to_ui = [](std::function<void()> fn) { std::thread(std::move(fn)).detach(); },
-                .start_poll_timer = nullptr,
-                .quit = [this] { ++quits; },
-                .wake_ui =
-                    [this](std::function<void()> fn) {
-                        std::lock_guard lock(ui_wakes_mutex);
-                        ui_wakes.push_back(std::move(fn));
-                    },
-                .sound_choice = &sound_choice,
-                .monotonic_ms = [this] { return now_ms; }},
+            Seams{.audio = input != nullptr ? *input : audio,
+                  .keys = key_state != nullptr ? *key_state : keys,
+                  .windows = windows,
+                  .dialogs = dialogs,
+                  .autostart = autostart,
+                  .random = random,
+                  .files = other_files != nullptr ? *other_files : files,
+                  .log = log,
+                  .run_on_ui =
+                      [this](std::function<void()> fn) {
+                          std::lock_guard lock(ui_wakes_mutex);
+                          ui_wakes.push_back(std::move(fn));
+                      },
+                  .start_poll_timer = nullptr,
+                  .quit = [this] { ++quits; },
+                  .sound_choice = &sound_choice,
+                  .monotonic_ms = [this] { return now_ms; }},
             Outputs{.usb = usb,
                     .keyboard = other_keyboard != nullptr ? *other_keyboard : keyboard,
                     .sinks = std::move(sinks),
                     .network_lights = network_lights,
-                    .clock = clock},
+                    .clock = clock,
+                    .hold_back = hold_back},
             board, canvas, folder);
     }
     // Each cycle, then until the USB and keyboard sinks' threads have written its frame, so a

@@ -229,6 +229,7 @@ TEST(EngineRules, OnlyANewLanguageSelectionReloads) {
         std::filesystem::remove(l.dir.path + "/setting.dat");
         const int rebuilds = l.rig.windows.rebuilds;
         l.Choose(step.choice);
+        ASSERT_TRUE(l.rig.engine->WaitForFiles());
         EXPECT_EQ(l.dir.Exists("setting.dat"), step.reloads) << step.choice;
         EXPECT_EQ(l.rig.windows.rebuilds - rebuilds, step.reloads ? 1 : 0) << step.choice;
         EXPECT_EQ(l.ExitText(), step.exit) << step.choice;

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "engine_fakes.h"
 #include "model/control_ids.h"
 #include "support/temp_folder.h"
+#include "support/wait_for.h"
 #include "text/builtin_texts.h"
 
 namespace orbilux {
@@ -195,6 +197,7 @@ TEST(Engine, PresetChangeWritesTheOldPresetBeforeReadingTheNew) {
     const int b_index = rig.board.Items(ids::kPresetList)[0] == "B" ? 0 : 1;
     rig.board.SetValue(ids::kPresetList, b_index);
     e.OnControlEvent(ids::kPresetList, ControlEvent::Changed);
+    ASSERT_TRUE(e.WaitForFiles());  // the rewrites are the files' writer's
     EXPECT_NE(dir.Read("A.patt").find("Bright = 3\r\n"), std::string::npos);
     EXPECT_NE(dir.Read("A.patt").find("Level = 10\r\n"), std::string::npos);
     EXPECT_EQ(rig.board.Value(ids::kLevelBar), 50);
@@ -224,6 +227,7 @@ TEST(Engine, EnteringManualLoadsStoredThresholdsAndWritesThemBack) {
     for (int n = 1; n <= 18; ++n) {
         EXPECT_EQ(rig.board.Value(n), n + 10);
     }
+    ASSERT_TRUE(e.WaitForFiles());  // the rewrites are the files' writer's
     EXPECT_NE(dir.Read("setting.dat").find("fr18 = 28\r\n"), std::string::npos);
     EXPECT_EQ(e.WithLock([](EngineState& en) { return en.values.thresholds_loaded; }), 0);
     rig.Cycles(1);  // silent Manual cycle loads them again and sets the flag
@@ -266,7 +270,9 @@ TEST(Engine, HotKeysStepModeAndEffectAtThePressAndEveryCycleOfALongHold) {
     EXPECT_EQ(e.WithLock([](EngineState& en) { return en.bank.Entry(2); }), 1);
 }
 
-TEST(Engine, WorkersErrorBoxIsWaitedForWithoutTheEngineMutex) {
+// The random choice's box: the cycle waits for it without the engine mutex, and the commands
+// posted meanwhile run, the worker's on the waiting worker and the others in the box's loop.
+TEST(Engine, WorkersErrorBoxHoldsTheCycleButNoCommand) {
     TempFolder dir;
     dir.Write("effect.sdu", "\r\nA\r\n1\r\n\r\nB\r\n01\r\n\r\nC\r\n001\r\n\r\nRandom\r\n");
     Rig rig;
@@ -276,17 +282,34 @@ TEST(Engine, WorkersErrorBoxIsWaitedForWithoutTheEngineMutex) {
     rig.board.SetValue(ids::kEffectList, rig.board.ItemCount(ids::kEffectList) - 1);
     e.OnControlEvent(ids::kEffectList, ControlEvent::Changed);  // "None" is not in the file: fine
     std::filesystem::remove(dir.path + "/effect.sdu");
-    rig.dialogs.hold_errors = true;
-    std::thread worker([&] { e.RunCycle(); });
-    {
-        std::unique_lock lock(rig.dialogs.m);
-        rig.dialogs.cv.wait(lock, [&] { return !rig.dialogs.errors.empty(); });
-    }
-    // The box is open on the other side: the engine mutex is free meanwhile.
-    EXPECT_TRUE(e.WithLock([](EngineState& en) { return en.frames.frames.empty(); }));
-    e.OnControlEvent(ids::kMidThresholdButton, ControlEvent::Clicked);
-    EXPECT_EQ(rig.board.Value(1), 20);
-    rig.dialogs.Release();
+    ASSERT_TRUE(e.WaitForFiles());  // the cycle reads memory, which has seen the removal by now
+    std::atomic<bool> cycle_ended{false};
+    bool checked_in_box = false;
+    // The test's thread is the user-interface thread: the box runs here, and its loop with it.
+    rig.dialogs.on_error = [&] {
+        EXPECT_FALSE(cycle_ended) << "the cycle waits for the box";
+        EXPECT_TRUE(e.WithLock([](EngineState& en) { return en.frames.frames.empty(); }));
+        e.OnControlEvent(ids::kMidThresholdButton, ControlEvent::Clicked);
+        EXPECT_EQ(rig.board.Value(ids::ThresholdBarId(1)), 20);
+        std::thread([&] {
+            e.Post(commands::NextMode{});
+            e.Post(commands::SetMode{4});
+            e.Post(commands::NextMode{});
+        }).join();
+        EXPECT_TRUE(test_support::WaitFor([&] {
+            rig.RunUiWakes();
+            return rig.board.Value(ids::kModeList) == 5;
+        })) << "next mode, set mode 4 and next mode ran while the box was open";
+        checked_in_box = true;
+    };
+    std::thread worker([&] {
+        e.RunCycle();
+        cycle_ended = true;
+    });
+    EXPECT_TRUE(test_support::WaitFor([&] {
+        rig.RunUiWakes();
+        return checked_in_box;
+    }));
     worker.join();
     EXPECT_EQ(rig.dialogs.ErrorCount(), 1u);
 }
@@ -373,8 +396,10 @@ TEST(Engine, WindowHandlers) {
     e.OnControlEvent(ids::kExpandButton, ControlEvent::Clicked);
     EXPECT_EQ(rig.windows.width, 180);
     e.OnMove(-32000, 5);
+    ASSERT_TRUE(e.WaitForFiles());  // the rewrites are the files' writer's
     EXPECT_FALSE(dir.Exists("setting.dat"));
     e.OnMove(40, 50);
+    ASSERT_TRUE(e.WaitForFiles());
     EXPECT_EQ(dir.Read("setting.dat"), "X_form = 40\r\nY_form = 50\r\n");
     e.OnMenuItem(ids::kMenuAbout);
     ASSERT_EQ(rig.windows.opened.size(), 1u);
@@ -387,9 +412,11 @@ TEST(Engine, WindowHandlers) {
     // A colour pick never creates LedColor.dat.
     rig.dialogs.color = 0x00FF00;
     e.OnControlEvent(ids::IndicatorId(3), ControlEvent::RightClick);
+    ASSERT_TRUE(e.WaitForFiles());
     EXPECT_FALSE(dir.Exists("LedColor.dat"));
     dir.Write("LedColor.dat", "");
     e.OnControlEvent(ids::IndicatorId(3), ControlEvent::RightClick);
+    ASSERT_TRUE(e.WaitForFiles());
     EXPECT_EQ(dir.Read("LedColor.dat"), "3 = 65280\r\n");
     rig.windows.position = Point{70, 80};
     e.OnCloseRequest();

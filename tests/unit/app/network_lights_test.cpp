@@ -239,6 +239,10 @@ TEST(NetworkLights, AReloadPostedFromAnyThreadReadsTheFileAgainOnTheUserInterfac
     EXPECT_EQ(rig.RunUiWakes(), 1);
     ASSERT_EQ(lights.Reports().size(), 1u);
     EXPECT_EQ(lights.Reports()[0].config.host, "192.0.2.8");
+    rig.engine->OnTimer(ids::kUsbPollTimer);
+    const StateSnapshot shown = rig.engine->Snapshots().Read();
+    ASSERT_EQ(shown.network_outputs.size(), 1u) << "a page sees the outputs with the poll";
+    EXPECT_EQ(shown.network_outputs[0].config.host, "192.0.2.8");
     l.WaitSending(lights);
     const std::string cid = CidOf(dir);
     EXPECT_EQ(cid.size(), 32u) << "the running id is kept beside the new outputs";

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "hotkeys/shortcut_holds.h"
 
-#include "app/hot_keys.h"
+#include "hotkeys/key_repeat.h"
 
 #include <gtest/gtest.h>
 

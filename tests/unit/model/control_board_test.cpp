@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -95,6 +99,63 @@ TEST(ControlBoard, EveryListenerHearsChangesButNotRepeatsUntilRemoved) {
     board.RemoveListener(second_id);
     board.SetValue(ids::kLevelBar, 40);
     EXPECT_EQ(second.size(), 3u);
+}
+
+// Listeners come and go while other threads change the board: a removal waits for a call of
+// that listener under way on another thread, and a listener may change the board and remove
+// itself from inside its own call.
+TEST(ControlBoard, ListenersMayComeAndGoWhileOtherThreadsChangeTheBoard) {
+    ControlBoard board;
+    ASSERT_TRUE(board.Create({ids::kLevelBar, ControlKind::HScrollBar, {}, 0, 70, 10}));
+    std::mutex m;
+    std::condition_variable cv;
+    bool in_call = false;  // guarded by m
+    bool release = false;  // guarded by m
+    std::atomic<int> calls{0};
+    const int slow = board.AddListener([&](int, uint32_t) {
+        ++calls;
+        std::unique_lock lock(m);
+        in_call = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return release; });
+    });
+    std::thread changer([&] { board.SetValue(ids::kLevelBar, 5); });
+    {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return in_call; });
+    }
+    std::atomic<bool> removed{false};
+    std::thread remover([&] {
+        board.RemoveListener(slow);
+        removed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(removed) << "the call under way on the other thread has not ended";
+    {
+        std::lock_guard lock(m);
+        release = true;
+        cv.notify_all();
+    }
+    remover.join();
+    changer.join();
+    EXPECT_TRUE(removed);
+    board.SetValue(ids::kLevelBar, 6);
+    EXPECT_EQ(calls, 1) << "never called once removed";
+
+    int own = 0;
+    std::vector<int> values;
+    own = board.AddListener([&](int id, uint32_t) {
+        values.push_back(board.Value(id));
+        if (board.Value(id) < 9) {
+            board.SetValue(id, board.Value(id) + 1);  // heard again, from inside its own call
+        } else {
+            board.RemoveListener(own);
+        }
+    });
+    board.SetValue(ids::kLevelBar, 7);
+    EXPECT_EQ(values, (std::vector<int>{7, 8, 9}));
+    board.SetValue(ids::kLevelBar, 1);
+    EXPECT_EQ(values.size(), 3u);
 }
 
 TEST(ControlBoard, TwoThreadsMayWriteAndReadAtOnce) {

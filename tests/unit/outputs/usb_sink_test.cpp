@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -253,6 +254,43 @@ TEST(UsbSink, OnlyTheControllerDimsAndFadesItself) {
         EXPECT_FALSE(s->Capabilities().Has(SinkCapability::DimsInHardware)) << s->Name();
         EXPECT_FALSE(s->Capabilities().Has(SinkCapability::FadesInHardware)) << s->Name();
     }
+}
+
+// Status is read from any thread (a page's view of the outputs) while the poll changes it: each
+// read is one the poll left, whole. The thread sanitizer build sees any unguarded field.
+TEST(UsbSink, StatusMayBeReadFromAnyThreadWhileThePollChangesIt) {
+    Controller k;
+    const SinkStatus working = k.sink.Status();
+    ASSERT_EQ(working.state, SinkState::Working);
+    k.device.Unplug();
+    ASSERT_TRUE(k.sink.Poll());
+    const SinkStatus lost = k.sink.Status();
+    ASSERT_EQ(lost.state, SinkState::Lost);
+    std::atomic<bool> stop{false};
+    std::atomic<int> odd{0};
+    std::atomic<int> reads{0};
+    std::thread reader([&] {
+        while (!stop) {
+            const SinkStatus s = k.sink.Status();
+            if (s != working && s != lost) {
+                ++odd;
+            }
+            ++reads;
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        if (i % 2 == 0) {
+            k.device.Plug();
+        } else {
+            k.device.Unplug();
+        }
+        EXPECT_TRUE(k.sink.Poll());
+    }
+    EXPECT_TRUE(WaitFor([&] { return reads > 100; }));
+    stop = true;
+    reader.join();
+    EXPECT_EQ(odd, 0);
+    EXPECT_EQ(k.sink.Status(), lost);
 }
 
 }  // namespace

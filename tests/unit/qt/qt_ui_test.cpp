@@ -527,15 +527,18 @@ TEST_F(QtUiTest, SoundSubmenuListsTheSourcesFollowsThemAndReportsTheChoice) {
         input.Choose(name);
     });
     QMenu* sound = ui_->SoundInputMenu();
-    // After About, before the network item, the separator and Exit.
+    // After About, before the network item, the lights-in-step item (hidden until the program
+    // gives it its control), the separator and Exit.
     const QList<QAction*> top = ui_->Menu()->actions();
-    ASSERT_EQ(top.size(), 8);
+    ASSERT_EQ(top.size(), 9);
     EXPECT_EQ(top[3]->text(), QStringLiteral("О программе"));
     EXPECT_EQ(top[4]->menu(), sound);
     EXPECT_TRUE(top[4]->isVisible());
     EXPECT_EQ(top[4]->text(), QStringLiteral("Вход звука"));
     EXPECT_EQ(top[5]->text(), QStringLiteral("Сетевые светильники…"));
-    EXPECT_TRUE(top[6]->isSeparator());
+    EXPECT_EQ(top[6]->data().toInt(), ids::kMenuLightsInStep);
+    EXPECT_FALSE(top[6]->isVisible());
+    EXPECT_TRUE(top[7]->isSeparator());
 
     QList<bool> checked;
     EXPECT_EQ(ActionTexts(sound, &checked),
@@ -566,6 +569,28 @@ TEST_F(QtUiTest, SoundSubmenuListsTheSourcesFollowsThemAndReportsTheChoice) {
 
     sound->actions()[0]->trigger();
     EXPECT_EQ(chosen, (std::vector<std::string>{"b.monitor", ""}));
+}
+
+TEST_F(QtUiTest, AnOpenSoundSubmenuIsLeftAsItIsAndBroughtInLineAsItCloses) {
+    test::FakeSoundInput input;
+    input.SetSources({{"a.monitor", "Monitor of A"}});
+    ui_->SetSoundInput(&input, [](const std::string&) {});
+    QMenu* sound = ui_->SoundInputMenu();
+    const QList<QAction*> before = sound->actions();
+    ASSERT_EQ(before.size(), 2);
+    // A tray host's open popup does not follow a change (waybar) or closes at one (GNOME).
+    Q_EMIT sound->aboutToShow();
+    input.SetSources({{"a.monitor", "Monitor of A (muted)"}, {"usb", "USB Mic"}});
+    Settle();
+    EXPECT_EQ(sound->actions(), before);
+    EXPECT_EQ(ActionTexts(sound), (QStringList{"По умолчанию", "Monitor of A"}));
+    Q_EMIT sound->aboutToHide();
+    ASSERT_TRUE(WaitFor([&] { return sound->actions().size() == 3; }));
+    EXPECT_EQ(sound->actions().mid(0, 2), before);
+    EXPECT_EQ(ActionTexts(sound), (QStringList{"По умолчанию", "Monitor of A (muted)", "USB Mic"}));
+    // Closed, it follows the input at once again.
+    input.SetSources({{"usb", "USB Mic"}});
+    ASSERT_TRUE(WaitFor([&] { return sound->actions().size() == 2; }));
 }
 
 TEST_F(QtUiTest, TrayTooltipNamesTheSourceAndWhetherSoundComesIn) {
@@ -1329,6 +1354,58 @@ class ScriptedNetworkLights final : public NetworkLightsControl {
     FoundLights found;
     std::vector<std::string> find_interfaces;
 };
+
+// The lights-in-step item appears once the program gives it its control, opens its dialog on
+// it, and the tray tooltip carries the hold-back's line only while there is one.
+TEST_F(QtUiTest, LightsInStepItemOpensItsDialogAndTheTooltipHasTheHoldBack) {
+    class Control final : public LightsInStepControl {
+      public:
+        LightDelaySetting Saved() override { return {}; }
+        void Try(const LightDelaySetting&) override {}
+        void Save(const LightDelaySetting&) override {}
+        std::string InUseText() override { return "in use"; }
+        bool StartCheck() override { return false; }
+        void StopCheck() override {}
+        bool Checking() override { return false; }
+    } control;
+    std::string line = BuiltinText("ac424").data();
+    line.replace(line.find("%1"), 2, "150");
+    ui_->SetLightsInStep(
+        &control, [](std::string_view key) { return std::string(BuiltinText(key)); },
+        [&] { return line; });
+    QAction* item = nullptr;
+    for (QAction* a : ui_->Menu()->actions()) {
+        if (a->data().toInt() == ids::kMenuLightsInStep) {
+            item = a;
+        }
+    }
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isVisible());
+    EXPECT_EQ(item->text(), QStringLiteral("Звук и свет в такт…"));
+    EXPECT_TRUE(WaitFor([&] {
+        return ui_->TrayIcon()->toolTip().endsWith(QStringLiteral("\nСвет задержан на 150 мс"));
+    })) << ui_->TrayIcon()->toolTip().toStdString();
+    line.clear();
+    EXPECT_TRUE(WaitFor([&] { return !ui_->TrayIcon()->toolTip().contains(QStringLiteral("мс")); }))
+        << ui_->TrayIcon()->toolTip().toStdString();
+
+    item->trigger();
+    QWidget* dialog = nullptr;
+    EXPECT_TRUE(WaitFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == QStringLiteral("lights-in-step") && w->isVisible()) {
+                dialog = w;
+            }
+        }
+        return dialog != nullptr;
+    }));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Звук и свет в такт"));
+    auto* in_use = dialog->findChild<QLabel*>(QStringLiteral("light-delay-in-use"));
+    ASSERT_NE(in_use, nullptr);
+    EXPECT_EQ(in_use->text(), QStringLiteral("in use"));
+    dialog->close();
+}
 
 TEST_F(QtUiTest, NetworkDialogFromTheMenuEditsSavesAndShowsStatuses) {
     ScriptedNetworkLights lights;

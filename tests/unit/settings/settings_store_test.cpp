@@ -182,6 +182,57 @@ TEST_F(StoreTest, ChosenAudioSourceWrittenOrRemovedKeepingTheRest) {
     }
 }
 
+TEST_F(StoreTest, LightDelayReadClampedAndWrittenOnlyWhenSaved) {
+    struct Case {
+        const char* file;
+        LightDelaySetting read;
+    };
+    const Case cases[] = {
+        {"Preset = A\r\n", {true, 0, 0}},  // an old file: auto, no trim
+        {"LightDelay = auto\r\nLightDelayTrim = 40\r\n", {true, 0, 40}},
+        {"LightDelay = AUTO\r\n", {true, 0, 0}},
+        {"LightDelay = 150\r\n", {false, 150, 0}},
+        {"LightDelay = 0\r\n", {false, 0, 0}},
+        {"LightDelay = 9000\r\nLightDelayTrim = -900\r\n", {false, 2000, -250}},
+        {"LightDelay = -5\r\nLightDelayTrim = 501\r\n", {false, 0, 500}},
+        {"LightDelay = soon\r\n", {true, 0, 0}},  // not a number: auto
+    };
+    for (const Case& c : cases) {
+        WriteBytes(kSettingsFile, c.file);
+        values_ = {};
+        ReadStartupSettings(file_, values_);
+        EXPECT_EQ(values_.light_delay, c.read) << c.file;
+    }
+
+    // Neither key set: the exit's save writes the file back byte for byte.
+    const std::string old = "; note\r\nPreset = A\r\nLanguage = B\r\nInvert = 0\r\n";
+    WriteBytes(kSettingsFile, old);
+    values_ = {};
+    ReadStartupSettings(file_, values_);
+    EXPECT_EQ(ReadBytes(kSettingsFile), old);  // reading writes nothing
+    values_.preset_name = "A";
+    values_.language_name = "B";
+    SaveSettings(file_, board_, values_, std::nullopt);
+    const std::optional<std::string> after_exit = ReadBytes(kSettingsFile);
+    ASSERT_TRUE(after_exit);
+    EXPECT_EQ(after_exit->find("LightDelay"), std::string::npos);
+    ReadStartupSettings(file_, values_);
+    SaveSettings(file_, board_, values_, std::nullopt);
+    EXPECT_EQ(ReadBytes(kSettingsFile), after_exit);
+
+    // Saved by the user: written, kept by the exit's save, read back as saved.
+    for (const LightDelaySetting& saved :
+         {LightDelaySetting{false, 320, 0}, LightDelaySetting{true, 0, -60}}) {
+        SaveLightDelay(file_, saved);
+        SaveSettings(file_, board_, values_, std::nullopt);
+        SettingsValues next;
+        ReadStartupSettings(file_, next);
+        EXPECT_EQ(next.light_delay, saved);
+    }
+    EXPECT_NE(ReadBytes(kSettingsFile)->find("LightDelay = auto\r\nLightDelayTrim = -60\r\n"),
+              std::string::npos);
+}
+
 TEST_F(StoreTest, MissingSettingsFileLeavesValuesAndCreatesNothing) {
     values_.preset_name = "kept";
     ReadStartupSettings(file_, values_);

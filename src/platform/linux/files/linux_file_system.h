@@ -34,6 +34,7 @@ class LinuxFileSystem final : public FileSystem {
     HeldLock Lock(const std::string& path) override;
     std::optional<std::string> ResolvedPath(const std::string& path) override;
     bool EnterFolder(const std::string& folder) override;
+    std::unique_ptr<FolderWatch> Watch(const std::string& folder) override;  // inotify_folder_watch
 
     // From now on nothing on disk changes through this backend: Replace, CreateNew, Remove and
     // MakeFolder fail (a folder or name already there is reported as it is), OpenForUpdate hands

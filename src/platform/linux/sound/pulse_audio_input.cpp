@@ -91,6 +91,11 @@ bool PulseAudioInput::LatestSamples(int16_t* dst, size_t count) {
     return ring_.Latest(dst, count, std::chrono::steady_clock::now());
 }
 
+std::optional<uint64_t> PulseAudioInput::NewestSoundMs() const {
+    std::lock_guard lock(mutex_);
+    return ring_.IsOpen() ? newest_sound_ms_ : std::nullopt;
+}
+
 bool PulseAudioInput::Connected() const {
     std::lock_guard lock(mutex_);
     return ring_.IsOpen();
@@ -495,7 +500,13 @@ void PulseAudioInput::OnStreamRead(pa_stream* stream, size_t, void* self) {
         const auto now = std::chrono::steady_clock::now();
         {
             std::lock_guard lock(in->mutex_);
-            in->ring_.Push(static_cast<const int16_t*>(data), bytes / sizeof(int16_t), now);
+            const size_t samples = bytes / sizeof(int16_t);
+            in->ring_.Push(static_cast<const int16_t*>(data), samples, now);
+            const auto now_ms = static_cast<uint64_t>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch())
+                    .count());
+            const uint64_t half_ms = samples * 1000 / kSampleRate / 2;
+            in->newest_sound_ms_ = now_ms > half_ms ? now_ms - half_ms : 0;
         }
         pa_stream_drop(stream);
     }

@@ -67,6 +67,7 @@ class PulseAudioInput final : public AudioInput, public SoundInputChoice {
     void SetArrivalListener(std::function<void()> listener) override;
 
     [[nodiscard]] bool LatestSamples(int16_t* dst, size_t count) override;
+    std::optional<uint64_t> NewestSoundMs() const override;
     // True while the record stream of the chosen source is running.
     bool Connected() const;
 
@@ -142,11 +143,12 @@ class PulseAudioInput final : public AudioInput, public SoundInputChoice {
     Reported reported_ = Reported::Nothing;  // main-loop lock
 
     mutable std::mutex mutex_;
-    SampleRing ring_;            // mutex_; open while the stream is recording
-    Link link_ = Link::Stopped;  // mutex_ (changed with the main-loop lock too)
-    std::string chosen_;         // mutex_ (changed with the main-loop lock too)
-    std::string device_;         // mutex_; the source the stream records
-    SoundSourceList sources_;    // mutex_; in the server's order
+    SampleRing ring_;                          // mutex_; open while the stream is recording
+    Link link_ = Link::Stopped;                // mutex_ (changed with the main-loop lock too)
+    std::string chosen_;                       // mutex_ (changed with the main-loop lock too)
+    std::string device_;                       // mutex_; the source the stream records
+    SoundSourceList sources_;                  // mutex_; in the server's order
+    std::optional<uint64_t> newest_sound_ms_;  // mutex_; see NewestSoundMs
 
     std::mutex arrival_mutex_;  // held while the arrival listener is called or replaced
     std::function<void()> arrival_listener_;  // arrival_mutex_

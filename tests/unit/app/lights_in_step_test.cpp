@@ -1,0 +1,220 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The lights' hold-back in the engine: the own time each cycle measures, the timing check's
+// flash in the frames, the check's run and end, and the texts of the figure in use.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "app/lights_in_step.h"
+#include "app/timing_check.h"
+#include "engine_fakes.h"
+#include "outputs/hold_back.h"
+#include "support/fake_click_sound.h"
+
+namespace orbilux {
+namespace {
+
+using testing::RecordingSink;
+using testing::Rig;
+using testing::TempFolder;
+using Kind = SpeakerLatencyReport::Kind;
+
+// The rig's silence, with the moment its newest sound was at the source set by the test.
+class TimedInput final : public AudioInput {
+  public:
+    explicit TimedInput(AudioInput& inner) : inner_(inner) {}
+    void Start(const std::string& source) override { inner_.Start(source); }
+    bool LatestSamples(int16_t* dst, size_t count) override {
+        return inner_.LatestSamples(dst, count);
+    }
+    std::optional<uint64_t> NewestSoundMs() const override { return sound_ms; }
+    std::optional<uint64_t> sound_ms;
+
+  private:
+    AudioInput& inner_;
+};
+
+SpeakerLatencyReport Speaker(int64_t us, bool bluetooth) {
+    SpeakerLatencyReport r;
+    r.kind = Kind::Figure;
+    r.latency_us = us;
+    r.sink_description = "Speaker";
+    r.bluetooth = bluetooth;
+    return r;
+}
+
+// The lamp part of indicator n (rows 5..14) as the window paints it.
+uint32_t IndicatorLamp(const IndicatorCanvas& canvas, int n) {
+    return canvas.Shown(n)[10 * kIndicatorWidth];
+}
+
+bool AllWhite(const LightFrame& f) {
+    for (int n = 1; n <= kChannelCount; ++n) {
+        if (f.bank[static_cast<size_t>(n)] != 1 ||
+            f.lit_colors[static_cast<size_t>(n - 1)] != 0xFFFFFF) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST(EngineHoldBack, CyclesMeasureTheOwnTimeAndShowTheFlashInItsCycle) {
+    TempFolder dir;
+    Rig rig;
+    HoldBack hold(rig.log);
+    RecordingSink frames;
+    rig.hold_back = &hold;
+    rig.extra_sinks = {&frames};
+    TimedInput input(rig.audio);
+    rig.Make(dir.path, &input);
+    rig.engine->StartUp(false);
+
+    for (int i = 0; i < 5; ++i) {
+        rig.now_ms += 50;
+        input.sound_ms = rig.now_ms - 38;
+        rig.Cycles(1);
+    }
+    EXPECT_EQ(hold.Decision().own_ms, 38);
+    EXPECT_FALSE(AllWhite(frames.Last()));
+
+    hold.AskFlash(rig.now_ms + 30);
+    rig.now_ms += 20;  // before it
+    rig.Cycles(1);
+    EXPECT_FALSE(AllWhite(frames.Last()));
+    const uint32_t before = IndicatorLamp(rig.canvas, 7);
+    ASSERT_NE(before, 0xFFFFFFu);
+    rig.now_ms += 50;  // the cycle it falls in
+    rig.Cycles(1);
+    EXPECT_TRUE(AllWhite(frames.Last()));
+    EXPECT_EQ(frames.Last().switched_on & 0x7FFFEu, 0x7FFFEu);
+    for (int n = 1; n <= kChannelCount; ++n) {
+        EXPECT_EQ(IndicatorLamp(rig.canvas, n), 0xFFFFFFu) << n;
+    }
+    rig.now_ms += 100;  // over: the lights and indicators go back to the music
+    rig.Cycles(1);
+    EXPECT_FALSE(AllWhite(frames.Last()));
+    EXPECT_EQ(IndicatorLamp(rig.canvas, 7), before);
+}
+
+struct CheckRig {
+    std::vector<std::string> lines;
+    Log log{LogLevel::Warn, [this](std::string_view l) { lines.emplace_back(l); }};
+    HoldBack hold{log};
+    test::FakeClickSound clicks;
+    uint64_t now = 10'000;
+    std::vector<std::function<void()>> queued;  // for the user-interface thread
+    TimingCheck check{clicks, hold, [this] { return now; },
+                      [this](std::function<void()> fn) { queued.push_back(std::move(fn)); }};
+};
+
+TEST(TimingCheck, FlashesWhereTheLightsWouldShowTheClickAndEndsAfter30s) {
+    CheckRig r;
+    int ended = 0;
+    r.check.SetEndedListener([&] { ++ended; });
+    for (int i = 0; i < 5; ++i) {
+        r.hold.AddOwnTime(50);
+    }
+    r.hold.SetReport(Speaker(200'000, true));  // held back 150 ms
+    ASSERT_TRUE(r.check.Start("bt.monitor"));
+    EXPECT_EQ(r.clicks.Source(), "bt.monitor");
+    EXPECT_EQ(r.check.Current(), TimingCheck::State::Running);
+
+    ASSERT_TRUE(r.clicks.Click(11'000));
+    EXPECT_FALSE(r.hold.FlashDue(11'199));
+    EXPECT_TRUE(r.hold.FlashDue(11'200));  // heard: 11 000 + 50 own + 150 held back
+
+    // The trim moves the flash while the check runs.
+    r.hold.SetSetting({.automatic = true, .by_hand_ms = 0, .trim_ms = 40});
+    ASSERT_TRUE(r.clicks.Click(12'000));
+    EXPECT_FALSE(r.hold.FlashDue(12'239));
+    EXPECT_TRUE(r.hold.FlashDue(12'240));
+
+    // Time up: the next click asks for no flash and the check ends on the interface's thread.
+    r.now += TimingCheck::kRunMs;
+    ASSERT_TRUE(r.clicks.Click(40'000));
+    EXPECT_FALSE(r.hold.FlashDue(40'240));
+    EXPECT_EQ(r.check.Current(), TimingCheck::State::Stopping);
+    ASSERT_EQ(r.queued.size(), 1u);
+    r.queued[0]();
+    EXPECT_EQ(r.check.Current(), TimingCheck::State::Idle);
+    EXPECT_FALSE(r.clicks.Playing());
+    EXPECT_EQ(ended, 1);
+}
+
+TEST(TimingCheck, StopSilencesAndARefusedClickLeavesItIdle) {
+    CheckRig r;
+    ASSERT_TRUE(r.check.Start(""));
+    r.check.Stop();
+    EXPECT_FALSE(r.clicks.Playing());
+    EXPECT_EQ(r.check.Current(), TimingCheck::State::Idle);
+    EXPECT_FALSE(r.clicks.Click(11'000));
+
+    // A stop queued by the time-out but overtaken by a new start does not end the new run.
+    ASSERT_TRUE(r.check.Start(""));
+    r.now += TimingCheck::kRunMs;
+    ASSERT_TRUE(r.clicks.Click(1));
+    r.now = 10'000;
+    r.check.Stop();
+    ASSERT_TRUE(r.check.Start(""));
+    r.queued.at(0)();
+    EXPECT_EQ(r.check.Current(), TimingCheck::State::Running);
+    EXPECT_TRUE(r.clicks.Playing());
+
+    // No click comes (the server gone): the time is up all the same.
+    r.check.Stop();
+    ASSERT_TRUE(r.check.Start(""));
+    EXPECT_FALSE(r.check.StopIfOver());
+    r.now += TimingCheck::kRunMs;
+    EXPECT_TRUE(r.check.StopIfOver());
+    EXPECT_EQ(r.check.Current(), TimingCheck::State::Idle);
+    EXPECT_FALSE(r.clicks.Playing());
+
+    r.clicks.Refuse(true);
+    EXPECT_FALSE(r.check.Start(""));
+    EXPECT_EQ(r.check.Current(), TimingCheck::State::Idle);
+}
+
+TEST(HoldBackText, SaysTheFigureAndWhy) {
+    const std::map<std::string, std::string> english = {
+        {kHeldBackKey, "lights held back %1 ms: %2 reports %3 ms"},
+        {kByHandKey, "lights held back %1 ms, set by hand"},
+        {kOwnLargerKey, "lights not held back: the program itself takes %1 ms, %2 reports %3 ms"},
+        {kNoFigureKey, "lights held back %1 ms: no latency"},
+        {kNoSinkKey, "lights not held back: not a monitor"},
+        {kBluetoothKey, "the Bluetooth speaker"},
+        {kSoundOutputKey, "the sound output"},
+        {kTooltipLineKey, "Lights held back %1 ms"},
+    };
+    const auto text = [&](std::string_view key) { return english.at(std::string(key)); };
+    struct Case {
+        HoldBackDecision d;
+        bool bluetooth;
+        const char* said;
+        const char* tooltip;
+    };
+    const Case cases[] = {
+        {{146, 200, 54, HoldBackReason::Speakers},
+         true,
+         "lights held back 146 ms: the Bluetooth speaker reports 200 ms",
+         "Lights held back 146 ms"},
+        {{0, 30, 54, HoldBackReason::OwnTimeLarger},
+         false,
+         "lights not held back: the program itself takes 54 ms, the sound output reports 30 ms",
+         ""},
+        {{300, 0, 54, HoldBackReason::ByHand},
+         false,
+         "lights held back 300 ms, set by hand",
+         "Lights held back 300 ms"},
+        {{0, 0, 54, HoldBackReason::NoFigure}, false, "lights held back 0 ms: no latency", ""},
+        {{0, 0, 0, HoldBackReason::NoSink}, false, "lights not held back: not a monitor", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(HoldBackText(c.d, Speaker(1, c.bluetooth), text), c.said);
+        EXPECT_EQ(HoldBackTooltipLine(c.d, text), c.tooltip);
+    }
+}
+
+}  // namespace
+}  // namespace orbilux
