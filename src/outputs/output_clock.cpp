@@ -33,7 +33,7 @@ class OutputClock::ClockedSink final : public LightSink {
     OutputClock& clock_;
     LightSink& inner_;
     const Feed feed_;
-    std::deque<Held> waiting_;    // guarded by the clock's mutex_
+    std::deque<Held> waiting_;       // guarded by the clock's mutex_
     std::atomic<size_t> queued_{0};  // waiting_.size(), for Show without the mutex
 };
 
