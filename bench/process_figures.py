@@ -15,6 +15,11 @@ receiver at 192.0.2.2, so only inside the private-network launcher:
 
     tests/e2e/in_private_network.sh python3 bench/process_figures.py --side-by-side \
         BEFORE_FOLDER AFTER_FOLDER [runs]
+
+With a hold-back next to without: one program folder, the same four outputs fading, one run
+without a hold-back and one with Delay = 200 on every output in turn:
+
+    tests/e2e/in_private_network.sh python3 bench/process_figures.py --hold-back FOLDER [runs]
 """
 
 import os
@@ -172,9 +177,10 @@ class StandInReceiver:
             s.close()
 
 
-def side_by_side_run(folder, label, i, network):
+def side_by_side_run(folder, label, i, network, network_dat=None):
     """{thread name: (wake-ups a second, CPU share of one core)} and the whole process's CPU of one
-    core, over SIDE_SECONDS of music that comes and goes."""
+    core, over SIDE_SECONDS of music that comes and goes. `network_dat`: in place of the four
+    outputs'."""
     import network_fall_figures as fall
     harness.PROGRAM_DIR = folder
     preset = ("Bright = 11\r\nStep = 40\r\nLevel = 35\r\nARU = 35\r\nEFFECT CMU = 2\r\n"
@@ -182,7 +188,7 @@ def side_by_side_run(folder, label, i, network):
     files = {"setting.dat": "AudioSource = null.monitor\r\nLanguage = English\r\nPreset = Default\r\n",
              "Default.patt": preset}
     if network:
-        files["network.dat"] = fall.NETWORK_DAT
+        files["network.dat"] = network_dat or fall.NETWORK_DAT
     desk = harness.Desktop(f"side{i}-{label}-{int(network)}", files=files,
                            data_files=("English.lng", "effect.sdu"))
     try:
@@ -214,6 +220,21 @@ def side_by_side_run(folder, label, i, network):
 SIDE_SECONDS = 20
 
 
+def print_columns(title, runs, got, labels):
+    print(f"{title} ({runs} runs each, medians): thread, wake-ups a second and CPU "
+          f"of one core, {' | '.join(labels)}")
+    names = sorted({n for label in got for t, _ in got[label] for n in t})
+    for name in names:
+        row = []
+        for label in labels:
+            w = statistics.median(t.get(name, (0, 0))[0] for t, _ in got[label])
+            c = statistics.median(t.get(name, (0, 0.0))[1] for t, _ in got[label])
+            row.append(f"{w:7.1f} {c * 100:6.3f} %")
+        print(f"  {name:<18} {row[0]}  | {row[1]}")
+    totals = [statistics.median(cpu for _, cpu in got[label]) * 100 for label in labels]
+    print(f"  {'whole process':<18} {'':7} {totals[0]:6.3f} %  | {'':7} {totals[1]:6.3f} %")
+
+
 def side_by_side(before, after, runs):
     if os.environ.get("ORBILUX_IN_PRIVATE_NETWORK") != "1":
         sys.exit("run it inside tests/e2e/in_private_network.sh")
@@ -225,19 +246,25 @@ def side_by_side(before, after, runs):
                 for label, folder in (("before", before), ("after", after)):
                     got[label].append(side_by_side_run(folder, label, i, network))
             title = "four network outputs fading" if network else "music, no network output"
-            print(f"{title} ({runs} runs each, medians): thread, wake-ups a second and CPU "
-                  f"of one core, before | after")
-            names = sorted({n for label in got for t, _ in got[label] for n in t})
-            for name in names:
-                row = []
-                for label in ("before", "after"):
-                    w = statistics.median(t.get(name, (0, 0))[0] for t, _ in got[label])
-                    c = statistics.median(t.get(name, (0, 0.0))[1] for t, _ in got[label])
-                    row.append(f"{w:7.1f} {c * 100:6.3f} %")
-                print(f"  {name:<18} {row[0]}  | {row[1]}")
-            totals = [statistics.median(cpu for _, cpu in got[label]) * 100
-                      for label in ("before", "after")]
-            print(f"  {'whole process':<18} {'':7} {totals[0]:6.3f} %  | {'':7} {totals[1]:6.3f} %")
+            print_columns(title, runs, got, ("before", "after"))
+    finally:
+        print(f"(the stand-in receiver took {receiver.count} datagrams)")
+        receiver.close()
+    return 0
+
+
+def hold_back(folder, runs):
+    if os.environ.get("ORBILUX_IN_PRIVATE_NETWORK") != "1":
+        sys.exit("run it inside tests/e2e/in_private_network.sh")
+    import network_fall_figures as fall
+    delayed = fall.NETWORK_DAT.replace("\r\n[", "\r\nDelay = 200\r\n[") + "Delay = 200\r\n"
+    receiver = StandInReceiver()
+    try:
+        got = {"without": [], "Delay 200": []}
+        for i in range(runs):
+            for label, dat in (("without", None), ("Delay 200", delayed)):
+                got[label].append(side_by_side_run(folder, label.replace(" ", ""), i, True, dat))
+        print_columns("four network outputs fading", runs, got, ("without", "Delay 200"))
     finally:
         print(f"(the stand-in receiver took {receiver.count} datagrams)")
         receiver.close()
@@ -245,6 +272,9 @@ def side_by_side(before, after, runs):
 
 
 def main():
+    if len(sys.argv) >= 3 and sys.argv[1] == "--hold-back":
+        runs = int(sys.argv[3]) if len(sys.argv) > 3 else 3
+        return hold_back(os.path.abspath(sys.argv[2]), runs)
     if len(sys.argv) >= 4 and sys.argv[1] == "--side-by-side":
         runs = int(sys.argv[4]) if len(sys.argv) > 4 else 3
         return side_by_side(os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3]), runs)

@@ -196,6 +196,10 @@ RUSSIAN = [
     ("ac433", "Протокол: sACN (E1.31) или Art-Net к узлу DMX, DDP к ленте WLED, OLA к olad на этом компьютере, «Звук для WLED» (Sound sync) — звук для собственных светомузыкальных эффектов WLED"),
     ("ac434", "Зажигает каналы по очереди, по полсекунды каждый, на выходах в том виде, как они показаны (сохранены или нет); повторное нажатие останавливает"),
     ("ac435", "выберите Interface — сеть, в которой светильники"),
+    ("ac480", "задержка вне диапазона"),
+    ("ac481", "задержка не та, что у другого выхода в эту вселенную"),
+    ("ac482", "Задержка"),
+    ("ac483", "На сколько миллисекунд огни этого выхода ждут сверх общей задержки, от -500 до 2000 (отстающей ленте — отрицательная); у выходов в одну вселенную она одна"),
 ]
 
 # Captions must fit their controls: mode entries 80 px, toggles 57 px, route entries 50 px.
@@ -372,6 +376,10 @@ ENGLISH = [
     ("ac433", "Protocol: sACN (E1.31) or Art-Net to a DMX node, DDP to a WLED strip, OLA to the olad on this computer, Sound sync to WLEDs' own sound-reactive effects"),
     ("ac434", "Lights each channel in turn for half a second on the outputs as shown, saved or not; press again to stop"),
     ("ac435", "choose the Interface the lights are on"),
+    ("ac480", "delay out of range"),
+    ("ac481", "another delay than an output to this universe"),
+    ("ac482", "Delay"),
+    ("ac483", "Milliseconds this output's lights wait on top of the overall hold-back, -500 to 2000 (a strip that lags takes a negative one); outputs to one universe share one"),
 ]
 
 

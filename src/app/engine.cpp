@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "app/network_lights.h"
 #include "model/control_ids.h"
 #include "model/modes.h"
 #include "settings/file_names.h"
@@ -25,10 +26,19 @@ Engine::Engine(Seams seams, Outputs outputs, ControlBoard& board, IndicatorCanva
       canvas_(canvas),
       program_folder_(std::move(program_folder)),
       state_(board_, canvas_),
-      spectrum_buffer_(Spectrum::kBinCount + 1, 0.0f) {}
+      spectrum_buffer_(Spectrum::kBinCount + 1, 0.0f) {
+    if (outputs_.clock != nullptr) {
+        // A held frame reaches its sink as the cycle's did: under the engine mutex.
+        outputs_.clock->GuardShowsWith(&mutex_);
+    }
+}
 
 Engine::~Engine() {
     StopWorker();
+    // Its thread shows held frames under our mutex: never after it is gone.
+    if (outputs_.clock != nullptr) {
+        outputs_.clock->Stop();
+    }
 }
 
 std::string Engine::EffectFile() const {
@@ -53,6 +63,15 @@ MenuTexts Engine::CurrentMenuTexts() const {
     t.sound_on = lang.Text("ac60");
     t.sound_off = lang.Text("ac61");
     return t;
+}
+
+void Engine::SetHoldBack(int64_t ms) {
+    if (outputs_.clock != nullptr) {
+        outputs_.clock->SetHoldBack(ms);
+    }
+    if (outputs_.network_lights != nullptr) {
+        outputs_.network_lights->SetHoldBack(ms);
+    }
 }
 
 std::string Engine::LanguageText(std::string_view key) const {

@@ -48,6 +48,7 @@
 #include "model/ui_events.h"
 #include "outputs/keyboard_leds.h"
 #include "outputs/light_sink.h"
+#include "outputs/output_clock.h"
 #include "outputs/usb_sink.h"
 #include "seams/audio_input.h"
 #include "seams/autostart.h"
@@ -101,6 +102,9 @@ struct Outputs {
     std::vector<LightSink*> sinks;
     // Read again on ReloadNetworkLights (its sink is one of `sinks`); nullptr: none.
     NetworkLights* network_lights = nullptr;
+    // The output clock every sink of `sinks` is shown through (stopped before the final
+    // all-off); nullptr: none, the sinks are shown directly (and nothing is held back).
+    OutputClock* clock = nullptr;
     // The lights' hold-back behind the sound: each cycle gives it the program's own time and
     // takes the timing check's flash from it; nullptr: none.
     HoldBack* hold_back = nullptr;
@@ -156,6 +160,10 @@ class Engine final : public UiEvents, public CommandPoster {
     StateSnapshots& Snapshots() { return snapshots_; }
     // A text of the current language by key (CP1251); any thread.
     std::string LanguageText(std::string_view key) const;
+    // Lights in step with the speakers: every sink's frames held back `ms` (0 .. kMaxHoldBackMs;
+    // network outputs add their own Delay). Frames already held keep their time. Any thread;
+    // without an output clock only the network outputs hold back.
+    void SetHoldBack(int64_t ms);
     // LightDelay and LightDelayTrim as setting.dat has them (read at start-up, then as saved);
     // the user-interface thread. Save writes setting.dat.
     LightDelaySetting SavedLightDelay();

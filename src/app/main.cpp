@@ -147,6 +147,10 @@ int main(int argc, char** argv) {
         log.Write(hot_key_note.level, hot_key_note.text);
     }
 
+    // The one output clock: it decides when every sink below is written, and outlives them all
+    // (the network outputs run on it); stopped before the final all-off, and before the sinks
+    // go even on a way out that skips it.
+    OutputClock output_clock;
     // Every light, in the order the cycle shows them. In a Wayland session the keyboard lamps are
     // the kernel's LEDs: a lock toggled through XWayland changes only XWayland's own state.
     std::unique_ptr<X11LockKeys> lock_keys;
@@ -183,14 +187,22 @@ int main(int argc, char** argv) {
         host_name[0] = 0;
     }
     NetworkLights network_lights(std::make_shared<PosixNetwork>(), std::make_shared<OlaDaemon>(),
-                                 files, log, host_name, std::make_shared<AvahiBrowser>());
+                                 files, log, host_name, std::make_shared<AvahiBrowser>(),
+                                 &output_clock);
+    struct StopFirst {
+        OutputClock& clock;
+        ~StopFirst() { clock.Stop(); }
+    } stop_clock_first{output_clock};
     // How far the lights are held back behind the sound, for the speakers' own latency.
     HoldBack hold_back(log);
-    Outputs outputs{.usb = usb,
-                    .keyboard = *keyboard,
-                    .sinks = {&keyboard_sink, &usb, &lpt, &network_lights.Sink()},
-                    .network_lights = &network_lights,
-                    .hold_back = &hold_back};
+    Outputs outputs{
+        .usb = usb,
+        .keyboard = *keyboard,
+        .sinks = {&output_clock.Add(keyboard_sink), &output_clock.Add(usb), &output_clock.Add(lpt),
+                  &output_clock.Add(network_lights.Sink(), Feed::OwnTiming)},
+        .network_lights = &network_lights,
+        .clock = &output_clock,
+        .hold_back = &hold_back};
 
     // Made after every part it shows (the network lights, the sound input), so that its windows,
     // closed with it, still find them; only the engine, which drives it, comes later.

@@ -67,7 +67,7 @@ std::string CidText(const Cid& cid) {
 
 NetworkLights::NetworkLights(std::shared_ptr<Network> network, std::shared_ptr<DmxDaemon> daemon,
                              FileSystem& files, Log& log, std::string_view host_name,
-                             std::shared_ptr<MdnsBrowser> mdns)
+                             std::shared_ptr<MdnsBrowser> mdns, OutputClock* clock)
     : files_(files), log_(log), network_(network), mdns_(std::move(mdns)) {
     PrefFile file{files_};
     const bool found = file.Open(kNetworkFileName);
@@ -89,6 +89,7 @@ NetworkLights::NetworkLights(std::shared_ptr<Network> network, std::shared_ptr<D
     log_.Info(found ? "network.dat: " + std::to_string(configs.size()) + " outputs"
                     : "network.dat: none, no network outputs");
     NetworkOutputsOptions options;
+    options.clock = clock;
     // The name stays for the run: receivers show it beside the id.
     options.source_name =
         name.empty() ? DefaultSourceName(host_name) : CutUtf8(name, kE131SourceNameBytes);

@@ -29,11 +29,15 @@ class NetworkLights final : public NetworkLightsControl {
     // sACN source name when network.dat has no "Name".
     // The seams are shared with the outputs' connect steps, which may outlive the outputs.
     // `mdns`: where Find browses for WLED strips (null: it finds Art-Net nodes only).
+    // `clock`: the program's output clock the outputs run on (it outlives them); null: one of
+    // their own.
     NetworkLights(std::shared_ptr<Network> network, std::shared_ptr<DmxDaemon> daemon,
                   FileSystem& files, Log& log, std::string_view host_name = {},
-                  std::shared_ptr<MdnsBrowser> mdns = nullptr);
+                  std::shared_ptr<MdnsBrowser> mdns = nullptr, OutputClock* clock = nullptr);
 
     LightSink& Sink() { return *outputs_; }
+    // The overall hold-back, ms (NetworkOutputs::SetHoldBack).
+    void SetHoldBack(int64_t ms) { outputs_->SetHoldBack(ms); }
 
     std::vector<NetworkOutputReport> Reports() const override;
     void Save(const std::vector<NetworkOutputConfig>& outputs) override;

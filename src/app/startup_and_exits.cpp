@@ -161,6 +161,11 @@ void Engine::CloseExit() {
 }
 
 void Engine::FinalOutputs() {
+    // The clock before any all-off, and before the mutex, which its thread takes to show a held
+    // frame: what it holds back is dropped, so each all-off is its sink's last write.
+    if (outputs_.clock != nullptr) {
+        outputs_.clock->Stop();
+    }
     std::lock_guard lock(mutex_);
     // Under the engine mutex: a worker output step under way has finished, and no later one
     // writes, since it tests the stage under the same mutex.

@@ -18,6 +18,7 @@ constexpr NetKeyUse kKeys[] = {
      .max = kMaxPixelsPerChannel,
      .new_takes_word = true},
     {.key = &kEnabledKey, .number = 1},
+    {.key = &kDelayKey, .number = 0, .min = kMinDelayMs, .max = kMaxDelayMs, .only_when_set = true},
 };
 
 ConfigProblem Check(const NetworkOutputConfig& c, const NetProtocolSpec& spec) {

@@ -62,4 +62,10 @@ const NetKey kPriorityKey{.name = "Priority",
                           .kind = KeyKind::Number,
                           .out_of_range = ConfigProblem::PriorityOutOfRange};
 
+const NetKey kDelayKey{.name = "Delay",
+                       .column = "ac482",
+                       .tip = "ac483",
+                       .kind = KeyKind::Number,
+                       .out_of_range = ConfigProblem::DelayOutOfRange};
+
 }  // namespace orbilux

@@ -57,6 +57,11 @@ extern const NetKey kHostKey, kPortKey, kUniverseKey, kStartKey, kLayoutKey, kPi
 extern const NetKey kInterfaceKey, kTtlKey;
 // sACN: the priority a receiver merges sources by (0..200).
 extern const NetKey kPriorityKey;
+// Every protocol: ms this output's frames are held back on top of the overall hold-back
+// (kMinDelayMs .. kMaxDelayMs; the sum never below 0). Outputs of one stream must agree.
+extern const NetKey kDelayKey;
+inline constexpr int kMinDelayMs = -500;
+inline constexpr int kMaxDelayMs = 2000;
 
 // One key as a protocol uses it.
 struct NetKeyUse {

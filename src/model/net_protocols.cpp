@@ -279,7 +279,14 @@ ConfigProblem CheckSlotOutput(const NetworkOutputConfig& c, const NetProtocolSpe
 
 ConfigProblem CheckConfig(const NetworkOutputConfig& c) {
     const NetProtocolSpec& spec = SpecOf(c.protocol);
-    return spec.check != nullptr ? spec.check(c, spec) : CheckKeys(c, spec);
+    if (spec.check == nullptr) {
+        return CheckKeys(c, spec);
+    }
+    if (const ConfigProblem p = spec.check(c, spec); p != ConfigProblem::None) {
+        return p;
+    }
+    // Every protocol's, after its own check.
+    return FindKey(spec, kDelayKey) != nullptr ? CheckKey(c, spec, kDelayKey) : ConfigProblem::None;
 }
 
 std::vector<ConfigProblem> ConfigProblems(const NetworkOutputConfig& c) {
@@ -410,6 +417,22 @@ SharedUniverses SharedUniverseChecks(const std::vector<NetworkOutputConfig>& con
     for (size_t i = 0; i < n; ++i) {
         if (r.overlaps[i] != 0) {
             problems[i] = ConfigProblem::OverlapsOutput;
+            grouped[i] = false;
+        }
+    }
+    // One stream is held back as one: outputs to it whose delays differ are refused, all of them.
+    std::vector<bool> delay_differs(n, false);
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t j = i + 1; j < n && grouped[i]; ++j) {
+            if (grouped[j] && SameStream(configs[i], configs[j]) &&
+                KeyNumber(configs[i], kDelayKey) != KeyNumber(configs[j], kDelayKey)) {
+                delay_differs[i] = delay_differs[j] = true;
+            }
+        }
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (delay_differs[i]) {
+            problems[i] = ConfigProblem::DelaysDiffer;
             grouped[i] = false;
         }
     }

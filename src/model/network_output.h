@@ -92,7 +92,8 @@ class ConfigProblem {
 
     static const ConfigProblem None, UnknownProtocol, UnknownLayout, PortOutOfRange,
         UniverseOutOfRange, StartOutOfRange, ChannelsDoNotFit, PixelsOutOfRange, HostMissing,
-        TooManyOutputs, TooManyLeds, TtlOutOfRange, PriorityOutOfRange, OverlapsOutput;
+        TooManyOutputs, TooManyLeds, TtlOutOfRange, PriorityOutOfRange, OverlapsOutput,
+        DelayOutOfRange, DelaysDiffer;
 
   private:
     std::string_view key_;
@@ -126,6 +127,13 @@ inline constexpr ConfigProblem ConfigProblem::PriorityOutOfRange{"ac136",
 // Its slots overlap those of another output in the same universe (same protocol, host or group,
 // port and universe); both are inactive.
 inline constexpr ConfigProblem ConfigProblem::OverlapsOutput{"ac134", "overlaps another output"};
+// Delay outside -500..2000 ms.
+inline constexpr ConfigProblem ConfigProblem::DelayOutOfRange{"ac480",
+                                                              "delay out of range -500..2000 ms"};
+// Outputs to one universe are held back as one stream: all of them are inactive while their
+// Delays differ.
+inline constexpr ConfigProblem ConfigProblem::DelaysDiffer{
+    "ac481", "another output to this universe has another delay"};
 
 // "sACN", "Art-Net", "DDP", "OLA" (any case), or any other protocol of the descriptors' table;
 // Unknown otherwise.

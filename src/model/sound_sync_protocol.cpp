@@ -13,6 +13,7 @@ constexpr NetKeyUse kKeys[] = {
     {.key = &kInterfaceKey},
     {.key = &kTtlKey, .number = 1, .min = 1, .max = 255},
     {.key = &kEnabledKey, .number = 1},
+    {.key = &kDelayKey, .number = 0, .min = kMinDelayMs, .max = kMaxDelayMs, .only_when_set = true},
 };
 
 }  // namespace

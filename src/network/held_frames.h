@@ -15,14 +15,18 @@
 
 namespace orbilux {
 
-// At most this many frames wait: 3.2 s of cycles at 20 a second with the frames between
-// (40 a second) at the longest delay the program offers. More: the oldest is dropped.
-inline constexpr size_t kMaxHeldFrames = 256;
+// At most this many frames wait: 4.8 s of frames at 40 a second (the cycles' and the falls'
+// between them), past the longest hold-back (2.5 s overall plus a Delay of 2 s). More: the
+// oldest is dropped.
+inline constexpr size_t kMaxHeldFrames = 192;
 
 class HeldFrames {
   public:
     explicit HeldFrames(uint64_t hold_back_ms = 0) : hold_back_ms_(hold_back_ms) {}
     uint64_t HoldBack() const { return hold_back_ms_; }
+    // Frames already waiting leave by the new hold-back, still in order.
+    void SetHoldBack(uint64_t ms) { hold_back_ms_ = ms; }
+    size_t Size() const { return frames_.size(); }
     // Waits until `shown.time_ms` plus the hold-back. A frame older than the newest held one
     // (the frame clock never goes back) is dropped.
     void Push(ShownChannels shown);
@@ -35,7 +39,7 @@ class HeldFrames {
     size_t Dropped() const { return dropped_; }
 
   private:
-    const uint64_t hold_back_ms_;
+    uint64_t hold_back_ms_;
     std::deque<ShownChannels> frames_;
     std::optional<ShownChannels> last_taken_;
     size_t dropped_ = 0;

@@ -31,6 +31,7 @@
 #include "log/log.h"
 #include "model/network_output.h"
 #include "network/channel_fader.h"
+#include "outputs/clock_wake.h"
 #include "outputs/light_sink.h"
 
 namespace orbilux {
@@ -47,27 +48,9 @@ inline constexpr std::chrono::seconds kRetryPeriod{3};  // name lookups and olad
 // At exit, how long the final dark frames of outputs that send from a thread may take, in all.
 inline constexpr std::chrono::milliseconds kFinalFrameWait{300};
 
-// Tells the outputs' helper thread that something changed: a connect step ended, a list was
-// applied, or the outputs stop; and the clock the helper and the retries go by. Shared with the
-// connect threads, which may outlive the outputs. `mutex` guards `pending` and `stop`; `now` is
-// set before any thread uses it.
-struct NetWake {
-    using Clock = std::chrono::steady_clock;
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool pending = false;
-    bool stop = false;
-    // The steady clock, or one a test drives (it tells the helper through Notify).
-    std::function<Clock::time_point()> now = Clock::now;
-    Clock::time_point Now() const { return now(); }
-    void Notify() {
-        {
-            std::lock_guard lock(mutex);
-            pending = true;
-        }
-        cv.notify_all();
-    }
-};
+// The output clock's wake (outputs/clock_wake.h): the network outputs run on that clock, and
+// their connect steps tell it when they end.
+using NetWake = ClockWake;
 
 class NetworkLightSink : public LightSink, public std::enable_shared_from_this<NetworkLightSink> {
   public:

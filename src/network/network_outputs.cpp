@@ -18,15 +18,17 @@ NetworkOutputs::NetworkOutputs(std::shared_ptr<Network> network, std::shared_ptr
       daemon_(std::move(daemon)),
       cid_(cid),
       log_(log),
-      options_(std::move(options)) {
-    if (options_.now) {
-        wake_->now = options_.now;
-    }
-    helper_ = std::thread([this] { HelperLoop(); });
+      options_(std::move(options)),
+      own_clock_(options_.clock != nullptr
+                     ? nullptr
+                     : std::make_unique<OutputClock>(options_.now ? options_.now
+                                                                  : OutputClock::Clock::now)),
+      clock_(options_.clock != nullptr ? *options_.clock : *own_clock_) {
+    clock_.Attach(*this);
 }
 
 NetworkOutputs::~NetworkOutputs() {
-    StopHelper();
+    clock_.Detach(*this);
     checks_.Stop();
     std::lock_guard lock(mutex_);
     for (const auto& sink : AllSinksLocked()) {
@@ -37,15 +39,23 @@ NetworkOutputs::~NetworkOutputs() {
     }
 }
 
-void NetworkOutputs::StopHelper() {
+uint64_t NetworkOutputs::HoldBackLocked(const std::vector<NetworkOutputConfig>& members) const {
+    // Members of one stream agree on Delay (the list check refuses them otherwise).
+    return static_cast<uint64_t>(
+        std::max<int64_t>(0, hold_back_ms_ + KeyNumber(members.front(), kDelayKey)));
+}
+
+void NetworkOutputs::SetHoldBack(int64_t ms) {
     {
-        std::lock_guard lock(wake_->mutex);
-        wake_->stop = true;
+        std::lock_guard lock(mutex_);
+        hold_back_ms_ = std::clamp<int64_t>(ms, 0, kMaxHoldBackMs);
+        for (const std::vector<Stream>* list : {&streams_, &test_streams_}) {
+            for (const Stream& st : *list) {
+                st.held->SetHoldBack(HoldBackLocked(st.members));
+            }
+        }
     }
-    wake_->cv.notify_all();
-    if (helper_.joinable()) {
-        helper_.join();
-    }
+    wake_->Notify();
 }
 
 namespace {
@@ -81,8 +91,8 @@ void NetworkOutputs::MakeSinks(std::vector<Stream>& streams) {
                          sockets_, ola_links_,           wake_,    log_};
     for (Stream& st : streams) {
         if (!st.held) {
-            st.held = std::make_shared<HeldFrames>(
-                options_.hold_back_ms ? options_.hold_back_ms(st.members.front()) : 0);
+            std::lock_guard lock(mutex_);
+            st.held = std::make_shared<HeldFrames>(HoldBackLocked(st.members));
         }
         if (!st.sink) {
             SinkParts parts = base;
@@ -353,6 +363,10 @@ std::vector<std::shared_ptr<NetworkLightSink>> NetworkOutputs::AllSinksLocked() 
 
 void NetworkOutputs::ShowStreamLocked(const Stream& st, const ShownChannels& shown) {
     if (st.held->HoldBack() == 0) {
+        // The hold-back just went to 0: what waited goes first, so that no frame overtakes.
+        for (const ShownChannels& due : st.held->TakeDue(UINT64_MAX)) {
+            st.sink->ShowChannels(due);
+        }
         st.sink->ShowChannels(shown);
     } else {
         st.held->Push(shown);
@@ -473,7 +487,7 @@ std::optional<NetworkOutputs::Clock::time_point> NetworkOutputs::Discovery() {
 
 void NetworkOutputs::AllOff() {
     // The clock first: with it stopped, nothing but this writes to a sink again.
-    StopHelper();
+    clock_.Stop();
     std::vector<std::shared_ptr<NetworkLightSink>> sinks;
     std::vector<std::shared_ptr<NetworkLightSink>> going_dark;
     {
@@ -501,55 +515,38 @@ SinkStatus NetworkOutputs::Status() const {
     return status;
 }
 
-void NetworkOutputs::HelperLoop() {
-    NameThisThread("orbilux-net");
-    std::unique_lock wake(wake_->mutex);
-    while (!wake_->stop) {
-        wake_->pending = false;
-        wake.unlock();
-        std::vector<std::shared_ptr<NetworkLightSink>> sinks;
-        std::vector<std::shared_ptr<NetworkLightSink>> going_dark;
-        {
-            std::lock_guard lock(mutex_);
-            going_dark = std::move(going_dark_);
-            going_dark_.clear();
+std::optional<NetworkOutputs::Clock::time_point> NetworkOutputs::RunDue(Clock::time_point now) {
+    std::vector<std::shared_ptr<NetworkLightSink>> sinks;
+    std::vector<std::shared_ptr<NetworkLightSink>> going_dark;
+    {
+        std::lock_guard lock(mutex_);
+        going_dark = std::move(going_dark_);
+        going_dark_.clear();
+    }
+    // Before any connect step below: see GoDarkLocked.
+    AllOffTogether(going_dark, true);
+    going_dark.clear();
+    {
+        std::lock_guard lock(mutex_);
+        sinks = AllSinksLocked();
+    }
+    std::optional<Clock::time_point> next;
+    for (auto& s : sinks) {
+        if (s->WantsConnect(now)) {
+            s->StartConnect();
         }
-        // Before any connect step below: see GoDarkLocked.
-        AllOffTogether(going_dark, true);
-        going_dark.clear();
-        {
-            std::lock_guard lock(mutex_);
-            sinks = AllSinksLocked();
-        }
-        std::optional<NetworkLightSink::Clock::time_point> next;
-        const auto now = wake_->Now();
-        for (auto& s : sinks) {
-            if (s->WantsConnect(now)) {
-                s->StartConnect();
-            }
-            if (const auto at = s->RetryAt()) {
-                next = next ? std::min(*next, *at) : *at;
-            }
-        }
-        sinks.clear();
-        if (const auto at = FrameBetweenCycles()) {
+        if (const auto at = s->RetryAt()) {
             next = next ? std::min(*next, *at) : *at;
-        }
-        if (const auto at = Discovery()) {
-            next = next ? std::min(*next, *at) : *at;
-        }
-        wake.lock();
-        if (wake_->stop || wake_->pending) {
-            continue;
-        }
-        // Nothing pending: asleep until told. A retry or a frame pending: until it is due.
-        if (next) {
-            // By the span: the clock may be one a test drives, which says when it moves.
-            wake_->cv.wait_for(wake, *next - wake_->Now());
-        } else {
-            wake_->cv.wait(wake);
         }
     }
+    sinks.clear();
+    if (const auto at = FrameBetweenCycles()) {
+        next = next ? std::min(*next, *at) : *at;
+    }
+    if (const auto at = Discovery()) {
+        next = next ? std::min(*next, *at) : *at;
+    }
+    return next;
 }
 
 }  // namespace orbilux

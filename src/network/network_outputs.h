@@ -1,34 +1,36 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Every network output of network.dat as one sink on the engine's list. Bad and disabled entries,
 // entries past the bounds on the list (model/network_output.h) and entries of a protocol without
-// a sink maker stay in the list with their state, so the dialog shows them. A helper thread of
-// its own ("orbilux-net", the outputs' clock) starts the connect steps (each on a thread of its
-// own, so that one slow name or daemon delays no other output and no exit), sends the dark frames
-// of outputs taken off the list (so neither Save nor the end of a test waits for them), and
-// sleeps until a step ends, a list comes, a frame or a retry is due. Outputs to one destination
-// share one socket; outputs to one universe are one stream (one sink). A test lights
-// each channel in turn for half a second, on the running streams or on a list of its own (the
-// dialog's rows, saved or not, grouped into streams the same way); while a test with its own list
-// runs, the running streams that are not on it send nothing, so that a changed row and its saved
-// self do not fight over one device.
+// a sink maker stay in the list with their state, so the dialog shows them. Their timing runs on
+// the program's one output clock (outputs/output_clock.h), as its task: it starts the connect
+// steps (each on a thread of its own, so that one slow name or daemon delays no other output and
+// no exit), sends the dark frames of outputs taken off the list (so neither Save nor the end of a
+// test waits for them), and reports when its next frame, repeat, discovery or retry is due. Outputs
+// to one destination share one socket; outputs to one universe are one stream (one sink). A test
+// lights each channel in turn for half a second, on the running streams or on a list of its own
+// (the dialog's rows, saved or not, grouped into streams the same way); while a test with its own
+// list runs, the running streams that are not on it send nothing, so that a changed row and its
+// saved self do not fight over one device.
 //
 // Brightness and Step: the channels go through one ChannelFader for all outputs, the test's too.
 // While a channel falls on a shown stream, or a sink has a repeat of its last change pending, the
-// helper also sends a frame 25 ms after the last one, between the engine's cycles; otherwise it
+// clock also sends a frame 25 ms after the last one, between the engine's cycles; otherwise it
 // has no timeout for this (with no stream shown, a fall wakes nothing). Those frames carry no
 // analysis, so sound sync sends only the engine's cycles. A protocol with a discovery hook
-// (sACN's universe discovery, every 10 s) has it run by the helper while one of its outputs sends.
-// A stream with a hold-back (NetworkOutputsOptions::hold_back_ms) keeps its frames, the cycles'
-// with their analysis and the falls', and the helper sends each at its frame time plus the
-// hold-back, in order; a stream without one is sent each frame in Show, at once.
+// (sACN's universe discovery, every 10 s) has it run by the clock while one of its outputs sends.
+// A stream's hold-back is the overall one (SetHoldBack) plus its entries' Delay, never below 0.
+// A stream with one keeps its frames, the cycles' with their analysis and the falls', and the
+// clock sends each at its frame time plus the hold-back, in order, with the repeats on the same
+// delayed time; a stream without one is sent each frame in Show, at once.
 // The devices behind the outputs are asked what they are (DeviceChecks).
 //
-// Threads: Show and AllOff from the engine (engine mutex held; AllOff stops the helper first, so
+// Threads: Show and AllOff from the engine (engine mutex held; AllOff stops the clock first, so
 // that its dark frames are certainly the last); Apply, StartTest, StopTest and Reports from the
-// user-interface thread, none of which waits on a sink; Status, TestChannel and LitColors from any
-// thread.
+// user-interface thread, none of which waits on a sink; SetHoldBack, Status, TestChannel and
+// LitColors from any thread; RunDue on the clock's thread.
 // `mutex_` guards `outputs_`, `streams_`, `test_streams_`, the test members, `lit_colors_`, the
-// fader, the held frames, the sinks going dark and the frame clock; the helper thread takes it to
+// fader, the held frames, the hold-back, the sinks going dark and the frame clock; the clock
+// thread takes it to
 // copy the lists and to send its frames (the sinks' ShowChannels are only called under it; the
 // halves of AllOff outside it, on sinks no longer shown). Each sink guards its own connection;
 // `wake_` has its own mutex, never held with `mutex_`.
@@ -52,6 +54,7 @@
 #include "network/net_sinks.h"
 #include "network/network_light_sink.h"
 #include "network/shared_sockets.h"
+#include "outputs/output_clock.h"
 #include "seams/dmx_daemon.h"
 #include "seams/network.h"
 
@@ -67,16 +70,14 @@ struct NetworkOutputsOptions {
     // Makes each stream's sink; null for a protocol without one, whose entries then stay
     // inactive (tests stand in a maker that lacks a protocol, or waits).
     std::function<SinkMakerFn> make_sink = MakeNetworkSink;
-    // How long each stream (by its first entry) holds its frames back before they are sent, in
-    // ms; null: none. A stream held back gets its frames in time order, each at its frame time
-    // plus this; one without gets each frame at once.
-    std::function<uint64_t(const NetworkOutputConfig&)> hold_back_ms = nullptr;
-    // The clock of the helper, the frames between cycles and the retries; null: the steady
-    // clock. A test that drives its own calls ClockMoved after each step.
+    // The output clock the outputs run on (it outlives them); null: a clock of their own.
+    OutputClock* clock = nullptr;
+    // For a clock of their own: its time (the frames between cycles, the retries); null: the
+    // steady clock. A test that drives its own calls ClockMoved after each step.
     std::function<std::chrono::steady_clock::time_point()> now = nullptr;
 };
 
-class NetworkOutputs final : public LightSink {
+class NetworkOutputs final : public LightSink, private ClockTask {
   public:
     // The seams are shared with the connect steps, which may outlive the outputs.
     NetworkOutputs(std::shared_ptr<Network> network, std::shared_ptr<DmxDaemon> daemon,
@@ -87,7 +88,7 @@ class NetworkOutputs final : public LightSink {
     NetworkOutputs& operator=(const NetworkOutputs&) = delete;
 
     // The new list, at once. An output whose entry is unchanged keeps running and misses no
-    // frame; a removed or changed one stops being shown and the helper sends it dark before any
+    // frame; a removed or changed one stops being shown and the clock sends it dark before any
     // new output's first frame. Returns without waiting for either. Logs one line for each bad
     // entry (one for all the entries past the bound on outputs).
     void Apply(const std::vector<NetworkOutputConfig>& configs);
@@ -97,7 +98,7 @@ class NetworkOutputs final : public LightSink {
     // Tests `configs` instead of the running list (their bad and disabled entries left out) and
     // returns how many it lights. An entry equal to a running one tests through its sink.
     [[nodiscard]] int StartTest(const std::vector<NetworkOutputConfig>& configs);
-    // Ends a test, running or over: its own outputs are dropped, and switched dark by the helper.
+    // Ends a test, running or over: its own outputs are dropped, and switched dark by the clock.
     void StopTest();
     bool Testing() const;
     // The channel the test lights now, 1..18; 0 when none is lit.
@@ -106,8 +107,11 @@ class NetworkOutputs final : public LightSink {
     std::array<uint32_t, kChannelCount> LitColors() const;
 
     const Cid& SenderCid() const { return cid_; }
-    // The clock of the options moved: the helper looks at what is due now.
+    // The clock of the options moved: the clock looks at what is due now.
     void ClockMoved() { wake_->Notify(); }
+    // The overall hold-back, ms (0 .. kMaxHoldBackMs); each stream adds its Delay to it. Frames
+    // already held leave by the new one.
+    void SetHoldBack(int64_t ms);
 
     std::string Name() const override { return "network"; }
     void Show(const LightFrame& frame) override;
@@ -132,10 +136,11 @@ class NetworkOutputs final : public LightSink {
         std::shared_ptr<NetworkLightSink> sink;    // never null in streams_ or test_streams_
         std::shared_ptr<HeldFrames> held;          // shared by the lists a sink is on
     };
-    void HelperLoop();
-    // Ends the helper thread (idempotent); afterwards nothing but the caller writes to a sink.
-    void StopHelper();
-    // Takes mutex_ held: sinks no longer shown, handed to the helper to send their dark frames
+    // The clock's task: dark frames, connect steps, retries, frames between cycles, discovery.
+    std::optional<Clock::time_point> RunDue(Clock::time_point now) override;
+    // Takes mutex_ held: the hold-back of a stream of these members.
+    uint64_t HoldBackLocked(const std::vector<NetworkOutputConfig>& members) const;
+    // Takes mutex_ held: sinks no longer shown, handed to the clock to send their dark frames
     // and be abandoned (abandoned at once after the exit's all-off).
     void GoDarkLocked(std::vector<std::shared_ptr<NetworkLightSink>> sinks);
     // The sink of every stream without one (still null, with a log line, for a protocol without
@@ -146,7 +151,7 @@ class NetworkOutputs final : public LightSink {
     // Takes mutex_ held: every sink of the running and the test's streams, each once.
     std::vector<std::shared_ptr<NetworkLightSink>> AllSinksLocked() const;
     // Takes mutex_ held: the fader's channels to every shown stream at its time, with the
-    // cycle's analysis in the engine's frames (null in the helper's); `new_look`: a frame of a
+    // cycle's analysis in the engine's frames (null in the clock's); `new_look`: a frame of a
     // cycle or of a fall, which held-back streams keep too. Then what the held-back ones have due.
     void ShowAllLocked(std::shared_ptr<const AnalysisView> analysis, bool new_look);
     // Takes mutex_ held: at once, or into its held frames.
@@ -156,9 +161,9 @@ class NetworkOutputs final : public LightSink {
     void ReleaseHeldLocked(uint64_t now_ms);
     // Takes mutex_ held: when the next frame between cycles is due (frame clock), if any.
     std::optional<uint64_t> NextFrameDueLocked() const;
-    // Helper thread: sends the frame between cycles when due; when the next is due.
+    // Clock thread: sends the frame between cycles when due; when the next is due.
     std::optional<Clock::time_point> FrameBetweenCycles();
-    // Helper thread: each protocol's discovery hook with its streams that send; when the next
+    // Clock thread: each protocol's discovery hook with its streams that send; when the next
     // is due.
     std::optional<Clock::time_point> Discovery();
 
@@ -169,7 +174,9 @@ class NetworkOutputs final : public LightSink {
     const NetworkOutputsOptions options_;
     const std::shared_ptr<SocketPool> sockets_ = std::make_shared<SocketPool>();
     const std::shared_ptr<OlaLinks> ola_links_ = std::make_shared<OlaLinks>();
-    const std::shared_ptr<NetWake> wake_ = std::make_shared<NetWake>();
+    const std::unique_ptr<OutputClock> own_clock_;  // when the options give none
+    OutputClock& clock_;
+    const std::shared_ptr<NetWake> wake_ = clock_.Wake();
     DeviceChecks checks_{network_};
 
     mutable std::mutex mutex_;
@@ -179,22 +186,22 @@ class NetworkOutputs final : public LightSink {
     std::vector<Stream> test_streams_;
     ChannelFader fader_;  // guarded by mutex_
     // The frame clock (LightFrame::time_ms) at the last frame sent, and the steady clock then,
-    // so that the helper can tell the frame clock's time now.
+    // so that the clock can tell the frame clock's time now.
     uint64_t shown_ms_ = 0;             // guarded by mutex_
     Clock::time_point shown_steady_{};  // guarded by mutex_
-    bool timer_armed_ = false;          // guarded by mutex_: the helper knows a frame is due
+    bool timer_armed_ = false;          // guarded by mutex_: the clock knows a frame is due
     bool all_off_ = false;              // guarded by mutex_: dark at exit, nothing after it
     bool test_pending_ = false;         // guarded by mutex_
     bool testing_ = false;              // guarded by mutex_
     uint64_t test_start_ = 0;           // guarded by mutex_
     int test_channel_ = 0;              // guarded by mutex_; 1..18 while testing
-    // guarded by mutex_: sinks taken off the lists whose dark frames the helper has yet to send
+    // guarded by mutex_: sinks taken off the lists whose dark frames the clock has yet to send
     std::vector<std::shared_ptr<NetworkLightSink>> going_dark_;
     std::array<uint32_t, kChannelCount> lit_colors_{};  // guarded by mutex_
-    // The helper thread's only.
+    int64_t hold_back_ms_ = 0;                          // guarded by mutex_: overall
+    // The clock thread's only.
     std::vector<ProtocolDiscovery> discoveries_ =
         MakeDiscoveries({options_.source_name, network_, cid_, sockets_});
-    std::thread helper_;  // last: started when everything else exists
 };
 
 }  // namespace orbilux

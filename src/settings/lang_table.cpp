@@ -112,6 +112,10 @@ void LoadLanguage(PrefFile& file, const std::string& file_name, ControlBoard& bo
     for (int n = 430; n <= 435; ++n) {
         Read(file, table, "ac" + std::to_string(n));
     }
+    // A network output's Delay: its column, tooltip and problems.
+    for (int n = 480; n <= 483; ++n) {
+        Read(file, table, "ac" + std::to_string(n));
+    }
 
     board.SetTooltip(ids::kEffectSpeedBar, Read(file, table, "ac55"));
     board.SetTooltip(ids::kModeList, Read(file, table, "ac14"));

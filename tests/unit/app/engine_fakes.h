@@ -132,6 +132,7 @@ struct Rig {
     std::unique_ptr<KeyboardSink> other_keyboard_sink;
     std::vector<LightSink*> extra_sinks;  // shown after the three of every program, in this order
     NetworkLights* network_lights = nullptr;
+    OutputClock* clock = nullptr;   // the sinks' clock, when the test shows them through one
     HoldBack* hold_back = nullptr;  // set before Make
     uint64_t now_ms = 1000;         // the frames' clock, moved by the test
     int quits = 0;
@@ -171,6 +172,7 @@ struct Rig {
                     .keyboard = other_keyboard != nullptr ? *other_keyboard : keyboard,
                     .sinks = std::move(sinks),
                     .network_lights = network_lights,
+                    .clock = clock,
                     .hold_back = hold_back},
             board, canvas, folder);
     }

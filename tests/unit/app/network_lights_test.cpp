@@ -12,6 +12,7 @@
 #include "platform/linux/network/ola_daemon.h"
 #include "support/real_files.h"
 #include "support/recording_network.h"
+#include "support/wait_for.h"
 #include "unit/app/engine_fakes.h"
 
 namespace orbilux {
@@ -178,6 +179,48 @@ TEST(NetworkLights, TheEngineShowsThemEveryCycleAndTheExitDarkensThemLast) {
               std::vector<uint8_t>(512, 0));
     rig.Cycles(30);
     EXPECT_EQ(l.net.Sent().size(), during + 1) << "nothing after the final dark frame";
+}
+
+// The engine's hold-back reaches every sink on the program's one clock, the network outputs'
+// too; the exit's dark frame goes out at once with frames still held, and nothing after it.
+TEST(NetworkLights, AHoldBackHoldsEverySinkAndTheExitIsLastWithFramesHeld) {
+    TempFolder dir;
+    dir.Write("network.dat", "[Output1]\r\nProtocol = Art-Net\r\nHost = 192.0.2.7\r\n");
+    dir.Write("effect.sdu", "\r\nRun\r\n100000000000000000\r\n010000000000000000\r\n");
+    testing::RecordingSink recording;
+    OutputClock clock;
+    Lights l;
+    NetworkLights lights(l.shared_net, l.daemon, test_support::RealFiles(), l.log, {}, nullptr,
+                         &clock);
+    l.WaitSending(lights);
+    Rig rig;
+    rig.extra_sinks = {&clock.Add(lights.Sink(), Feed::OwnTiming), &clock.Add(recording)};
+    rig.network_lights = &lights;
+    rig.clock = &clock;
+    rig.Make(dir.path);
+    rig.engine->StartUp(false);
+    rig.engine->SetHoldBack(300);
+    const auto start = std::chrono::steady_clock::now();
+    for (int c = 1; c <= 10; ++c) {
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(50 * (c - 1)));
+        rig.now_ms += 50;
+        rig.Cycles(1);
+        if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(250)) {
+            EXPECT_EQ(recording.Shows(), 0) << "held, cycle " << c;
+            EXPECT_TRUE(l.net.Sent().empty()) << "held, cycle " << c;
+        }
+    }
+    ASSERT_TRUE(test_support::WaitFor([&] { return recording.Shows() > 0; }));
+    ASSERT_GT(clock.Waiting(), 0u) << "frames still held at the exit";
+    rig.engine->OnMenuItem(ids::kMenuExit);
+    const auto sent = l.net.Sent();
+    const int shown = recording.Shows();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(std::vector<uint8_t>(sent.back().bytes.begin() + 18, sent.back().bytes.end()),
+              std::vector<uint8_t>(512, 0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // past every held frame's time
+    EXPECT_EQ(l.net.Sent().size(), sent.size()) << "nothing after the final dark frame";
+    EXPECT_EQ(recording.Shows(), shown);
 }
 
 TEST(NetworkLights, AReloadPostedFromAnyThreadReadsTheFileAgainOnTheUserInterfaceThread) {

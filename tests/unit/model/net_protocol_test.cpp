@@ -297,5 +297,57 @@ TEST(NetProtocol, SacnKeysKeptOnlyWhenSetWithTheirDefaultsAndRanges) {
     EXPECT_EQ(c, DefaultConfig(spec)) << "set back to the defaults: the entry of a file without";
 }
 
+// Every protocol has Delay, kept only when set, in -500..2000 ms; outputs merged into one stream
+// are held back as one, so all of them are refused while their delays differ.
+TEST(NetProtocol, DelayOfEveryProtocolAndOfOneStream) {
+    for (const NetProtocolSpec* spec : NetProtocols()) {
+        NetworkOutputConfig c = DefaultConfig(*spec);
+        c.host = "192.0.2.7";
+        const NetKeyUse* use = FindKey(*spec, kDelayKey);
+        ASSERT_NE(use, nullptr) << spec->protocol.Name();
+        EXPECT_TRUE(use->only_when_set);
+        EXPECT_EQ(KeyNumber(c, kDelayKey), 0);
+        for (const auto& [ms, problem] :
+             {std::pair{-500, ConfigProblem::None}, std::pair{2000, ConfigProblem::None},
+              std::pair{-501, ConfigProblem::DelayOutOfRange},
+              std::pair{2001, ConfigProblem::DelayOutOfRange}}) {
+            NetworkOutputConfig e = c;
+            SetKeyNumber(e, kDelayKey, ms);
+            EXPECT_EQ(CheckConfig(e), problem) << spec->protocol.Name() << " " << ms;
+        }
+    }
+    using L = SlotLayout;
+    const NetProtocol sacn = NetProtocol::Sacn;
+    auto delayed = [](NetworkOutputConfig c, int ms) {
+        SetKeyNumber(c, kDelayKey, ms);
+        return c;
+    };
+    const NetworkOutputConfig first = Slots(sacn, 1, L::Dimmer, 1);
+    const NetworkOutputConfig second = Slots(sacn, 1, L::Dimmer, 19);
+    const NetworkOutputConfig third = Slots(sacn, 1, L::Dimmer, 37);
+    const ConfigProblem ok = ConfigProblem::None;
+    const ConfigProblem differ = ConfigProblem::DelaysDiffer;
+    struct Case {
+        const char* what;
+        std::vector<NetworkOutputConfig> list;
+        std::vector<ConfigProblem> problems;
+    };
+    const Case cases[] = {
+        {"the same delay: one stream", {delayed(first, 200), delayed(second, 200)}, {ok, ok}},
+        {"an unset delay is 0", {delayed(first, 0), second}, {ok, ok}},
+        {"one differs: all of the stream refused",
+         {delayed(first, 200), second, delayed(third, 200)},
+         {differ, differ, differ}},
+        {"another universe may differ",
+         {delayed(first, 200), Slots(sacn, 2, L::Dimmer, 1)},
+         {ok, ok}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CheckList(c.list).problems, c.problems) << c.what;
+    }
+    EXPECT_EQ(ProblemText(ConfigProblem::DelaysDiffer),
+              "another output to this universe has another delay");
+}
+
 }  // namespace
 }  // namespace orbilux

@@ -168,6 +168,7 @@ TEST(StatusLine, SaysWhatTheHostAndTheDeviceSaid) {
          "55"},
         {{big, NetState::Sending, ConfigProblem::None, kitchen},
          "sending to Kitchen (WLED 0.14.4, 60 LEDs); the strip has 60 LEDs; this output asks for "
+         "18000"},
         // Escaped by the log, once.
         {{art, NetState::Sending, ConfigProblem::None, node}, "sending to node Stage\x1b[2J"},
         {{ddp, NetState::Sending, ConfigProblem::None, huge},

@@ -489,11 +489,14 @@ TEST(NetworkOutputs, AnUnchangedOutputSendsEveryFrameWhileAnotherIsSaved) {
 // and the fall between them too; a stream without a hold-back sends each at once.
 TEST(NetworkOutputs, AHeldBackStreamSendsEachFrameItsHoldBackLater) {
     constexpr uint64_t kHold = 150;
-    Rig rig(NetworkOutputsOptions{.frames_between_cycles = true,
-                                  .hold_back_ms = [](const NetworkOutputConfig& c) -> uint64_t {
-                                      return c.host == "192.0.2.1" ? kHold : 0;
-                                  }});
-    rig.Apply({Output(NetProtocol::ArtNet, "192.0.2.1"), Output(NetProtocol::ArtNet, "192.0.2.2")});
+    Rig rig(NetworkOutputsOptions{.frames_between_cycles = true});
+    // The overall hold-back plus each output's Delay, never below 0.
+    rig.outputs.SetHoldBack(100);
+    NetworkOutputConfig late = Output(NetProtocol::ArtNet, "192.0.2.1");
+    SetKeyNumber(late, kDelayKey, static_cast<int>(kHold) - 100);
+    NetworkOutputConfig at_once_output = Output(NetProtocol::ArtNet, "192.0.2.2");
+    SetKeyNumber(at_once_output, kDelayKey, -500);
+    rig.Apply({late, at_once_output});
     // The lit channel of each datagram to `host` (0: dark, -1: more than one), in order.
     auto lit = [&](const std::string& host) {
         std::vector<int> seen;
@@ -799,7 +802,7 @@ TEST(NetworkOutputs, TheHelperSleepsWhileNoRetryIsPending) {
         Rig rig(true);  // with the frames between cycles and the discovery
         rig.Apply(c.list);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const long before = WakeUps("orbilux-net");
+        const long before = WakeUps("orbilux-clock");
         ASSERT_GE(before, 0) << "the helper thread has its name";
         // Music wakes a helper that sends the falls 40 times a second: half a second shows it.
         const uint64_t cycles = c.music ? 10 : 32;
@@ -809,7 +812,7 @@ TEST(NetworkOutputs, TheHelperSleepsWhileNoRetryIsPending) {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        EXPECT_LE(WakeUps("orbilux-net") - before, 1) << c.what;
+        EXPECT_LE(WakeUps("orbilux-clock") - before, 1) << c.what;
     }
 }
 
@@ -842,10 +845,10 @@ TEST(NetworkOutputs, BetweenCyclesTheHelperSendsTheFallAndTheRepeatsThenSleeps) 
     EXPECT_EQ(ddp.back(), 0);
     EXPECT_TRUE(std::is_sorted(ddp.rbegin(), ddp.rend()));
 
-    const long before = WakeUps("orbilux-net");
+    const long before = WakeUps("orbilux-clock");
     const size_t sent = rig.net.Sent().size();
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    EXPECT_LE(WakeUps("orbilux-net") - before, 1) << "asleep once nothing falls";
+    EXPECT_LE(WakeUps("orbilux-clock") - before, 1) << "asleep once nothing falls";
     EXPECT_EQ(rig.net.Sent().size(), sent);
 }
 

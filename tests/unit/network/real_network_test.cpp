@@ -24,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "model/net_protocol.h"
@@ -84,6 +85,21 @@ class Receiver {
     }
     ~Receiver() { close(fd_); }
     bool Bound() const { return bound_; }
+    // One datagram, with the time it arrived; none within `ms`.
+    std::optional<std::pair<std::chrono::steady_clock::time_point, Bytes>> Next(int ms) {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, ms) <= 0) {
+            return std::nullopt;
+        }
+        Bytes b(65536);
+        const ssize_t n = recv(fd_, b.data(), b.size(), 0);
+        const auto at = std::chrono::steady_clock::now();
+        if (n < 0) {
+            return std::nullopt;
+        }
+        b.resize(static_cast<size_t>(n));
+        return std::make_pair(at, std::move(b));
+    }
     // Every datagram that arrives within `ms` of the last one.
     std::vector<Bytes> Drain(int ms = 300) {
         std::vector<Bytes> got;
@@ -328,6 +344,61 @@ TEST(RealNetwork, DdpReceiverAssemblesALongStrip) {
                       want)
                 << "channel " << ch << " pixel " << px;
         }
+    }
+}
+
+// Two strips side by side, one with Delay 200 and one without: each look the first receiver
+// sees, the second sees 200 ms later (within 15 ms), on real sockets and the real clock.
+TEST(RealNetwork, AnOutputWithADelaySendsTheSameLooksThatMuchLater) {
+    REQUIRE_PRIVATE_NETWORK();
+    constexpr uint16_t kPromptPort = 4048;
+    constexpr uint16_t kLatePort = 4049;
+    Receiver prompt(test::kPeerAddress, kPromptPort);
+    Receiver late(test::kPeerAddress, kLatePort);
+    ASSERT_TRUE(prompt.Bound() && late.Bound());
+    Rig rig;
+    NetworkOutputConfig a = Output(NetProtocol::Ddp, test::kPeerAddress);
+    a.port = kPromptPort;
+    NetworkOutputConfig b = a;
+    b.port = kLatePort;
+    SetKeyNumber(b, kDelayKey, 200);
+    rig.outputs.Apply({a, b});
+    ASSERT_TRUE(rig.WaitFor(0, NetState::Sending) && rig.WaitFor(1, NetState::Sending));
+
+    // The lit channel of each look, by when it first arrived.
+    using Arrivals = std::map<int, std::chrono::steady_clock::time_point>;
+    auto listen = [](Receiver& r, Arrivals& got) {
+        while (auto d = r.Next(600)) {
+            const Bytes& p = d->second;
+            if (p.size() < 10 + 54) {
+                continue;
+            }
+            int lit = 0;
+            for (int ch = 1; ch <= 18; ++ch) {
+                lit = p[10 + static_cast<size_t>(ch - 1) * 3] != 0 ? ch : lit;
+            }
+            got.emplace(lit, d->first);
+        }
+    };
+    Arrivals at_prompt, at_late;
+    std::thread t1([&] { listen(prompt, at_prompt); });
+    std::thread t2([&] { listen(late, at_late); });
+    const auto start = std::chrono::steady_clock::now();
+    for (uint64_t c = 1; c <= 18; ++c) {
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(50 * (c - 1)));
+        LightFrame f = Frame(c, {static_cast<int>(c)});
+        f.time_ms = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::steady_clock::now() - start)
+                                              .count());
+        rig.outputs.Show(f);
+    }
+    t1.join();
+    t2.join();
+    for (int ch = 1; ch <= 18; ++ch) {
+        ASSERT_TRUE(at_prompt.count(ch) && at_late.count(ch)) << "look " << ch;
+        const auto later =
+            std::chrono::duration_cast<std::chrono::milliseconds>(at_late[ch] - at_prompt[ch]);
+        EXPECT_NEAR(static_cast<double>(later.count()), 200.0, 15.0) << "look " << ch;
     }
 }
 

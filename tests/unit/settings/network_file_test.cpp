@@ -188,13 +188,15 @@ TEST(NetworkFile, AnOldFileIsWrittenBackByteForByteAndNewKeysOnlyWhenSet) {
     SetKeyNumber(outs[0], kPriorityKey, 50);
     SetKeyText(outs[0], kInterfaceKey, "veth1");
     SetKeyNumber(outs[0], kTtlKey, 1);  // the default: not written
+    SetKeyNumber(outs[0], kDelayKey, -120);
     {
         PrefFile f{RealFiles()};
         ASSERT_TRUE(f.Open("network.dat"));
         WriteNetworkOutputs(f, outs);
     }
     const std::string text = ReadBytes("network.dat").value_or("");
-    EXPECT_NE(text.find("Enabled = 1\r\nPriority = 50\r\nInterface = veth1\r\n[Output2]"),
+    EXPECT_NE(text.find("Enabled = 1\r\nPriority = 50\r\nInterface = veth1\r\nDelay = "
+                        "-120\r\n[Output2]"),
               std::string::npos)
         << text;
     EXPECT_EQ(text.find("TTL"), std::string::npos);
@@ -204,6 +206,8 @@ TEST(NetworkFile, AnOldFileIsWrittenBackByteForByteAndNewKeysOnlyWhenSet) {
     EXPECT_EQ(KeyNumber(back[0], kPriorityKey), 50);
     EXPECT_EQ(KeyText(back[0], kInterfaceKey), "veth1");
     EXPECT_EQ(KeyNumber(back[0], kTtlKey), 1);
+    EXPECT_EQ(KeyNumber(back[0], kDelayKey), -120);
+    EXPECT_EQ(KeyNumber(back[1], kDelayKey), 0);
 }
 
 // "Pixels = auto" is read in any case and written back as "auto"; a DDP entry without the key
