@@ -268,6 +268,7 @@ class Engine final : public UiEvents, public CommandPoster {
     std::vector<float> spectrum_buffer_;  // worker only; 2049 floats, zeroed once
     KeyRepeat key_repeat_;                // worker only
     LightFrame frame_;                    // worker only: the frame shown, made anew each cycle
+    int applied_hold_back_ms_ = 0;        // worker; the hold-back the sinks were last given
     bool flash_drawn_ = false;            // engine mutex; the indicators show the check's flash
     // Every file the engine reads and writes: rewrites on the thread "orbilux-files", the
     // cycle's reads from memory (own lock).

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The lights' hold-back as the engine sees it: the program's own time from capture to frame,
 // measured each cycle, the timing check's flash, and LightDelay in setting.dat.
+#include <cstdlib>
+
 #include "app/engine.h"
 #include "outputs/hold_back.h"
 #include "settings/settings_store.h"
@@ -10,6 +12,10 @@ namespace orbilux {
 namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF;  // red + 256 * green + 65536 * blue
+// The smallest change of an automatic hold-back that reaches the sinks, in ms (0..): the server's
+// figure and the own time jitter by a few milliseconds every cycle, and each change reorders the
+// frames waiting; a step this small is below what anyone sees. By hand, every value is taken.
+constexpr int kAutoHoldBackStepMs = 20;
 
 }  // namespace
 
@@ -22,8 +28,18 @@ void Engine::HoldBackStep(LightFrame& frame) {
         sound && frame.time_ms >= *sound) {
         hold->AddOwnTime(static_cast<int>(frame.time_ms - *sound));
     }
-    // Until the output clock holds frames back, the flash goes out with the cycle it falls in,
-    // at most one cycle (50 ms) late.
+    // The figure follows the server, the setting and the own time: every sink takes it as it
+    // changes, before this frame is shown.
+    const HoldBackDecision d = hold->Decision();
+    if (d.hold_ms != applied_hold_back_ms_ &&
+        (d.reason == HoldBackReason::ByHand ||
+         std::abs(d.hold_ms - applied_hold_back_ms_) >= kAutoHoldBackStepMs)) {
+        SetHoldBack(d.hold_ms);
+        seams_.log.Info("lights: held back " + std::to_string(d.hold_ms) + " ms");
+        applied_hold_back_ms_ = d.hold_ms;
+    }
+    // The flash rides in the frame made when the click was heard at the monitor, so the clock
+    // holds it back with the lights (at most one cycle, 50 ms, late).
     const bool flash = hold->FlashDue(frame.time_ms);
     if (flash) {
         uint32_t all = 0;

@@ -60,10 +60,10 @@ void TimingCheck::OnClick(uint64_t at_ms) {
             return;
         }
         if (now_ms_() - started_ms_ < kRunMs) {
-            // The lights show what was heard at the monitor after the program's own time, held
-            // back by the hold-back in use: the flash comes with them.
+            // The frame that carries the click is made the program's own time after it was heard
+            // at the monitor; the output clock then holds it back with the lights.
             const HoldBackDecision d = hold_.Decision();
-            hold_.AskFlash(at_ms + static_cast<uint64_t>(d.own_ms + d.hold_ms));
+            hold_.AskFlash(at_ms + static_cast<uint64_t>(d.own_ms));
             return;
         }
         state_ = State::Stopping;

@@ -25,6 +25,14 @@ std::optional<uint64_t> HeldFrames::DueAt() const {
 std::vector<ShownChannels> HeldFrames::TakeDue(uint64_t now_ms) {
     std::vector<ShownChannels> due;
     while (!frames_.empty() && frames_.front().time_ms + hold_back_ms_ <= now_ms) {
+        const bool stale = frames_.front().time_ms + hold_back_ms_ + kStaleHeldFrameMs < now_ms;
+        const bool newer_due =
+            frames_.size() > 1 && frames_[1].time_ms + hold_back_ms_ + kStaleHeldFrameMs < now_ms;
+        if (stale && newer_due) {
+            frames_.pop_front();  // a newer stale one follows: only the newest of them goes
+            ++dropped_;
+            continue;
+        }
         due.push_back(std::move(frames_.front()));
         frames_.pop_front();
     }

@@ -19,6 +19,11 @@ namespace orbilux {
 // between them), past the longest hold-back (2.5 s overall plus a Delay of 2 s). More: the
 // oldest is dropped.
 inline constexpr size_t kMaxHeldFrames = 192;
+// A frame due longer ago than this, in ms, with a newer one due behind it, is skipped: after the
+// hold-back shrinks the lights jump to where they belong instead of sending a burst of stale
+// frames. Longer than any wake-up a loaded machine delays, so no frame of a steady hold-back is
+// lost.
+inline constexpr uint64_t kStaleHeldFrameMs = 100;
 
 class HeldFrames {
   public:
@@ -32,7 +37,8 @@ class HeldFrames {
     void Push(ShownChannels shown);
     // When the oldest frame is due (frame clock); none when nothing waits.
     std::optional<uint64_t> DueAt() const;
-    // The frames due at `now_ms`, oldest first, taken off.
+    // The frames due at `now_ms`, oldest first, taken off; of those due more than
+    // kStaleHeldFrameMs ago only the newest (counted in Dropped).
     std::vector<ShownChannels> TakeDue(uint64_t now_ms);
     // The last frame taken off, to repeat between frames; none before the first.
     const std::optional<ShownChannels>& LastTaken() const { return last_taken_; }

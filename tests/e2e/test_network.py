@@ -276,7 +276,9 @@ class SoundSyncTest(unittest.TestCase):
     def test_tone_reaches_a_receiver_twenty_times_a_second_in_its_channel(self):
         network = (f"[Output1]\r\nProtocol = Sound sync\r\nHost = {PEER}\r\n"
                    f"Port = {SOUND_SYNC_PORT}\r\n")
-        keys = dict(Preset="t", Language="English", AudioSource="null.monitor",
+        # No hold-back: a null sink's latency figure wanders by hundreds of milliseconds while it
+        # plays, and each change of the hold-back moves when the packets leave.
+        keys = dict(Preset="t", Language="English", AudioSource="null.monitor", LightDelay=0,
                     **{f"fr{n}": 15 for n in range(1, 19)})
         files = {"setting.dat": settings(**keys), "LedColor.dat": LED_COLORS,
                  "effect.sdu": EFFECTS, "network.dat": network,

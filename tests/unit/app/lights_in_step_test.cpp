@@ -3,6 +3,7 @@
 // flash in the frames, the check's run and end, and the texts of the figure in use.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -11,7 +12,9 @@
 #include "app/timing_check.h"
 #include "engine_fakes.h"
 #include "outputs/hold_back.h"
+#include "outputs/output_clock.h"
 #include "support/fake_click_sound.h"
+#include "support/wait_for.h"
 
 namespace orbilux {
 namespace {
@@ -98,6 +101,34 @@ TEST(EngineHoldBack, CyclesMeasureTheOwnTimeAndShowTheFlashInItsCycle) {
     EXPECT_EQ(IndicatorLamp(rig.canvas, 7), before);
 }
 
+// The figure in use reaches the sinks: a frame shown through the output clock waits the
+// hold-back LightDelay gives, and one set anew takes the next cycle's frames.
+TEST(EngineHoldBack, TheFigureInUseHoldsTheFramesOfEverySinkOnTheClock) {
+    TempFolder dir;
+    RecordingSink frames;
+    OutputClock clock;  // outlives the engine, as in the program
+    Rig rig;
+    HoldBack hold(rig.log);
+    hold.SetSetting({.automatic = false, .by_hand_ms = 400, .trim_ms = 0});
+    rig.hold_back = &hold;
+    rig.clock = &clock;
+    rig.extra_sinks = {&clock.Add(frames)};
+    rig.Make(dir.path);
+    rig.engine->StartUp(false);
+    const auto start = std::chrono::steady_clock::now();
+    rig.now_ms += 50;
+    rig.Cycles(1);
+    if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(300)) {
+        EXPECT_EQ(frames.Shows(), 0) << "held back 400 ms";
+    }
+    EXPECT_TRUE(test_support::WaitFor([&] { return frames.Shows() == 1; }));
+
+    hold.SetSetting({.automatic = false, .by_hand_ms = 0, .trim_ms = 0});
+    rig.now_ms += 50;
+    rig.Cycles(1);
+    EXPECT_EQ(frames.Shows(), 2) << "nothing held back: shown in its cycle";
+}
+
 struct CheckRig {
     std::vector<std::string> lines;
     Log log{LogLevel::Warn, [this](std::string_view l) { lines.emplace_back(l); }};
@@ -121,20 +152,23 @@ TEST(TimingCheck, FlashesWhereTheLightsWouldShowTheClickAndEndsAfter30s) {
     EXPECT_EQ(r.clicks.Source(), "bt.monitor");
     EXPECT_EQ(r.check.Current(), TimingCheck::State::Running);
 
+    // The frame made 50 ms (the own time) after the click reached the monitor carries the
+    // flash; the clock holds it back 150 ms with the lights, to 11 200, when it is heard.
     ASSERT_TRUE(r.clicks.Click(11'000));
-    EXPECT_FALSE(r.hold.FlashDue(11'199));
-    EXPECT_TRUE(r.hold.FlashDue(11'200));  // heard: 11 000 + 50 own + 150 held back
+    EXPECT_FALSE(r.hold.FlashDue(11'049));
+    EXPECT_TRUE(r.hold.FlashDue(11'050));
+    EXPECT_EQ(r.hold.HoldBackMs(), 150);
 
-    // The trim moves the flash while the check runs.
+    // The trim moves the flash while the check runs: the hold-back it rides on.
     r.hold.SetSetting({.automatic = true, .by_hand_ms = 0, .trim_ms = 40});
     ASSERT_TRUE(r.clicks.Click(12'000));
-    EXPECT_FALSE(r.hold.FlashDue(12'239));
-    EXPECT_TRUE(r.hold.FlashDue(12'240));
+    EXPECT_TRUE(r.hold.FlashDue(12'050));
+    EXPECT_EQ(r.hold.HoldBackMs(), 190);
 
     // Time up: the next click asks for no flash and the check ends on the interface's thread.
     r.now += TimingCheck::kRunMs;
     ASSERT_TRUE(r.clicks.Click(40'000));
-    EXPECT_FALSE(r.hold.FlashDue(40'240));
+    EXPECT_FALSE(r.hold.FlashDue(40'050));
     EXPECT_EQ(r.check.Current(), TimingCheck::State::Stopping);
     ASSERT_EQ(r.queued.size(), 1u);
     r.queued[0]();

@@ -187,6 +187,21 @@ TEST(HeldFrames, EachFrameLeavesAtItsTimePlusTheHoldBack) {
     }
     EXPECT_EQ(full.Dropped(), 2u);
     EXPECT_EQ(full.DueAt(), 2u + 10u) << "the oldest went";
+
+    // The hold-back shrinks from 600 to 100 ms: of the frames it leaves long overdue only the
+    // newest goes, then those due within the last kStaleHeldFrameMs, so no burst of stale ones.
+    HeldFrames shrunk(600);
+    for (uint64_t t = 0; t <= 500; t += 50) {
+        shrunk.Push(shown(t, static_cast<uint8_t>(t / 50)));
+    }
+    shrunk.SetHoldBack(100);
+    std::vector<int> taken;
+    for (const ShownChannels& s : shrunk.TakeDue(600)) {
+        taken.push_back(s.levels[0]);
+    }
+    // Due at 100..600: 100..450 are over 100 ms late (levels 0..7), 500..600 are not (8..10).
+    EXPECT_EQ(taken, (std::vector<int>{7, 8, 9, 10}));
+    EXPECT_EQ(shrunk.Dropped(), 7u);
 }
 
 }  // namespace
