@@ -207,6 +207,9 @@ int main(int argc, char** argv) {
     // Made after every part it shows (the network lights, the sound input), so that its windows,
     // closed with it, still find them; only the engine, which drives it, comes later.
     QtUi ui(board, canvas, files);
+    if (const std::string note = ui.TrayWatcherNote(); !note.empty()) {
+        log.Warn(note);
+    }
 
     Engine engine(Seams{.audio = *sound,
                         .keys = keys,

@@ -79,6 +79,10 @@ void QtUi::ShowTrayIcon() {
     tray_->ShowIcon();
 }
 
+std::string QtUi::TrayWatcherNote() const {
+    return tray_->WatcherNote();
+}
+
 bool QtUi::TrayAvailable() const {
     return TrayMenu::Available();
 }

@@ -67,11 +67,13 @@ class QtUi final : public QObject, public WindowHost, public Dialogs {
     void SetLightsInStep(LightsInStepControl* control,
                          std::function<std::string(std::string_view key)> texts,
                          std::function<std::string()> tooltip_line);
-    bool NetworkEditsUnsaved() const;      // the open network dialog holds changes not saved
+    bool NetworkEditsUnsaved() const;  // the open network dialog holds changes not saved
 
     void ShowTrayIcon();
     // False on a desktop without a notification area: then show the window at start.
     [[nodiscard]] bool TrayAvailable() const;
+    // Empty, or a line for the log: the tray watcher's answer was of the wrong type.
+    std::string TrayWatcherNote() const;
     // After start-up: without a notification area the window is shown, or nothing could reach
     // the program; with one, a non-empty `first_start_note` (CP1251) appears from the icon, to
     // say where the program is and how to open it.

@@ -3,6 +3,7 @@
 
 #include <QCursor>
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusInterface>
 #include <QGuiApplication>
 #include <QIcon>
@@ -22,7 +23,7 @@
 namespace orbilux {
 
 TrayMenu::TrayMenu(const QIcon& icon, QWidget* window, QObject* parent)
-    : QObject(parent), window_(window), kind_(KindQtChooses()) {
+    : QObject(parent), window_(window), kind_(KindQtChooses(watcher_note_)) {
     tray_ = new QSystemTrayIcon(icon, this);
     tray_->setToolTip(FromCp1251(texts::kTrayTooltip));
     connect(tray_, &QSystemTrayIcon::activated, this,
@@ -130,7 +131,7 @@ TrayMenu::TrayMenu(const QIcon& icon, QWidget* window, QObject* parent)
     }
 }
 
-TrayKind TrayMenu::KindQtChooses() {
+TrayKind TrayMenu::KindQtChooses(std::string& note) {
     const QString platform = QGuiApplication::platformName();
     if (platform.startsWith(QLatin1String("wayland"))) {
         return TrayKind::StatusNotifierItem;
@@ -143,9 +144,22 @@ TrayKind TrayMenu::KindQtChooses() {
     const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
     QDBusInterface host(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher,
                         QDBusConnection::sessionBus());
-    return host.isValid() && host.property("IsStatusNotifierHostRegistered").toBool()
-               ? TrayKind::StatusNotifierItem
-               : TrayKind::XEmbed;
+    if (!host.isValid()) {
+        return TrayKind::XEmbed;
+    }
+    const QVariant registered = host.property("IsStatusNotifierHostRegistered");
+    if (registered.metaType() == QMetaType::fromType<bool>()) {
+        return registered.toBool() ? TrayKind::StatusNotifierItem : TrayKind::XEmbed;
+    }
+    // A value of another type (Qt would make "true" of a string) is no answer: no host. Qt turns
+    // a value that differs from the watcher's own introspection into an invalid one.
+    if (registered.isValid() || host.lastError().type() == QDBusError::InvalidSignature) {
+        note = "The StatusNotifierWatcher answered IsStatusNotifierHostRegistered with " +
+               (registered.isValid() ? std::string(registered.metaType().name())
+                                     : host.lastError().message().toStdString()) +
+               ", not a boolean; taken as no tray host";
+    }
+    return TrayKind::XEmbed;
 }
 
 void TrayMenu::SetNetworkLights(NetworkLightsControl* control,

@@ -62,7 +62,7 @@ class TrayMenu final : public QObject {
                          std::function<std::string(std::string_view key)> texts,
                          std::function<std::string()> tooltip_line);
     QWidget* LightsInStepWidget() const;  // nullptr when not open
-    bool NetworkEditsUnsaved() const;      // the open network dialog holds changes not saved
+    bool NetworkEditsUnsaved() const;     // the open network dialog holds changes not saved
 
     void ShowIcon();
     // A note beside the icon (title "Orbilux"); `text` in CP1251.
@@ -79,18 +79,22 @@ class TrayMenu final : public QObject {
     void Popup();
 
     TrayKind Kind() const { return kind_; }
+    // Empty, or the line to log about a watcher's answer that was no answer.
+    const std::string& WatcherNote() const { return watcher_note_; }
     QSystemTrayIcon* Icon() const { return tray_; }
     QMenu* Menu() const { return menu_; }
 
   private:
     // Qt's own choice: a D-Bus icon on a Wayland platform, and on X when a StatusNotifierWatcher
-    // on the session bus says that a host is registered; otherwise the XEmbed icon.
-    static TrayKind KindQtChooses();
+    // on the session bus says that a host is registered; otherwise the XEmbed icon. An answer
+    // that is no boolean counts as no host, and `note` then says what came.
+    static TrayKind KindQtChooses(std::string& note);
     // The tooltip's lines after the sound input's: the network outputs', the hold-back's.
     QString ExtraLines() const;
 
     UiEvents* events_ = nullptr;
     QWidget* window_;
+    std::string watcher_note_;  // before kind_, which fills it
     TrayKind kind_ = TrayKind::XEmbed;
     QSystemTrayIcon* tray_ = nullptr;
     QMenu* menu_ = nullptr;

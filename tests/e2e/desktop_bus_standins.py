@@ -2,7 +2,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Stand-ins for the desktop's services on a private session bus, for the end-to-end tests:
 
-  watcher          a StatusNotifierWatcher (org.kde.StatusNotifierWatcher) that items register with
+  watcher [--wrong-type] [--wrong-type-declared]
+                   a StatusNotifierWatcher (org.kde.StatusNotifierWatcher) that items register with;
+                   --wrong-type answers IsStatusNotifierHostRegistered as the string "true",
+                   --wrong-type-declared also declares it a string in its introspection data
   portal [--kde] [--mute] [--mute-get] [--wrong-type] [--wrong-response]
                    a desktop portal (org.freedesktop.portal.Desktop) with GlobalShortcuts only;
                    --kde answers as Plasma 5.27 does: CreateSession takes the shortcuts from its
@@ -63,9 +66,13 @@ class Recorder(dbus.service.Object):
 class Watcher(Recorder):
     IFACE = "org.kde.StatusNotifierWatcher"
 
-    def __init__(self, bus):
+    def __init__(self, bus, wrong_type=False, wrong_type_declared=False):
         super().__init__(bus, "/StatusNotifierWatcher")
         self.items = []
+        self.host = dbus.String("true") if wrong_type or wrong_type_declared else dbus.Boolean(True)
+        if wrong_type_declared:
+            self.INTROSPECTION = self.INTROSPECTION.replace(
+                '"IsStatusNotifierHostRegistered" type="b"', '"IsStatusNotifierHostRegistered" type="s"')
 
     @dbus.service.method(IFACE, in_signature="s", sender_keyword="sender")
     def RegisterStatusNotifierItem(self, service, sender=None):
@@ -111,7 +118,7 @@ class Watcher(Recorder):
     @dbus.service.method(PROPS, in_signature="s", out_signature="a{sv}")
     def GetAll(self, interface):
         return {"RegisteredStatusNotifierItems": dbus.Array(self.items, signature="s"),
-                "IsStatusNotifierHostRegistered": dbus.Boolean(True),
+                "IsStatusNotifierHostRegistered": self.host,
                 "ProtocolVersion": dbus.Int32(0)}
 
 
@@ -296,7 +303,8 @@ def main():
         GLib.MainLoop().run()
         return
     if sys.argv[1] == "watcher":
-        service = Watcher(bus)
+        service = Watcher(bus, wrong_type="--wrong-type" in sys.argv[2:],
+                          wrong_type_declared="--wrong-type-declared" in sys.argv[2:])
         name = dbus.service.BusName("org.kde.StatusNotifierWatcher", bus)
     else:
         service = Portal(bus, kde="--kde" in sys.argv[2:], mute="--mute" in sys.argv[2:],

@@ -167,6 +167,38 @@ class TrayMenuOverDBusTest(unittest.TestCase):
         self.assertEqual(self.desk.program.wait(10), 0)
 
 
+class WatcherOfTheWrongTypeTest(unittest.TestCase):
+    """A watcher that says "true" as a string where the interface has a boolean: no host."""
+
+    def test_a_host_answered_as_a_string_is_no_host(self):
+        for flag in ("--wrong-type", "--wrong-type-declared"):
+            with self.subTest(watcher=flag):
+                desk = Desktop(self.id().split(".")[-1] + flag, tray=False)
+                self.addCleanup(desk.close)
+                start_session_bus(desk)
+                start_standin(desk, "watcher", flag)
+                desk.start_program(wait_tray=False)
+                if flag == "--wrong-type":
+                    # Qt too finds no host: the program is reached through its window.
+                    self.assertIsNotNone(wait_for(desk.main_window, 10), "no window")
+                else:
+                    # Qt takes the string for a host and makes its icon; the program opens its
+                    # own menu from it, as on an XEmbed tray.
+                    registered = wait_for(
+                        lambda: calls(desk, WATCHER, "RegisterStatusNotifierItem"), 15)
+                    self.assertTrue(registered, "Qt made no icon")
+                    bus_call(desk, "item", registered[0]["args"][0], "ContextMenu")
+                    self.assertIsNotNone(wait_for(desk._menu_window, 5), "no menu of its own")
+                self.assertIsNone(desk.program.poll())
+                lines = [ln for ln in program_log(desk).splitlines()
+                         if "IsStatusNotifierHostRegistered" in ln]
+                self.assertEqual(len(lines), 1, lines)
+                self.assertIn("taken as no tray host", lines[0])
+                os.killpg(desk.program.pid, signal.SIGTERM)
+                self.assertEqual(desk.program.wait(10), 0)
+                desk.close()
+
+
 class PortalHotKeysTest(unittest.TestCase):
     """A Wayland session (told by XDG_SESSION_TYPE; the program still draws through X here) whose
     portal stand-in offers GlobalShortcuts."""

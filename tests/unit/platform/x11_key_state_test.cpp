@@ -115,6 +115,24 @@ TEST_F(X11KeyStateTest, F7FollowsTheKeymapToAnotherKeyCode) {
     ASSERT_EQ(server_->Run("xdotool keyup --delay 0 73"), 0);
 }
 
+// A release that never arrives as an event: the server is asked once the key has been held
+// kRecheckCycles quiet cycles, so it is up again within two such spells.
+TEST_F(X11KeyStateTest, AReleaseNeverHeardEndsTheHoldWithinTheRecheck) {
+    X11KeyState keys;
+    ASSERT_EQ(server_->Run("xdotool keydown F7"), 0);
+    Cycle(keys);
+    ASSERT_TRUE(keys.IsDown(HotKey::F7));
+    ASSERT_EQ(server_->Run("xdotool keyup F7"), 0);
+    keys.DropQueuedEvents();
+    keys.BeginCycle();
+    ASSERT_TRUE(keys.IsDown(HotKey::F7)) << "the release was not lost";
+    int cycles = 1;
+    for (; cycles < 2 * kRecheckCycles && keys.IsDown(HotKey::F7); ++cycles) {
+        keys.BeginCycle();
+    }
+    EXPECT_FALSE(keys.IsDown(HotKey::F7)) << "still held after " << cycles << " cycles";
+}
+
 TEST(X11KeyStateWithoutDisplay, NoKeyIsDown) {
     X11KeyState keys(":4095");
     EXPECT_FALSE(keys.Available());

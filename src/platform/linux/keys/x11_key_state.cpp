@@ -164,6 +164,13 @@ void X11KeyState::SyncWithServer() {
     }
 }
 
+void X11KeyState::DropQueuedEvents() {
+    std::lock_guard lock(mutex_);
+    if (display_ != nullptr) {
+        XSync(display_, True);
+    }
+}
+
 int X11KeyState::KeymapReads() {
     std::lock_guard lock(mutex_);
     return keymap_reads_;

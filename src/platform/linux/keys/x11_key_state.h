@@ -41,6 +41,10 @@ class X11KeyState final : public KeyState {
     void SyncWithServer();
     bool IsDown(HotKey key) override;
 
+    // Tests: a round trip, and every event it brought is dropped unread, as a release that
+    // never reaches us (nothing real on a test server loses one).
+    void DropQueuedEvents();
+
     // How often the keycode table was read, the constructor's read included (tests).
     int KeymapReads();
 
