@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "app/engine.h"
-#include "app/network_lights.h"
+#include "app/network_setup.h"
 #include "model/control_ids.h"
 #include "model/modes.h"
 #include "settings/file_names.h"

@@ -46,7 +46,7 @@
 #include "model/light_delay.h"
 #include "model/menu_texts.h"
 #include "model/ui_events.h"
-#include "outputs/keyboard_leds.h"
+#include "outputs/beat_lamps.h"
 #include "outputs/light_sink.h"
 #include "outputs/output_clock.h"
 #include "outputs/usb_sink.h"
@@ -63,7 +63,7 @@
 namespace orbilux {
 
 class HoldBack;
-class NetworkLights;
+class NetworkSetup;
 // Milliseconds since an arbitrary start, from std::chrono::steady_clock.
 uint64_t SteadyMilliseconds();
 
@@ -98,10 +98,10 @@ struct Seams {
 // and step reach the controller through the frames, like everything else).
 struct Outputs {
     UsbSink& usb;
-    KeyboardLeds& keyboard;
+    BeatLamps& keyboard;
     std::vector<LightSink*> sinks;
     // Read again on ReloadNetworkLights (its sink is one of `sinks`); nullptr: none.
-    NetworkLights* network_lights = nullptr;
+    NetworkSetup* network_lights = nullptr;
     // The output clock every sink of `sinks` is shown through (stopped before the final
     // all-off); nullptr: none, the sinks are shown directly (and nothing is held back).
     OutputClock* clock = nullptr;

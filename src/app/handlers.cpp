@@ -2,7 +2,7 @@
 // The handlers of the event loop: one per user action, each followed by the loop's end-of-event
 // tests.
 #include "app/engine.h"
-#include "app/network_lights.h"
+#include "app/network_setup.h"
 #include "app/usb_status.h"
 #include "effects/effects_file.h"
 #include "model/control_ids.h"

@@ -13,15 +13,15 @@
 
 #include "app/engine.h"
 #include "app/lights_in_step.h"
-#include "app/network_lights.h"
+#include "app/network_setup.h"
 #include "app/sound_setup.h"
 #include "app/timing_check.h"
 #include "hotkeys/hot_key_path.h"
 #include "log/log.h"
 #include "log/terminal_text.h"
 #include "model/control_ids.h"
+#include "outputs/beat_lamp_sink.h"
 #include "outputs/hold_back.h"
-#include "outputs/keyboard_sink.h"
 #include "outputs/lpt_sink.h"
 #include "outputs/usb_sink.h"
 #include "platform/linux/desktop/show_channel.h"
@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
     // the kernel's LEDs: a lock toggled through XWayland changes only XWayland's own state.
     std::unique_ptr<X11LockKeys> lock_keys;
     std::unique_ptr<LedClassLamps> led_lamps;
-    std::unique_ptr<KeyboardLeds> keyboard;
+    std::unique_ptr<BeatLamps> keyboard;
     std::string keyboard_unavailable;
     if (wayland) {
         const char* led_class = std::getenv("ORBILUX_LED_CLASS");
@@ -167,15 +167,15 @@ int main(int argc, char** argv) {
         if (led_lamps->PutBackLeftState()) {
             log.Info("keyboard lamps: put back as an earlier run had found them");
         }
-        keyboard = std::make_unique<KeyboardLeds>(*led_lamps);
+        keyboard = std::make_unique<BeatLamps>(*led_lamps);
     } else {
         lock_keys = std::make_unique<X11LockKeys>();
-        keyboard = std::make_unique<KeyboardLeds>(*lock_keys);
+        keyboard = std::make_unique<BeatLamps>(*lock_keys);
         if (!lock_keys->Available()) {
             keyboard_unavailable = "no X display: lamps left alone";
         }
     }
-    KeyboardSink keyboard_sink(*keyboard, board, keyboard_unavailable);
+    BeatLampSink keyboard_sink(*keyboard, board, keyboard_unavailable);
     UsbSink usb(hid, board, log);
     LptSink lpt(ports, board,
                 ports.Available() ? ""
@@ -186,9 +186,9 @@ int main(int argc, char** argv) {
     if (gethostname(host_name, sizeof host_name - 1) != 0) {
         host_name[0] = 0;
     }
-    NetworkLights network_lights(std::make_shared<PosixNetwork>(), std::make_shared<OlaDaemon>(),
-                                 files, log, host_name, std::make_shared<AvahiBrowser>(),
-                                 &output_clock);
+    NetworkSetup network_lights(std::make_shared<PosixNetwork>(), std::make_shared<OlaDaemon>(),
+                                files, log, host_name, std::make_shared<AvahiBrowser>(),
+                                &output_clock);
     struct StopFirst {
         OutputClock& clock;
         ~StopFirst() { clock.Stop(); }

@@ -35,7 +35,7 @@ class ArtNetEncoder final : public UdpEncoder {
 
 }  // namespace
 
-std::shared_ptr<NetworkLightSink> MakeArtNetSink(const NetworkOutputConfig& c, const SinkParts& p) {
+std::shared_ptr<StreamSink> MakeArtNetSink(const NetworkOutputConfig& c, const SinkParts& p) {
     return std::make_shared<UdpLightSink>(c,
                                           std::make_unique<ArtNetEncoder>(c, SlotParts(p.members)),
                                           p.network, p.sockets, p.wake, p.log);

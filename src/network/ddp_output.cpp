@@ -50,7 +50,7 @@ class DdpEncoder final : public UdpEncoder {
 
 }  // namespace
 
-std::shared_ptr<NetworkLightSink> MakeDdpSink(const NetworkOutputConfig& c, const SinkParts& p) {
+std::shared_ptr<StreamSink> MakeDdpSink(const NetworkOutputConfig& c, const SinkParts& p) {
     return std::make_shared<UdpLightSink>(c, std::make_unique<DdpEncoder>(c), p.network, p.sockets,
                                           p.wake, p.log);
 }

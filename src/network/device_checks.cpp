@@ -48,7 +48,7 @@ void DeviceChecks::Stop() {
     shared_->cv.notify_all();
 }
 
-void DeviceChecks::Watch(const std::vector<std::shared_ptr<NetworkLightSink>>& sinks) {
+void DeviceChecks::Watch(const std::vector<std::shared_ptr<StreamSink>>& sinks) {
     {
         std::lock_guard lock(shared_->mutex);
         std::vector<Target> next;
@@ -88,7 +88,7 @@ void DeviceChecks::Loop(const std::shared_ptr<Shared>& shared,
             continue;
         }
         due->due = Clock::now() + kDeviceCheckPeriod;
-        std::shared_ptr<NetworkLightSink> sink = due->sink.lock();
+        std::shared_ptr<StreamSink> sink = due->sink.lock();
         lock.unlock();
         if (sink) {
             if (const auto device = CheckDevice(*network, sink->Config())) {

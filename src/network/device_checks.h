@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "network/device_questions.h"
-#include "network/network_light_sink.h"
+#include "network/stream_sink.h"
 #include "seams/network.h"
 
 namespace orbilux {
@@ -43,14 +43,14 @@ class DeviceChecks {
 
     // The outputs to check from now on: a sink not watched before is checked at once, the
     // others keep their turn.
-    void Watch(const std::vector<std::shared_ptr<NetworkLightSink>>& sinks);
+    void Watch(const std::vector<std::shared_ptr<StreamSink>>& sinks);
     void Stop();
 
   private:
     using Clock = std::chrono::steady_clock;
     struct Target {
-        std::weak_ptr<NetworkLightSink> sink;
-        const NetworkLightSink* id = nullptr;  // to match a target across Watch calls
+        std::weak_ptr<StreamSink> sink;
+        const StreamSink* id = nullptr;  // to match a target across Watch calls
         Clock::time_point due;
     };
     struct Shared {

@@ -47,8 +47,8 @@ const NetSinkKind* FindSinkKind(NetProtocol protocol) {
     return nullptr;
 }
 
-std::shared_ptr<NetworkLightSink> MakeNetworkSink(const NetworkOutputConfig& config,
-                                                  const SinkParts& parts) {
+std::shared_ptr<StreamSink> MakeNetworkSink(const NetworkOutputConfig& config,
+                                            const SinkParts& parts) {
     const NetSinkKind* kind = FindSinkKind(config.protocol);
     return kind != nullptr && kind->make != nullptr ? kind->make(config, parts) : nullptr;
 }

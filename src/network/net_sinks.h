@@ -19,9 +19,9 @@
 #include "model/network_output.h"
 #include "network/e131_packet.h"
 #include "network/light_slots.h"
-#include "network/network_light_sink.h"
 #include "network/ola_link.h"
 #include "network/shared_sockets.h"
+#include "network/stream_sink.h"
 #include "seams/dmx_daemon.h"
 #include "seams/network.h"
 
@@ -46,8 +46,8 @@ struct SinkParts {
 };
 
 // What each protocol's file defines: its sink for a checked entry.
-using SinkMakerFn = std::shared_ptr<NetworkLightSink>(const NetworkOutputConfig& config,
-                                                      const SinkParts& parts);
+using SinkMakerFn = std::shared_ptr<StreamSink>(const NetworkOutputConfig& config,
+                                                const SinkParts& parts);
 
 // What the device behind an entry says of itself (blocking, within the check's timeout).
 using DeviceCheckFn = DeviceInfo(Network& network, const NetworkOutputConfig& config);
@@ -117,7 +117,7 @@ std::vector<ProtocolDiscovery> MakeDiscoveries(const DiscoveryParts& parts);
 std::vector<SlotPart> SlotParts(std::span<const NetworkOutputConfig> members);
 
 // The sink of a checked entry; null for a protocol without a maker.
-std::shared_ptr<NetworkLightSink> MakeNetworkSink(const NetworkOutputConfig& config,
-                                                  const SinkParts& parts);
+std::shared_ptr<StreamSink> MakeNetworkSink(const NetworkOutputConfig& config,
+                                            const SinkParts& parts);
 
 }  // namespace orbilux

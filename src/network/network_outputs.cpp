@@ -164,14 +164,14 @@ void NetworkOutputs::Apply(const std::vector<NetworkOutputConfig>& configs) {
         }
     }
     std::erase_if(streams, [](const Stream& st) { return !st.sink; });
-    std::vector<std::shared_ptr<NetworkLightSink>> running;
+    std::vector<std::shared_ptr<StreamSink>> running;
     for (const Output& o : next) {
         running.push_back(o.sink);
     }
     checks_.Watch(running);
     {
         std::lock_guard lock(mutex_);
-        std::vector<std::shared_ptr<NetworkLightSink>> gone;
+        std::vector<std::shared_ptr<StreamSink>> gone;
         for (const Stream& prev : streams_) {
             if (std::none_of(streams.begin(), streams.end(),
                              [&](const Stream& st) { return st.sink == prev.sink; })) {
@@ -185,7 +185,7 @@ void NetworkOutputs::Apply(const std::vector<NetworkOutputConfig>& configs) {
     wake_->Notify();
 }
 
-void NetworkOutputs::GoDarkLocked(std::vector<std::shared_ptr<NetworkLightSink>> sinks) {
+void NetworkOutputs::GoDarkLocked(std::vector<std::shared_ptr<StreamSink>> sinks) {
     if (all_off_) {
         // Dark already: the exit's all-off took every sink.
         for (const auto& s : sinks) {
@@ -265,7 +265,7 @@ void NetworkOutputs::StopTest() {
         test_pending_ = false;
         testing_ = false;
         test_channel_ = 0;
-        std::vector<std::shared_ptr<NetworkLightSink>> own;
+        std::vector<std::shared_ptr<StreamSink>> own;
         for (Stream& st : test_streams_) {
             const bool running = std::any_of(streams_.begin(), streams_.end(),
                                              [&](const Stream& r) { return r.sink == st.sink; });
@@ -349,8 +349,8 @@ const std::vector<NetworkOutputs::Stream>& NetworkOutputs::ShownStreamsLocked() 
     return testing_ && !test_streams_.empty() ? test_streams_ : streams_;
 }
 
-std::vector<std::shared_ptr<NetworkLightSink>> NetworkOutputs::AllSinksLocked() const {
-    std::vector<std::shared_ptr<NetworkLightSink>> sinks;
+std::vector<std::shared_ptr<StreamSink>> NetworkOutputs::AllSinksLocked() const {
+    std::vector<std::shared_ptr<StreamSink>> sinks;
     for (const std::vector<Stream>* list : {&streams_, &test_streams_}) {
         for (const Stream& st : *list) {
             if (st.sink && std::find(sinks.begin(), sinks.end(), st.sink) == sinks.end()) {
@@ -488,8 +488,8 @@ std::optional<NetworkOutputs::Clock::time_point> NetworkOutputs::Discovery() {
 void NetworkOutputs::AllOff() {
     // The clock first: with it stopped, nothing but this writes to a sink again.
     clock_.Stop();
-    std::vector<std::shared_ptr<NetworkLightSink>> sinks;
-    std::vector<std::shared_ptr<NetworkLightSink>> going_dark;
+    std::vector<std::shared_ptr<StreamSink>> sinks;
+    std::vector<std::shared_ptr<StreamSink>> going_dark;
     {
         std::lock_guard lock(mutex_);
         all_off_ = true;
@@ -516,8 +516,8 @@ SinkStatus NetworkOutputs::Status() const {
 }
 
 std::optional<NetworkOutputs::Clock::time_point> NetworkOutputs::RunDue(Clock::time_point now) {
-    std::vector<std::shared_ptr<NetworkLightSink>> sinks;
-    std::vector<std::shared_ptr<NetworkLightSink>> going_dark;
+    std::vector<std::shared_ptr<StreamSink>> sinks;
+    std::vector<std::shared_ptr<StreamSink>> going_dark;
     {
         std::lock_guard lock(mutex_);
         going_dark = std::move(going_dark_);

@@ -52,8 +52,8 @@
 #include "network/e131_packet.h"
 #include "network/held_frames.h"
 #include "network/net_sinks.h"
-#include "network/network_light_sink.h"
 #include "network/shared_sockets.h"
+#include "network/stream_sink.h"
 #include "outputs/output_clock.h"
 #include "seams/dmx_daemon.h"
 #include "seams/network.h"
@@ -123,17 +123,17 @@ class NetworkOutputs final : public LightSink, private ClockTask {
     }
 
   private:
-    using Clock = NetworkLightSink::Clock;
+    using Clock = StreamSink::Clock;
     struct Output {
         NetworkOutputConfig config;
         ConfigProblem problem = ConfigProblem::None;
-        int overlaps = 0;                        // OverlapsOutput: the other's 1-based row
-        std::shared_ptr<NetworkLightSink> sink;  // its stream's; null when disabled or bad
-        bool no_sender = false;                  // good, but its protocol has no sink maker
+        int overlaps = 0;                  // OverlapsOutput: the other's 1-based row
+        std::shared_ptr<StreamSink> sink;  // its stream's; null when disabled or bad
+        bool no_sender = false;            // good, but its protocol has no sink maker
     };
     struct Stream {
         std::vector<NetworkOutputConfig> members;  // in list order
-        std::shared_ptr<NetworkLightSink> sink;    // never null in streams_ or test_streams_
+        std::shared_ptr<StreamSink> sink;          // never null in streams_ or test_streams_
         std::shared_ptr<HeldFrames> held;          // shared by the lists a sink is on
     };
     // The clock's task: dark frames, connect steps, retries, frames between cycles, discovery.
@@ -142,14 +142,14 @@ class NetworkOutputs final : public LightSink, private ClockTask {
     uint64_t HoldBackLocked(const std::vector<NetworkOutputConfig>& members) const;
     // Takes mutex_ held: sinks no longer shown, handed to the clock to send their dark frames
     // and be abandoned (abandoned at once after the exit's all-off).
-    void GoDarkLocked(std::vector<std::shared_ptr<NetworkLightSink>> sinks);
+    void GoDarkLocked(std::vector<std::shared_ptr<StreamSink>> sinks);
     // The sink of every stream without one (still null, with a log line, for a protocol without
     // a maker). Not under mutex_: making a sink may take a while.
     void MakeSinks(std::vector<Stream>& streams);
     // Takes mutex_ held: the streams shown now (the test's own while it runs, else the running).
     const std::vector<Stream>& ShownStreamsLocked() const;
     // Takes mutex_ held: every sink of the running and the test's streams, each once.
-    std::vector<std::shared_ptr<NetworkLightSink>> AllSinksLocked() const;
+    std::vector<std::shared_ptr<StreamSink>> AllSinksLocked() const;
     // Takes mutex_ held: the fader's channels to every shown stream at its time, with the
     // cycle's analysis in the engine's frames (null in the clock's); `new_look`: a frame of a
     // cycle or of a fall, which held-back streams keep too. Then what the held-back ones have due.
@@ -196,7 +196,7 @@ class NetworkOutputs final : public LightSink, private ClockTask {
     uint64_t test_start_ = 0;           // guarded by mutex_
     int test_channel_ = 0;              // guarded by mutex_; 1..18 while testing
     // guarded by mutex_: sinks taken off the lists whose dark frames the clock has yet to send
-    std::vector<std::shared_ptr<NetworkLightSink>> going_dark_;
+    std::vector<std::shared_ptr<StreamSink>> going_dark_;
     std::array<uint32_t, kChannelCount> lit_colors_{};  // guarded by mutex_
     int64_t hold_back_ms_ = 0;                          // guarded by mutex_: overall
     // The clock thread's only.

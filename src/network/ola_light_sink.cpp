@@ -8,7 +8,7 @@ namespace orbilux {
 OlaLightSink::OlaLightSink(NetworkOutputConfig config, std::shared_ptr<DmxDaemon> daemon,
                            std::shared_ptr<OlaLinks> links, std::shared_ptr<NetWake> wake, Log& log,
                            std::vector<SlotPart> parts)
-    : NetworkLightSink(std::move(config), std::move(wake), log),
+    : StreamSink(std::move(config), std::move(wake), log),
       daemon_(std::move(daemon)),
       links_(std::move(links)),
       parts_(std::move(parts)) {}
@@ -16,18 +16,18 @@ OlaLightSink::OlaLightSink(NetworkOutputConfig config, std::shared_ptr<DmxDaemon
 void OlaLightSink::Connect() {
     std::shared_ptr<OlaLink> link = links_->Open(static_cast<uint16_t>(config_.port), *daemon_);
     std::unique_lock lock(mutex_);
-    if (link_ == Link::Abandoned) {
+    if (link_state_ == Link::Abandoned) {
         lock.unlock();  // `link` goes outside the lock
         return;
     }
     if (!link) {
-        link_ = Link::Waiting;
+        link_state_ = Link::Waiting;
         retry_at_ = wake_->Now() + kRetryPeriod;
         SetStateLocked(NetState::NoDaemon);
         return;
     }
-    link_to_ = std::move(link);
-    link_ = Link::Connected;
+    ola_link_ = std::move(link);
+    link_state_ = Link::Connected;
     SetStateLocked(NetState::Sending);
 }
 
@@ -35,14 +35,14 @@ std::shared_ptr<OlaLink> OlaLightSink::LiveLink() {
     std::shared_ptr<OlaLink> dead;
     {
         std::lock_guard lock(mutex_);
-        if (link_ != Link::Connected || !link_to_) {
+        if (link_state_ != Link::Connected || !ola_link_) {
             return nullptr;
         }
-        if (link_to_->Alive()) {
-            return link_to_;
+        if (ola_link_->Alive()) {
+            return ola_link_;
         }
-        dead = std::move(link_to_);
-        link_ = Link::Waiting;
+        dead = std::move(ola_link_);
+        link_state_ = Link::Waiting;
         retry_at_ = wake_->Now() + kRetryPeriod;
         SetStateLocked(NetState::NoDaemon);
     }
@@ -58,7 +58,7 @@ void OlaLightSink::HandOver(const DmxUniverse& slots) {
 
 void OlaLightSink::ShowChannels(const ShownChannels& shown) {
     const DmxUniverse slots = ComposeSlots(shown, parts_);
-    if (!Due(slots != last_, shown.time_ms)) {
+    if (!ClaimSend(slots != last_, shown.time_ms)) {
         return;
     }
     last_ = slots;
@@ -80,15 +80,15 @@ void OlaLightSink::Abandon() {
     std::shared_ptr<OlaLink> link;
     {
         std::lock_guard lock(mutex_);
-        link = std::move(link_to_);
+        link = std::move(ola_link_);
     }
-    NetworkLightSink::Abandon();
+    StreamSink::Abandon();
     if (link) {
         link->Forget(this);
     }
 }
 
-std::shared_ptr<NetworkLightSink> MakeOlaSink(const NetworkOutputConfig& c, const SinkParts& p) {
+std::shared_ptr<StreamSink> MakeOlaSink(const NetworkOutputConfig& c, const SinkParts& p) {
     return std::make_shared<OlaLightSink>(c, p.daemon, p.ola_links, p.wake, p.log,
                                           SlotParts(p.members));
 }

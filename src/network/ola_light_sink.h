@@ -5,19 +5,19 @@
 // daemon the status says so and the connect step is retried every few seconds; a link that died
 // is noticed at the next frame.
 //
-// Threads: as NetworkLightSink; `mutex_` also guards `link_to_`.
+// Threads: as StreamSink; `mutex_` also guards `ola_link_`.
 #pragma once
 
 #include <memory>
 
 #include "network/light_slots.h"
-#include "network/network_light_sink.h"
 #include "network/ola_link.h"
+#include "network/stream_sink.h"
 #include "seams/dmx_daemon.h"
 
 namespace orbilux {
 
-class OlaLightSink final : public NetworkLightSink {
+class OlaLightSink final : public StreamSink {
   public:
     OlaLightSink(NetworkOutputConfig config, std::shared_ptr<DmxDaemon> daemon,
                  std::shared_ptr<OlaLinks> links, std::shared_ptr<NetWake> wake, Log& log,
@@ -38,7 +38,7 @@ class OlaLightSink final : public NetworkLightSink {
 
     const std::shared_ptr<DmxDaemon> daemon_;
     const std::shared_ptr<OlaLinks> links_;
-    std::shared_ptr<OlaLink> link_to_;   // guarded by mutex_; set while Connected
+    std::shared_ptr<OlaLink> ola_link_;  // guarded by mutex_; set while Connected
     const std::vector<SlotPart> parts_;  // every output to this universe
     DmxUniverse last_{};                 // the caller of ShowChannels only
 };

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "network/network_light_sink.h"
+#include "network/stream_sink.h"
 
 namespace orbilux {
 

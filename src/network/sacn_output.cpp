@@ -95,7 +95,7 @@ std::vector<Announcement> AnnounceUniverses(std::span<const NetworkOutputConfig>
 extern const DiscoveryHook kSacnDiscovery{.period = std::chrono::seconds(10),
                                           .announce = AnnounceUniverses};
 
-std::shared_ptr<NetworkLightSink> MakeSacnSink(const NetworkOutputConfig& c, const SinkParts& p) {
+std::shared_ptr<StreamSink> MakeSacnSink(const NetworkOutputConfig& c, const SinkParts& p) {
     return std::make_shared<UdpLightSink>(
         c, std::make_unique<SacnEncoder>(c, p.cid, p.source_name, SlotParts(p.members)), p.network,
         p.sockets, p.wake, p.log, kSacnPace);

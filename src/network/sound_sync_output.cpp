@@ -43,8 +43,7 @@ class SoundSyncEncoder final : public UdpEncoder {
 
 }  // namespace
 
-std::shared_ptr<NetworkLightSink> MakeSoundSyncSink(const NetworkOutputConfig& c,
-                                                    const SinkParts& p) {
+std::shared_ptr<StreamSink> MakeSoundSyncSink(const NetworkOutputConfig& c, const SinkParts& p) {
     return std::make_shared<UdpLightSink>(c, std::make_unique<SoundSyncEncoder>(c), p.network,
                                           p.sockets, p.wake, p.log);
 }

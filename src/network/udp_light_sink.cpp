@@ -6,7 +6,7 @@ namespace orbilux {
 UdpLightSink::UdpLightSink(NetworkOutputConfig config, std::unique_ptr<UdpEncoder> encoder,
                            std::shared_ptr<Network> network, std::shared_ptr<SocketPool> sockets,
                            std::shared_ptr<NetWake> wake, Log& log, SendPace pace)
-    : NetworkLightSink(std::move(config), std::move(wake), log, pace),
+    : StreamSink(std::move(config), std::move(wake), log, pace),
       encoder_(std::move(encoder)),
       to_(encoder_->Where()),
       network_(std::move(network)),
@@ -16,7 +16,7 @@ void UdpLightSink::Connect() {
     OpenResult r;
     std::shared_ptr<SharedSocket> socket = sockets_->Open(to_, *network_, r);
     std::lock_guard lock(mutex_);
-    if (link_ == Link::Abandoned) {
+    if (link_state_ == Link::Abandoned) {
         return;
     }
     if (socket) {
@@ -24,11 +24,11 @@ void UdpLightSink::Connect() {
             via_ = socket->LeavesBy();
         }
         socket_ = std::move(socket);
-        link_ = Link::Connected;
+        link_state_ = Link::Connected;
         SetStateLocked(NetState::Sending, via_.empty() ? std::string() : "on " + via_);
         return;
     }
-    link_ = Link::Waiting;
+    link_state_ = Link::Waiting;
     retry_at_ = wake_->Now() + kRetryPeriod;
     SetStateLocked(r.error == OpenError::HostNotFound ? NetState::HostNotFound
                    : r.error == OpenError::NoRoute    ? NetState::NoRoute
@@ -91,7 +91,7 @@ void UdpLightSink::ShowChannels(const ShownChannels& shown) {
     }
     encoder_->Know(Device());
     encoder_->Payload(shown, payload_);
-    if (!Due(every_cycle || payload_ != last_payload_, shown.time_ms)) {
+    if (!ClaimSend(every_cycle || payload_ != last_payload_, shown.time_ms)) {
         return;
     }
     last_payload_ = payload_;

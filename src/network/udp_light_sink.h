@@ -7,15 +7,15 @@
 // answer) holds the status until kProblemHold has passed without one: a host that does not
 // answer its neighbour requests brings one every few seconds only.
 //
-// Threads: as NetworkLightSink; `mutex_` also guards `socket_`, `via_` and `problem_until_`. The
+// Threads: as StreamSink; `mutex_` also guards `socket_`, `via_` and `problem_until_`. The
 // encoder and its state belong to the caller of ShowChannels and AllOff.
 #pragma once
 
 #include <memory>
 #include <vector>
 
-#include "network/network_light_sink.h"
 #include "network/shared_sockets.h"
+#include "network/stream_sink.h"
 #include "network/udp_encoder.h"
 
 namespace orbilux {
@@ -24,7 +24,7 @@ namespace orbilux {
 // requests to a missing host fail after about 3 s, and again 3 s after each new try.
 inline constexpr std::chrono::seconds kProblemHold{10};
 
-class UdpLightSink final : public NetworkLightSink {
+class UdpLightSink final : public StreamSink {
   public:
     UdpLightSink(NetworkOutputConfig config, std::unique_ptr<UdpEncoder> encoder,
                  std::shared_ptr<Network> network, std::shared_ptr<SocketPool> sockets,

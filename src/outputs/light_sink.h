@@ -10,7 +10,7 @@
 //
 // Slow devices: Show runs inside the cycle, so it must return at once whatever the device does.
 // A sink whose writes can wait on a device or a peer only latches the newest frame in Show and
-// sends from a thread of its own, dropping frames it could not send (UsbSink and KeyboardSink do,
+// sends from a thread of its own, dropping frames it could not send (UsbSink and BeatLampSink do,
 // through LatestOnlySender). Its AllOff must still make the all-off the last thing the device
 // gets.
 #pragma once

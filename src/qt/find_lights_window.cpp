@@ -12,7 +12,7 @@
 
 namespace orbilux {
 
-FindLightsWindow::FindLightsWindow(NetworkLightsControl& control, TextByKey text, AddFn add,
+FindLightsWindow::FindLightsWindow(NetworkSetupControl& control, TextByKey text, AddFn add,
                                    QWidget* parent)
     : QDialog(parent), control_(control), text_(std::move(text)), add_(std::move(add)) {
     setObjectName(QStringLiteral("find-lights"));

@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-#include "model/network_lights_control.h"
+#include "model/network_setup_control.h"
 #include "qt/network_status_text.h"
 
 class QComboBox;
@@ -29,7 +29,7 @@ class FindLightsWindow final : public QDialog {
     Q_OBJECT
   public:
     using AddFn = std::function<void(const NetworkOutputConfig&)>;
-    FindLightsWindow(NetworkLightsControl& control, TextByKey text, AddFn add,
+    FindLightsWindow(NetworkSetupControl& control, TextByKey text, AddFn add,
                      QWidget* parent = nullptr);
 
     QTreeWidget* List() const { return list_; }
@@ -41,7 +41,7 @@ class FindLightsWindow final : public QDialog {
     void Poll();
     void AddChosen();
 
-    NetworkLightsControl& control_;
+    NetworkSetupControl& control_;
     TextByKey text_;
     AddFn add_;
     QComboBox* interface_ = nullptr;

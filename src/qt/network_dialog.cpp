@@ -99,7 +99,7 @@ class NumberDelegate final : public QStyledItemDelegate {
 
 }  // namespace
 
-NetworkDialog::NetworkDialog(NetworkLightsControl& control, Texts texts, QWidget* parent)
+NetworkDialog::NetworkDialog(NetworkSetupControl& control, Texts texts, QWidget* parent)
     : QDialog(parent), control_(control), texts_(std::move(texts)) {
     setObjectName(QStringLiteral("network-dialog"));
     QString title = Text("ac62");

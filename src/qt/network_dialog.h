@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "model/net_protocol.h"
-#include "model/network_lights_control.h"
 #include "model/network_outputs_edit.h"
+#include "model/network_setup_control.h"
 #include "qt/network_status_text.h"
 
 class QLabel;
@@ -43,7 +43,7 @@ class NetworkDialog final : public QDialog {
     Q_OBJECT
   public:
     using Texts = NetworkTexts;
-    NetworkDialog(NetworkLightsControl& control, Texts texts, QWidget* parent = nullptr);
+    NetworkDialog(NetworkSetupControl& control, Texts texts, QWidget* parent = nullptr);
     ~NetworkDialog() override;
 
     // The table as entries, in row order.
@@ -89,7 +89,7 @@ class NetworkDialog final : public QDialog {
     void PollTest();
     void StopTesting();
 
-    NetworkLightsControl& control_;
+    NetworkSetupControl& control_;
     Texts texts_;
     std::vector<const NetKey*> keys_;  // the key of column 1 + k; the protocol is column 0
     int status_column_ = 0;            // after the keys

@@ -56,7 +56,7 @@ void QtUi::Report(int id, ControlEvent type, int closing_list) {
     boxes_.Report(*events_, id, type, closing_list);
 }
 
-void QtUi::SetNetworkLights(NetworkLightsControl* control,
+void QtUi::SetNetworkLights(NetworkSetupControl* control,
                             std::function<std::string(std::string_view key)> texts) {
     tray_->SetNetworkLights(control, std::move(texts));
 }

@@ -23,7 +23,7 @@
 #include "model/indicator_canvas.h"
 #include "model/lights_in_step_control.h"
 #include "model/menu_texts.h"
-#include "model/network_lights_control.h"
+#include "model/network_setup_control.h"
 #include "model/ui_events.h"
 #include "qt/board_mirror.h"
 #include "qt/dialog_boxes.h"
@@ -60,7 +60,7 @@ class QtUi final : public QObject, public WindowHost, public Dialogs {
 
     // The "Network lights" menu item opens its dialog on `control`, with texts by language key
     // (CP1251). Without it the item does nothing.
-    void SetNetworkLights(NetworkLightsControl* control,
+    void SetNetworkLights(NetworkSetupControl* control,
                           std::function<std::string(std::string_view key)> texts);
     QWidget* NetworkDialogWidget() const;  // nullptr when not open
     // The "Sound and lights in step..." item and the tray tooltip's line about the hold-back.

@@ -162,7 +162,7 @@ TrayKind TrayMenu::KindQtChooses(std::string& note) {
     return TrayKind::XEmbed;
 }
 
-void TrayMenu::SetNetworkLights(NetworkLightsControl* control,
+void TrayMenu::SetNetworkLights(NetworkSetupControl* control,
                                 std::function<std::string(std::string_view key)> texts) {
     network_lights_ = control;
     network_texts_ = std::move(texts);

@@ -18,7 +18,7 @@
 
 #include "model/lights_in_step_control.h"
 #include "model/menu_texts.h"
-#include "model/network_lights_control.h"
+#include "model/network_setup_control.h"
 #include "model/ui_events.h"
 #include "seams/sound_input_choice.h"
 
@@ -53,7 +53,7 @@ class TrayMenu final : public QObject {
     // Where the presses and the menu's items go; set once before the event loop runs.
     void SetEvents(UiEvents& events) { events_ = &events; }
 
-    void SetNetworkLights(NetworkLightsControl* control,
+    void SetNetworkLights(NetworkSetupControl* control,
                           std::function<std::string(std::string_view key)> texts);
     QWidget* NetworkDialogWidget() const;  // nullptr when not open
     // The "Sound and lights in step" item opens its dialog on `control`; `tooltip_line` gives
@@ -103,7 +103,7 @@ class TrayMenu final : public QObject {
     SoundMenu* sound_menu_ = nullptr;
     TrayIconSize* icon_size_ = nullptr;   // XEmbed only
     std::map<int, QAction*> menu_items_;  // item id -> action
-    NetworkLightsControl* network_lights_ = nullptr;
+    NetworkSetupControl* network_lights_ = nullptr;
     std::function<std::string(std::string_view)> network_texts_;
     QPointer<NetworkDialog> network_dialog_;
     LightsInStepControl* lights_in_step_ = nullptr;

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The seam to the keyboard's Num, Caps and Scroll Lock lamps as lamps: light or darken one,
-// remember what they showed and put it back. Backends: LockKeyLamps (outputs/lock_key_lamps.h,
-// over LockKeys: the locks themselves are toggled, as on X11) and LedClassLamps (the kernel's
-// LED class: the lamps alone, so typing is unchanged).
+// remember what they showed and put it back. Backends: LockToggleLamps
+// (outputs/lock_toggle_lamps.h, over LockKeys: the locks themselves are toggled, as on X11) and
+// LedClassLamps (the kernel's LED class: the lamps alone, so typing is unchanged).
 //
 // A seam of its own rather than a second LockKeys: a lamp is set, not toggled, and what must be
 // put back is more than a lock's toggle state (an LED's brightness and its trigger), which the
 // lock seam cannot tell.
 //
-// Threads: not safe for two callers at once; KeyboardLeds serialises every call under its mutex.
+// Threads: not safe for two callers at once; BeatLamps serialises every call under its mutex.
 #pragma once
 
 #include <string>

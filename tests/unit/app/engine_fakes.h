@@ -15,7 +15,7 @@
 
 #include "app/engine.h"
 #include "log/log.h"
-#include "outputs/keyboard_sink.h"
+#include "outputs/beat_lamp_sink.h"
 #include "outputs/lpt_sink.h"
 #include "outputs/usb_sink.h"
 #include "platform/linux/files/linux_file_system.h"
@@ -122,16 +122,16 @@ struct Rig {
     FileSystem* other_files = nullptr;  // set before Make: the engine's files instead of `files`
     ControlBoard board;
     IndicatorCanvas canvas;
-    KeyboardLeds keyboard{lock_keys};
-    KeyboardSink keyboard_sink{keyboard, board, ""};
+    BeatLamps keyboard{lock_keys};
+    BeatLampSink keyboard_sink{keyboard, board, ""};
     UsbSink usb{device, board, log};
     LptSink lpt{ports, board, ""};
     // Other keyboard lamps than the in-memory lock keys (the LED class on a folder tree), set
     // before Make; shown first, in the keyboard sink's place.
-    KeyboardLeds* other_keyboard = nullptr;
-    std::unique_ptr<KeyboardSink> other_keyboard_sink;
+    BeatLamps* other_keyboard = nullptr;
+    std::unique_ptr<BeatLampSink> other_keyboard_sink;
     std::vector<LightSink*> extra_sinks;  // shown after the three of every program, in this order
-    NetworkLights* network_lights = nullptr;
+    NetworkSetup* network_lights = nullptr;
     OutputClock* clock = nullptr;   // the sinks' clock, when the test shows them through one
     HoldBack* hold_back = nullptr;  // set before Make
     uint64_t now_ms = 1000;         // the frames' clock, moved by the test
@@ -145,7 +145,7 @@ struct Rig {
     void Make(const std::string& folder, AudioInput* input = nullptr,
               KeyState* key_state = nullptr) {
         if (other_keyboard != nullptr) {
-            other_keyboard_sink = std::make_unique<KeyboardSink>(*other_keyboard, board, "");
+            other_keyboard_sink = std::make_unique<BeatLampSink>(*other_keyboard, board, "");
         }
         std::vector<LightSink*> sinks{
             other_keyboard_sink ? other_keyboard_sink.get() : &keyboard_sink, &usb, &lpt};

@@ -61,7 +61,7 @@ TEST(EngineLedClassLamps, FollowTheTonesAndArePutBackAtEitherExit) {
         WriteSettings(dir);
         LedTree tree;
         LedClassLamps lamps(RealFiles(), tree.Root());
-        KeyboardLeds leds(lamps);
+        BeatLamps leds(lamps);
         Rig rig;
         rig.other_keyboard = &leds;
         rig.Make(dir.path);
@@ -91,7 +91,7 @@ TEST(EngineLedClassLamps, TheToggleGoingOffPutsThemBackAndOnAgainDrivesThem) {
     WriteSettings(dir);
     LedTree tree;
     LedClassLamps lamps(RealFiles(), tree.Root());
-    KeyboardLeds leds(lamps);
+    BeatLamps leds(lamps);
     Rig rig;
     rig.other_keyboard = &leds;
     rig.Make(dir.path);
@@ -130,7 +130,7 @@ TEST(EngineLedClassLamps, UnwritableLampsGiveOneLogLineAndTheTooltip) {
         TempFolder dir;  // made by the user nobody, so the engine may write its files
         WriteSettings(dir);
         LedClassLamps lamps(RealFiles(), root);
-        KeyboardLeds leds(lamps);
+        BeatLamps leds(lamps);
         Rig rig;
         rig.other_keyboard = &leds;
         rig.Make(dir.path);

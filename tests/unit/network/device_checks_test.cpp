@@ -26,9 +26,9 @@ class CountingNetwork final : public Network {
 };
 
 // An output whose sending does not matter here: only its device is asked.
-class QuietSink final : public NetworkLightSink {
+class QuietSink final : public StreamSink {
   public:
-    using NetworkLightSink::NetworkLightSink;
+    using StreamSink::StreamSink;
     void ShowChannels(const ShownChannels&) override {}
     void BeginAllOff() override {}
 

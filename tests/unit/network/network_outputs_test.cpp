@@ -408,7 +408,7 @@ TEST(NetworkOutputs, AProtocolWithoutAMakerIsInactiveAndTheOthersRun) {
     Rig rig(NetworkOutputsOptions{
         .frames_between_cycles = true,
         .make_sink = [](const NetworkOutputConfig& c,
-                        const SinkParts& parts) -> std::shared_ptr<NetworkLightSink> {
+                        const SinkParts& parts) -> std::shared_ptr<StreamSink> {
             return c.protocol == NetProtocol::Sacn ? nullptr : MakeNetworkSink(c, parts);
         }});
     rig.Apply({Output(NetProtocol::Sacn, "192.0.2.1"), Output(NetProtocol::ArtNet, "192.0.2.2")});
@@ -447,7 +447,7 @@ TEST(NetworkOutputs, AnUnchangedOutputSendsEveryFrameWhileAnotherIsSaved) {
     Rig rig(NetworkOutputsOptions{
         .frames_between_cycles = false,
         .make_sink = [&](const NetworkOutputConfig& c,
-                         const SinkParts& parts) -> std::shared_ptr<NetworkLightSink> {
+                         const SinkParts& parts) -> std::shared_ptr<StreamSink> {
             std::unique_lock lock(m);
             if (hold_maker) {  // until the cycles have run on for a while
                 const uint64_t from = shown;

@@ -11,7 +11,7 @@
 
 #include "model/control_ids.h"
 #include "model/main_window_layout.h"
-#include "outputs/keyboard_sink.h"
+#include "outputs/beat_lamp_sink.h"
 #include "outputs/lpt_sink.h"
 #include "support/fake_io_ports.h"
 #include "support/fake_lock_keys.h"
@@ -247,8 +247,8 @@ TEST(UsbSink, OnlyTheControllerDimsAndFadesItself) {
     test::RecordingPorts ports;
     LptSink lpt(ports, k.board, "");
     test::FakeLockKeys keys;
-    KeyboardLeds leds(keys);
-    KeyboardSink keyboard(leds, k.board, "");
+    BeatLamps leds(keys);
+    BeatLampSink keyboard(leds, k.board, "");
     for (const LightSink* s :
          {static_cast<const LightSink*>(&lpt), static_cast<const LightSink*>(&keyboard)}) {
         EXPECT_FALSE(s->Capabilities().Has(SinkCapability::DimsInHardware)) << s->Name();

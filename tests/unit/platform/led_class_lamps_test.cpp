@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "outputs/keyboard_leds.h"
+#include "outputs/beat_lamps.h"
 #include "support/led_class_tree.h"
 #include "support/other_user.h"
 #include "support/real_files.h"
@@ -89,7 +89,7 @@ TEST(LedClassLamps, SaveFindsEveryKeyboardsLampsAndWritesNothing) {
 TEST(LedClassLamps, LampsFollowTheThreeToneBeats) {
     LedTree tree;
     LedClassLamps lamps(RealFiles(), tree.Root());
-    KeyboardLeds leds(lamps);
+    BeatLamps leds(lamps);
     leds.SaveLockStates();
     struct Step {
         int low, mid, high;
@@ -135,7 +135,7 @@ TEST(LedClassLamps, BrightnessAndTriggerPutBackWhenTheToggleGoesOffAndAtExit) {
         LedTree tree;
         const auto before = tree.Snapshot();
         LedClassLamps lamps(RealFiles(), tree.Root());
-        KeyboardLeds leds(lamps);
+        BeatLamps leds(lamps);
         leds.SaveLockStates();
         if (c.drive) {
             leds.DriveKeyboardLamps(true, 1, 0, 1);
@@ -173,7 +173,7 @@ TEST(LedClassLamps, BrightnessAndTriggerPutBackWhenTheToggleGoesOffAndAtExit) {
 TEST(LedClassLamps, ASaveWhileDrivenKeepsWhatWasSavedBefore) {
     LedTree tree;
     LedClassLamps lamps(RealFiles(), tree.Root());
-    KeyboardLeds leds(lamps);
+    BeatLamps leds(lamps);
     leds.SaveLockStates();
     leds.DriveKeyboardLamps(true, 1, 0, 1);
     leds.SaveLockStates();
@@ -190,7 +190,7 @@ TEST(LedClassLamps, ASaveWhileDrivenKeepsWhatWasSavedBefore) {
 TEST(LedClassLamps, EachSwitchOnSavesAfresh) {
     LedTree tree;
     LedClassLamps lamps(RealFiles(), tree.Root());
-    KeyboardLeds leds(lamps);
+    BeatLamps leds(lamps);
     leds.SaveLockStates();
     leds.DriveKeyboardLamps(true, 1, 1, 1);
     leds.RestoreLockStates();
@@ -212,7 +212,7 @@ TEST(LedClassLamps, ARunEndedWithoutRestoreIsPutBackByTheNext) {
     {
         LedClassLamps lamps(RealFiles(), tree.Root(), saved);
         EXPECT_FALSE(lamps.PutBackLeftState());
-        KeyboardLeds leds(lamps);
+        BeatLamps leds(lamps);
         leds.SaveLockStates();
         EXPECT_FALSE(fs::exists(saved)) << "written before any drive";
         leds.DriveKeyboardLamps(true, 1, 1, 1);
@@ -228,7 +228,7 @@ TEST(LedClassLamps, ARunEndedWithoutRestoreIsPutBackByTheNext) {
     EXPECT_EQ(tree.Brightness("input3::capslock"), "1");
     EXPECT_EQ(tree.Trigger("input7::capslock"), "kbd-capslock");
 
-    KeyboardLeds leds(next);
+    BeatLamps leds(next);
     leds.SaveLockStates();
     leds.DriveKeyboardLamps(true, 1, 0, 1);
     leds.RestoreAtExit();
@@ -256,7 +256,7 @@ TEST(LedClassLamps, SavedStateFileReadsBackOnlyKeyboardLampsAndPlainValues) {
 TEST(LedClassLamps, AKeyboardPluggedInIsDrivenFromTheNextSave) {
     LedTree tree;
     LedClassLamps lamps(RealFiles(), tree.Root());
-    KeyboardLeds leds(lamps);
+    BeatLamps leds(lamps);
     leds.SaveLockStates();
     tree.Add({"input9::numlock", "0\n", "1\n", "none [kbd-numlock]\n"});
     leds.DriveKeyboardLamps(true, 1, 0, 0);
@@ -282,7 +282,7 @@ TEST(LedClassLamps, NoClassOrNoKeyboardLampsIsToldApart) {
     };
     for (const Case& c : cases) {
         LedClassLamps lamps(RealFiles(), c.root);
-        KeyboardLeds leds(lamps);
+        BeatLamps leds(lamps);
         leds.SaveLockStates();
         const LampStatus status = leds.Status();
         EXPECT_EQ(status.access, LampAccess::NoLamps) << c.what;
@@ -301,7 +301,7 @@ TEST(LedClassLamps, AReadOnlyTreeIsDeniedAndLeftAlone) {
     const std::string root = tree.Root();
     EXPECT_TRUE(RunUnprivileged([&] {
         LedClassLamps lamps(RealFiles(), root);
-        KeyboardLeds leds(lamps);
+        BeatLamps leds(lamps);
         leds.SaveLockStates();
         leds.DriveKeyboardLamps(true, 1, 1, 1);
         leds.RestoreLockStates();

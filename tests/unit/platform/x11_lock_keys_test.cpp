@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "outputs/keyboard_leds.h"
+#include "outputs/beat_lamps.h"
 #include "support/xvfb_suite.h"
 
 namespace orbilux {
@@ -49,7 +49,7 @@ TEST_F(X11LockKeysTest, ScrollLockFollowsWhereverTheKeymapKeepsIt) {
 
 TEST_F(X11LockKeysTest, LampsSavedDrivenAndRestored) {
     X11LockKeys keys;
-    KeyboardLeds leds(keys);
+    BeatLamps leds(keys);
     keys.Toggle(LockKey::Num);  // start from Num on, Caps as it is
     const int num = keys.State(LockKey::Num);
     const int caps = keys.State(LockKey::Caps);

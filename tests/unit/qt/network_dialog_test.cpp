@@ -28,7 +28,7 @@
 #include <sstream>
 #include <thread>
 
-#include "app/network_lights.h"
+#include "app/network_setup.h"
 #include "model/net_protocol.h"
 #include "network/ddp_packet.h"
 #include "network/status_line.h"
@@ -88,7 +88,7 @@ QString Said(const Language& l, std::string_view key) {
 }
 
 // The program's side, scripted: the outputs it was given, what was saved and tested.
-class ScriptedLights final : public NetworkLightsControl {
+class ScriptedLights final : public NetworkSetupControl {
   public:
     std::vector<NetworkOutputReport> reports;
     std::vector<std::vector<NetworkOutputConfig>> saved;
@@ -163,7 +163,7 @@ TEST(NetworkDialogTest, TestLightsTheRowsAsShownBeforeSaveAndStops) {
     test_support::TempFolder dir(test_support::TempFolder::Cwd::Enter);
     Log log{LogLevel::Warn, [](std::string_view) {}};
     auto net = std::make_shared<RecordingNetwork>();
-    NetworkLights lights(net, std::make_shared<OlaDaemon>(), RealFiles(), log);
+    NetworkSetup lights(net, std::make_shared<OlaDaemon>(), RealFiles(), log);
     const Language ru = Russian();
     NetworkDialog dialog(lights, ru.texts);
     dialog.show();

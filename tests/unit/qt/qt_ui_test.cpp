@@ -1320,7 +1320,7 @@ TEST_F(InfoWindowTest, WholeWindowsShowEveryPartAtItsPlace) {
 }
 
 // The program's side of the network dialog: the outputs it was given and what was saved.
-class ScriptedNetworkLights final : public NetworkLightsControl {
+class ScriptedNetworkLights final : public NetworkSetupControl {
   public:
     std::vector<NetworkOutputReport> reports;
     std::vector<std::vector<NetworkOutputConfig>> saved;

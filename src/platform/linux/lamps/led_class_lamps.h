@@ -16,7 +16,7 @@
 // and removed after Restore; PutBackLeftState, called at start, writes back what such a file
 // holds (the next run would otherwise save "none" as the user's trigger).
 //
-// Threads: none of its own; KeyboardLeds serialises every call. Every file goes through the
+// Threads: none of its own; BeatLamps serialises every call. Every file goes through the
 // FileSystem seam.
 #pragma once
 

@@ -2,7 +2,7 @@
 // The network lights as the program runs them: network.dat read at start, the sACN source id
 // made once and kept, the outputs shown by the engine every cycle and darkened at exit, the
 // dialog's save and the reload command.
-#include "app/network_lights.h"
+#include "app/network_setup.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ struct Lights {
     RecordingNetwork& net = *shared_net;
     std::shared_ptr<OlaDaemon> daemon = std::make_shared<OlaDaemon>();
 
-    void WaitSending(const NetworkLights& lights) {
+    void WaitSending(const NetworkSetup& lights) {
         for (int i = 0; i < 300; ++i) {
             bool all = true;
             for (const auto& r : lights.Reports()) {
@@ -48,7 +48,7 @@ std::string CidOf(const TempFolder& dir) {
     return f.GetText("CID", "");
 }
 
-TEST(NetworkLights, CidTextRoundTripsAndRejectsAnythingElse) {
+TEST(NetworkSetup, CidTextRoundTripsAndRejectsAnythingElse) {
     Cid c;
     for (size_t i = 0; i < c.size(); ++i) {
         c[i] = static_cast<uint8_t>(i * 17);
@@ -61,13 +61,13 @@ TEST(NetworkLights, CidTextRoundTripsAndRejectsAnythingElse) {
     }
 }
 
-TEST(NetworkLights, TheSourceIdIsMadeOnceAndKept) {
+TEST(NetworkSetup, TheSourceIdIsMadeOnceAndKept) {
     TempFolder dir;
     dir.Write("network.dat", "[Output1]\r\nProtocol = sACN\r\nHost = 192.0.2.7\r\n");
     std::vector<Cid> sent;
     for (int run = 0; run < 2; ++run) {
         Lights l;
-        NetworkLights lights(l.shared_net, l.daemon, test_support::RealFiles(), l.log);
+        NetworkSetup lights(l.shared_net, l.daemon, test_support::RealFiles(), l.log);
         l.WaitSending(lights);
         LightFrame f;
         lights.Sink().Show(f);
@@ -90,7 +90,7 @@ TEST(NetworkLights, TheSourceIdIsMadeOnceAndKept) {
     EXPECT_EQ((sent[0][6] & 0xF0), 0x40) << "a version 4 UUID";
 }
 
-TEST(NetworkLights, TheSourceNameIsTheFilesOrMadeFromTheHostName) {
+TEST(NetworkSetup, TheSourceNameIsTheFilesOrMadeFromTheHostName) {
     struct Case {
         const char* top;  // network.dat's top section
         const char* host_name;
@@ -110,7 +110,7 @@ TEST(NetworkLights, TheSourceNameIsTheFilesOrMadeFromTheHostName) {
         dir.Write("network.dat",
                   std::string(c.top) + "[Output1]\r\nProtocol = sACN\r\nHost = 192.0.2.7\r\n");
         Lights l;
-        NetworkLights lights(l.shared_net, l.daemon, test_support::RealFiles(), l.log, c.host_name);
+        NetworkSetup lights(l.shared_net, l.daemon, test_support::RealFiles(), l.log, c.host_name);
         l.WaitSending(lights);
         lights.Sink().Show(LightFrame{});
         const auto sent = l.net.Sent();
@@ -126,18 +126,18 @@ TEST(NetworkLights, TheSourceNameIsTheFilesOrMadeFromTheHostName) {
     }
 }
 
-TEST(NetworkLights, NoOutputsWriteNoFile) {
+TEST(NetworkSetup, NoOutputsWriteNoFile) {
     TempFolder dir;
     Lights l;
-    NetworkLights lights(l.shared_net, l.daemon, test_support::RealFiles(), l.log);
+    NetworkSetup lights(l.shared_net, l.daemon, test_support::RealFiles(), l.log);
     EXPECT_TRUE(lights.Reports().empty());
     EXPECT_FALSE(dir.Exists("network.dat"));
 }
 
-TEST(NetworkLights, SaveWritesTheFileAndRunsTheNewListAtOnce) {
+TEST(NetworkSetup, SaveWritesTheFileAndRunsTheNewListAtOnce) {
     TempFolder dir;
     Lights l;
-    NetworkLights lights(l.shared_net, l.daemon, test_support::RealFiles(), l.log);
+    NetworkSetup lights(l.shared_net, l.daemon, test_support::RealFiles(), l.log);
     NetworkOutputConfig ddp;
     ddp.protocol = NetProtocol::Ddp;
     ddp.protocol_text = "DDP";
@@ -158,12 +158,12 @@ TEST(NetworkLights, SaveWritesTheFileAndRunsTheNewListAtOnce) {
     EXPECT_EQ(l.net.Sent()[0].bytes.size(), 10u + 18 * 2 * 3);
 }
 
-TEST(NetworkLights, TheEngineShowsThemEveryCycleAndTheExitDarkensThemLast) {
+TEST(NetworkSetup, TheEngineShowsThemEveryCycleAndTheExitDarkensThemLast) {
     TempFolder dir;
     dir.Write("network.dat", "[Output1]\r\nProtocol = Art-Net\r\nHost = 192.0.2.7\r\n");
     dir.Write("effect.sdu", "\r\nRun\r\n100000000000000000\r\n010000000000000000\r\n");
     Lights l;
-    NetworkLights lights(l.shared_net, l.daemon, test_support::RealFiles(), l.log);
+    NetworkSetup lights(l.shared_net, l.daemon, test_support::RealFiles(), l.log);
     l.WaitSending(lights);
     Rig rig;
     rig.extra_sinks.push_back(&lights.Sink());
@@ -183,15 +183,15 @@ TEST(NetworkLights, TheEngineShowsThemEveryCycleAndTheExitDarkensThemLast) {
 
 // The engine's hold-back reaches every sink on the program's one clock, the network outputs'
 // too; the exit's dark frame goes out at once with frames still held, and nothing after it.
-TEST(NetworkLights, AHoldBackHoldsEverySinkAndTheExitIsLastWithFramesHeld) {
+TEST(NetworkSetup, AHoldBackHoldsEverySinkAndTheExitIsLastWithFramesHeld) {
     TempFolder dir;
     dir.Write("network.dat", "[Output1]\r\nProtocol = Art-Net\r\nHost = 192.0.2.7\r\n");
     dir.Write("effect.sdu", "\r\nRun\r\n100000000000000000\r\n010000000000000000\r\n");
     testing::RecordingSink recording;
     OutputClock clock;
     Lights l;
-    NetworkLights lights(l.shared_net, l.daemon, test_support::RealFiles(), l.log, {}, nullptr,
-                         &clock);
+    NetworkSetup lights(l.shared_net, l.daemon, test_support::RealFiles(), l.log, {}, nullptr,
+                        &clock);
     l.WaitSending(lights);
     Rig rig;
     rig.extra_sinks = {&clock.Add(lights.Sink(), Feed::OwnTiming), &clock.Add(recording)};
@@ -223,10 +223,10 @@ TEST(NetworkLights, AHoldBackHoldsEverySinkAndTheExitIsLastWithFramesHeld) {
     EXPECT_EQ(recording.Shows(), shown);
 }
 
-TEST(NetworkLights, AReloadPostedFromAnyThreadReadsTheFileAgainOnTheUserInterfaceThread) {
+TEST(NetworkSetup, AReloadPostedFromAnyThreadReadsTheFileAgainOnTheUserInterfaceThread) {
     TempFolder dir;
     Lights l;
-    NetworkLights lights(l.shared_net, l.daemon, test_support::RealFiles(), l.log);
+    NetworkSetup lights(l.shared_net, l.daemon, test_support::RealFiles(), l.log);
     Rig rig;
     rig.extra_sinks.push_back(&lights.Sink());
     rig.network_lights = &lights;

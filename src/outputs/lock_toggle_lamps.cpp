@@ -1,21 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "outputs/lock_key_lamps.h"
+#include "outputs/lock_toggle_lamps.h"
 
 namespace orbilux {
 
-void LockKeyLamps::Save() {
+void LockToggleLamps::Save() {
     saved_caps_ = keys_.State(LockKey::Caps);
     saved_num_ = keys_.State(LockKey::Num);
     saved_scroll_ = keys_.State(LockKey::Scroll);
 }
 
-void LockKeyLamps::Set(LockKey lamp, bool lit) {
+void LockToggleLamps::Set(LockKey lamp, bool lit) {
     if (keys_.State(lamp) != (lit ? 1 : 0)) {
         keys_.Toggle(lamp);
     }
 }
 
-void LockKeyLamps::Restore() {
+void LockToggleLamps::Restore() {
     Set(LockKey::Num, saved_num_ != 0);
     Set(LockKey::Caps, saved_caps_ != 0);
     Set(LockKey::Scroll, saved_scroll_ != 0);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/network_lights.h"
+#include "app/network_setup.h"
 
 #include <algorithm>
 #include <random>
@@ -65,9 +65,9 @@ std::string CidText(const Cid& cid) {
     return s;
 }
 
-NetworkLights::NetworkLights(std::shared_ptr<Network> network, std::shared_ptr<DmxDaemon> daemon,
-                             FileSystem& files, Log& log, std::string_view host_name,
-                             std::shared_ptr<MdnsBrowser> mdns, OutputClock* clock)
+NetworkSetup::NetworkSetup(std::shared_ptr<Network> network, std::shared_ptr<DmxDaemon> daemon,
+                           FileSystem& files, Log& log, std::string_view host_name,
+                           std::shared_ptr<MdnsBrowser> mdns, OutputClock* clock)
     : files_(files), log_(log), network_(network), mdns_(std::move(mdns)) {
     PrefFile file{files_};
     const bool found = file.Open(kNetworkFileName);
@@ -98,11 +98,11 @@ NetworkLights::NetworkLights(std::shared_ptr<Network> network, std::shared_ptr<D
     outputs_->Apply(configs);
 }
 
-std::vector<NetworkOutputReport> NetworkLights::Reports() const {
+std::vector<NetworkOutputReport> NetworkSetup::Reports() const {
     return outputs_->Reports();
 }
 
-void NetworkLights::Save(const std::vector<NetworkOutputConfig>& outputs) {
+void NetworkSetup::Save(const std::vector<NetworkOutputConfig>& outputs) {
     PrefFile file{files_};
     (void)file.Open(kNetworkFileName);  // a missing file is created at Close
     WriteNetworkOutputs(file, outputs);
@@ -113,7 +113,7 @@ void NetworkLights::Save(const std::vector<NetworkOutputConfig>& outputs) {
     outputs_->Apply(outputs);
 }
 
-void NetworkLights::Reload() {
+void NetworkSetup::Reload() {
     PrefFile file{files_};
     const bool found = file.Open(kNetworkFileName);
     std::vector<NetworkOutputConfig> configs;
@@ -131,19 +131,19 @@ void NetworkLights::Reload() {
     outputs_->Apply(configs);
 }
 
-int NetworkLights::Test(const std::vector<NetworkOutputConfig>& outputs) {
+int NetworkSetup::Test(const std::vector<NetworkOutputConfig>& outputs) {
     return outputs_->StartTest(outputs);
 }
 
-void NetworkLights::StopTest() {
+void NetworkSetup::StopTest() {
     outputs_->StopTest();
 }
 
-int NetworkLights::TestChannel() const {
+int NetworkSetup::TestChannel() const {
     return outputs_->TestChannel();
 }
 
-std::array<uint32_t, kChannelCount> NetworkLights::LitColors() const {
+std::array<uint32_t, kChannelCount> NetworkSetup::LitColors() const {
     return outputs_->LitColors();
 }
 
@@ -159,7 +159,7 @@ class NoMdns final : public MdnsBrowser {
 
 }  // namespace
 
-std::shared_ptr<const FindJob> NetworkLights::StartFind(const std::string& interface_name) {
+std::shared_ptr<const FindJob> NetworkSetup::StartFind(const std::string& interface_name) {
     auto job = std::make_shared<FindJob>();
     std::shared_ptr<MdnsBrowser> mdns = mdns_ ? mdns_ : std::make_shared<NoMdns>();
     // Detached and holding what it uses: an exit during a Find does not wait for it.
@@ -176,7 +176,7 @@ std::shared_ptr<const FindJob> NetworkLights::StartFind(const std::string& inter
     return job;
 }
 
-std::vector<std::string> NetworkLights::FindInterfaces() const {
+std::vector<std::string> NetworkSetup::FindInterfaces() const {
     std::vector<std::string> names;
     for (const BroadcastInterface& i : network_->BroadcastInterfaces()) {
         if (std::find(names.begin(), names.end(), i.name) == names.end()) {

@@ -25,18 +25,18 @@
 #include <memory>
 #include <mutex>
 
-#include "outputs/lock_key_lamps.h"
+#include "outputs/lock_toggle_lamps.h"
 #include "seams/keyboard_lamps.h"
 #include "seams/lock_keys.h"
 
 namespace orbilux {
 
-class KeyboardLeds {
+class BeatLamps {
   public:
     // The lock keys' own lamps, toggled through the locks.
-    explicit KeyboardLeds(LockKeys& keys);
+    explicit BeatLamps(LockKeys& keys);
     // Any other lamps; `lamps` must outlive this.
-    explicit KeyboardLeds(KeyboardLamps& lamps);
+    explicit BeatLamps(KeyboardLamps& lamps);
 
     // letter 'n', 'c' or 's' (upper case too), state 0 or 1. Over lock keys it toggles only when
     // the lock's toggle state differs, so a lock key held down does not flip the lamp every cycle.
@@ -77,8 +77,8 @@ class KeyboardLeds {
     void EndLockChange();
     void DriveLocked(int low_flag, int mid_flag, int high_flag);
 
-    std::unique_ptr<LockKeyLamps> lock_lamps_;  // set when made over lock keys
-    KeyboardLamps& lamps_;                      // *lock_lamps_, or the lamps given
+    std::unique_ptr<LockToggleLamps> lock_lamps_;  // set when made over lock keys
+    KeyboardLamps& lamps_;                         // *lock_lamps_, or the lamps given
     std::atomic<bool> final_restore_{false};
     mutable std::mutex mutex_;  // guards the lamps' use (their saved states) and the driven states
     bool ever_driven_ = false;  // guarded by mutex_: the lamps followed the tones at least once

@@ -52,11 +52,11 @@ inline constexpr std::chrono::milliseconds kFinalFrameWait{300};
 // their connect steps tell it when they end.
 using NetWake = ClockWake;
 
-class NetworkLightSink : public LightSink, public std::enable_shared_from_this<NetworkLightSink> {
+class StreamSink : public LightSink, public std::enable_shared_from_this<StreamSink> {
   public:
     using Clock = std::chrono::steady_clock;
-    NetworkLightSink(NetworkOutputConfig config, std::shared_ptr<NetWake> wake, Log& log,
-                     SendPace pace = {});
+    StreamSink(NetworkOutputConfig config, std::shared_ptr<NetWake> wake, Log& log,
+               SendPace pace = {});
 
     const NetworkOutputConfig& Config() const { return config_; }
     std::string Name() const override;
@@ -94,15 +94,16 @@ class NetworkLightSink : public LightSink, public std::enable_shared_from_this<N
     virtual void FinishAllOff(Clock::time_point deadline) { (void)deadline; }
 
   protected:
-    // Blocking: resolve and open, or reach the daemon. Connect thread only; sets `link_` to
+    // Blocking: resolve and open, or reach the daemon. Connect thread only; sets `link_state_` to
     // Connected, or to Waiting with `retry_at_` and the state that says why not (Abandoned stays).
     virtual void Connect() = 0;
     // Takes `mutex_` held: the new state, logged when it changed; nothing after Abandon.
     void SetStateLocked(NetState state, const std::string& detail = {});
     // The line that says what the output does now, logged on a change (mutex_ held).
     void LogStatusLocked(const std::string& detail);
-    // The pacing: true when `changed`, or a repeat or a keep-alive is due at `time_ms`.
-    bool Due(bool changed, uint64_t time_ms);
+    // The pacing: true when `changed`, or a repeat or a keep-alive is due at `time_ms`; a true
+    // answer counts as the send made (the repeats left, the time of the last send).
+    bool ClaimSend(bool changed, uint64_t time_ms);
 
     const NetworkOutputConfig config_;
     const std::shared_ptr<NetWake> wake_;
@@ -117,8 +118,8 @@ class NetworkLightSink : public LightSink, public std::enable_shared_from_this<N
         Connected,
         Abandoned,  // the owner has gone: nothing more is logged, changed or sent
     };
-    Link link_ = Link::Waiting;     // guarded by mutex_
-    Clock::time_point retry_at_{};  // guarded by mutex_
+    Link link_state_ = Link::Waiting;  // guarded by mutex_
+    Clock::time_point retry_at_{};     // guarded by mutex_
 
   private:
     const SendPace pace_;
@@ -129,7 +130,7 @@ class NetworkLightSink : public LightSink, public std::enable_shared_from_this<N
 
 // Every sink dark with one shared wait of at most kFinalFrameWait: all dark frames handed over
 // first, then the waits. `abandon`: each sink abandoned after its wait (it is no longer used).
-void AllOffTogether(std::span<const std::shared_ptr<NetworkLightSink>> sinks, bool abandon);
+void AllOffTogether(std::span<const std::shared_ptr<StreamSink>> sinks, bool abandon);
 
 // Names the calling thread for top, ps and the per-thread figures (at most 15 characters).
 void NameThisThread(const char* name);

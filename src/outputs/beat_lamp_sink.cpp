@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "outputs/keyboard_sink.h"
+#include "outputs/beat_lamp_sink.h"
 
 #include "model/control_ids.h"
 
 namespace orbilux {
 
-KeyboardSink::KeyboardSink(KeyboardLeds& leds, const ControlBoard& board, std::string unavailable)
+BeatLampSink::BeatLampSink(BeatLamps& leds, const ControlBoard& board, std::string unavailable)
     : leds_(leds), board_(board), unavailable_(std::move(unavailable)) {}
 
-void KeyboardSink::Show(const LightFrame& frame) {
+void BeatLampSink::Show(const LightFrame& frame) {
     Lamps now;
     now.enabled = board_.Value(ids::kKeyboardToggle) != 0;
     if (now.enabled) {
@@ -17,7 +17,7 @@ void KeyboardSink::Show(const LightFrame& frame) {
         }
     }
     now.generation = leds_.Generation();
-    // KeyboardLeds itself sets only the lamps whose flag changed; unchanged beats need no wake-up.
+    // BeatLamps itself sets only the lamps whose flag changed; unchanged beats need no wake-up.
     if (any_shown_ && now == shown_) {
         return;
     }
@@ -26,7 +26,7 @@ void KeyboardSink::Show(const LightFrame& frame) {
     (void)sender_.Latch([&] { latch_ = now; });
 }
 
-SinkStatus KeyboardSink::Status() const {
+SinkStatus BeatLampSink::Status() const {
     if (!unavailable_.empty()) {
         return {SinkState::Off, unavailable_};
     }

@@ -2,7 +2,7 @@
 // The lamps as the lock keys themselves (X11): a lamp is set by toggling its lock when the lock's
 // state differs, and the saved states are the three locks' toggle states.
 //
-// Threads: none of its own; KeyboardLeds serialises every call.
+// Threads: none of its own; BeatLamps serialises every call.
 #pragma once
 
 #include "seams/keyboard_lamps.h"
@@ -10,9 +10,9 @@
 
 namespace orbilux {
 
-class LockKeyLamps final : public KeyboardLamps {
+class LockToggleLamps final : public KeyboardLamps {
   public:
-    explicit LockKeyLamps(LockKeys& keys) : keys_(keys) {}
+    explicit LockToggleLamps(LockKeys& keys) : keys_(keys) {}
 
     // Caps, Num, Scroll, in this order.
     void Save() override;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "outputs/keyboard_leds.h"
+#include "outputs/beat_lamps.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace {
 
 using test::FakeLockKeys;
 
-TEST(KeyboardLeds, SetLockLampTogglesOnlyOnDifference) {
+TEST(BeatLamps, SetLockLampTogglesOnlyOnDifference) {
     struct Case {
         char letter;
         int state;
@@ -30,16 +30,16 @@ TEST(KeyboardLeds, SetLockLampTogglesOnlyOnDifference) {
     for (const Case& c : cases) {
         FakeLockKeys keys;
         keys.Set(c.before[0], c.before[1], c.before[2]);
-        KeyboardLeds leds(keys);
+        BeatLamps leds(keys);
         leds.SetLockLamp(c.letter, c.state);
         EXPECT_EQ(keys.Locks(), c.after) << c.letter << c.state;
         EXPECT_EQ(keys.Toggles(), c.toggles) << c.letter << c.state;
     }
 }
 
-TEST(KeyboardLeds, DriveFollowsTheToneFlagsInOrder) {
+TEST(BeatLamps, DriveFollowsTheToneFlagsInOrder) {
     FakeLockKeys keys;
-    KeyboardLeds leds(keys);
+    BeatLamps leds(keys);
     leds.DriveKeyboardLamps(true, 1, 1, 1);
     EXPECT_EQ(keys.Log(), "nNcCsS");
     EXPECT_EQ(keys.Locks(), (std::array<int, 3>{1, 1, 1}));
@@ -51,9 +51,9 @@ TEST(KeyboardLeds, DriveFollowsTheToneFlagsInOrder) {
     EXPECT_EQ(keys.Log(), "");  // output off: the lamps are not even read
 }
 
-TEST(KeyboardLeds, HeldLockDoesNotFlipEveryCycle) {
+TEST(BeatLamps, HeldLockDoesNotFlipEveryCycle) {
     FakeLockKeys keys;
-    KeyboardLeds leds(keys);
+    BeatLamps leds(keys);
     keys.UserPress(LockKey::Caps);  // held down from here on
     for (int cycle = 0; cycle < 20; ++cycle) {
         leds.DriveKeyboardLamps(true, 0, 0, 0);
@@ -64,9 +64,9 @@ TEST(KeyboardLeds, HeldLockDoesNotFlipEveryCycle) {
 
 // Each read and toggle is a round trip to the X server: steady flags cost nothing after the
 // first drive, and only the lamp whose flag changed is read again.
-TEST(KeyboardLeds, DriveReadsOnlyLampsWhoseFlagChanged) {
+TEST(BeatLamps, DriveReadsOnlyLampsWhoseFlagChanged) {
     FakeLockKeys keys;
-    KeyboardLeds leds(keys);
+    BeatLamps leds(keys);
     struct Step {
         int n, c, s;
         const char* log;
@@ -87,10 +87,10 @@ TEST(KeyboardLeds, DriveReadsOnlyLampsWhoseFlagChanged) {
     EXPECT_EQ(keys.Log(), "ncs");
 }
 
-TEST(KeyboardLeds, SaveDriveRestore) {
+TEST(BeatLamps, SaveDriveRestore) {
     FakeLockKeys keys;
     keys.Set(1, 0, 1);
-    KeyboardLeds leds(keys);
+    BeatLamps leds(keys);
     leds.SaveLockStates();
     EXPECT_EQ(keys.Log(), "cns");  // Caps, Num, Scroll
     EXPECT_EQ(leds.SavedNum(), 1);
@@ -114,9 +114,9 @@ TEST(KeyboardLeds, SaveDriveRestore) {
 
 // The worker read the switch still on, then the handler switched the output off and restored:
 // the drive asked for before the restore must not undo it.
-TEST(KeyboardLeds, ADriveAskedForBeforeASaveOrRestoreDoesNothing) {
+TEST(BeatLamps, ADriveAskedForBeforeASaveOrRestoreDoesNothing) {
     FakeLockKeys keys;
-    KeyboardLeds leds(keys);
+    BeatLamps leds(keys);
     leds.SaveLockStates();
     const uint64_t before_restore = leds.Generation();
     leds.DriveIfCurrent(before_restore, true, 1, 0, 0);
@@ -132,9 +132,9 @@ TEST(KeyboardLeds, ADriveAskedForBeforeASaveOrRestoreDoesNothing) {
     EXPECT_EQ(keys.Locks(), (std::array<int, 3>{0, 1, 0}));
 }
 
-TEST(KeyboardLeds, NoDriveAfterTheFinalRestoreBegins) {
+TEST(BeatLamps, NoDriveAfterTheFinalRestoreBegins) {
     FakeLockKeys keys;
-    KeyboardLeds leds(keys);
+    BeatLamps leds(keys);
     leds.SaveLockStates();
     leds.BeginFinalRestore();
     leds.DriveKeyboardLamps(true, 1, 1, 1);
@@ -144,9 +144,9 @@ TEST(KeyboardLeds, NoDriveAfterTheFinalRestoreBegins) {
     EXPECT_EQ(keys.Locks(), (std::array<int, 3>{0, 0, 0}));
 }
 
-TEST(KeyboardLeds, FinalRestoreIsTheLastChangeWhileTheWorkerDrives) {
+TEST(BeatLamps, FinalRestoreIsTheLastChangeWhileTheWorkerDrives) {
     FakeLockKeys keys;
-    KeyboardLeds leds(keys);
+    BeatLamps leds(keys);
     leds.SaveLockStates();
     std::atomic<bool> stop{false};
     std::atomic<int> cycles{0};
@@ -174,7 +174,7 @@ TEST(KeyboardLeds, FinalRestoreIsTheLastChangeWhileTheWorkerDrives) {
 
 // The exit puts the locks back only when the program itself drove them: a Caps Lock the user
 // turned on while the output stayed off is left on.
-TEST(KeyboardLeds, ExitRestoresOnlyWhatTheOutputChanged) {
+TEST(BeatLamps, ExitRestoresOnlyWhatTheOutputChanged) {
     struct Case {
         const char* name;
         bool drive;  // the output was on for a cycle
@@ -186,7 +186,7 @@ TEST(KeyboardLeds, ExitRestoresOnlyWhatTheOutputChanged) {
     };
     for (const Case& c : cases) {
         test::FakeLockKeys keys;
-        KeyboardLeds leds(keys);
+        BeatLamps leds(keys);
         leds.SaveLockStates();  // start-up: all off
         if (c.drive) {
             leds.DriveKeyboardLamps(true, 1, 0, 1);

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "log/log.h"
-#include "model/network_lights_control.h"
+#include "model/network_setup_control.h"
 #include "network/network_outputs.h"
 #include "seams/file_system.h"
 #include "seams/mdns_browser.h"
@@ -23,7 +23,7 @@ namespace orbilux {
 std::optional<Cid> CidFromText(const std::string& text);
 std::string CidText(const Cid& cid);
 
-class NetworkLights final : public NetworkLightsControl {
+class NetworkSetup final : public NetworkSetupControl {
   public:
     // Reads network.dat in the working folder and starts its outputs. `host_name` makes the
     // sACN source name when network.dat has no "Name".
@@ -31,9 +31,9 @@ class NetworkLights final : public NetworkLightsControl {
     // `mdns`: where Find browses for WLED strips (null: it finds Art-Net nodes only).
     // `clock`: the program's output clock the outputs run on (it outlives them); null: one of
     // their own.
-    NetworkLights(std::shared_ptr<Network> network, std::shared_ptr<DmxDaemon> daemon,
-                  FileSystem& files, Log& log, std::string_view host_name = {},
-                  std::shared_ptr<MdnsBrowser> mdns = nullptr, OutputClock* clock = nullptr);
+    NetworkSetup(std::shared_ptr<Network> network, std::shared_ptr<DmxDaemon> daemon,
+                 FileSystem& files, Log& log, std::string_view host_name = {},
+                 std::shared_ptr<MdnsBrowser> mdns = nullptr, OutputClock* clock = nullptr);
 
     LightSink& Sink() { return *outputs_; }
     // The overall hold-back, ms (NetworkOutputs::SetHoldBack).

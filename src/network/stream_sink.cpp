@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "network/network_light_sink.h"
+#include "network/stream_sink.h"
 
 #include <pthread.h>
 
@@ -15,11 +15,11 @@ void NameThisThread(const char* name) {
     pthread_setname_np(pthread_self(), name);
 }
 
-NetworkLightSink::NetworkLightSink(NetworkOutputConfig config, std::shared_ptr<NetWake> wake,
-                                   Log& log, SendPace pace)
+StreamSink::StreamSink(NetworkOutputConfig config, std::shared_ptr<NetWake> wake, Log& log,
+                       SendPace pace)
     : config_(std::move(config)), wake_(std::move(wake)), log_(log), pace_(pace) {}
 
-std::string NetworkLightSink::Name() const {
+std::string StreamSink::Name() const {
     const NetProtocolSpec& spec = SpecOf(config_.protocol);
     std::string name(ProtocolText(config_.protocol));
     const NetKeyUse* host = FindKey(spec, kHostKey);
@@ -43,19 +43,19 @@ std::string NetworkLightSink::Name() const {
     return name;
 }
 
-NetState NetworkLightSink::State() const {
+NetState StreamSink::State() const {
     std::lock_guard lock(mutex_);
     return state_;
 }
 
-DeviceInfo NetworkLightSink::Device() const {
+DeviceInfo StreamSink::Device() const {
     std::lock_guard lock(mutex_);
     return device_;
 }
 
-void NetworkLightSink::SetDevice(const DeviceInfo& device) {
+void StreamSink::SetDevice(const DeviceInfo& device) {
     std::lock_guard lock(mutex_);
-    if (device == device_ || link_ == Link::Abandoned) {
+    if (device == device_ || link_state_ == Link::Abandoned) {
         return;
     }
     device_ = device;
@@ -64,7 +64,7 @@ void NetworkLightSink::SetDevice(const DeviceInfo& device) {
     }
 }
 
-SinkStatus NetworkLightSink::Status() const {
+SinkStatus StreamSink::Status() const {
     const NetState s = State();
     if (s == NetState::Sending) {
         return {SinkState::Working, {}};
@@ -72,26 +72,26 @@ SinkStatus NetworkLightSink::Status() const {
     return {SinkState::Lost, std::string(StateText(s))};
 }
 
-bool NetworkLightSink::WantsConnect(Clock::time_point now) const {
+bool StreamSink::WantsConnect(Clock::time_point now) const {
     std::lock_guard lock(mutex_);
-    return link_ == Link::Waiting && now >= retry_at_;
+    return link_state_ == Link::Waiting && now >= retry_at_;
 }
 
-std::optional<NetworkLightSink::Clock::time_point> NetworkLightSink::RetryAt() const {
+std::optional<StreamSink::Clock::time_point> StreamSink::RetryAt() const {
     std::lock_guard lock(mutex_);
-    if (link_ != Link::Waiting) {
+    if (link_state_ != Link::Waiting) {
         return std::nullopt;
     }
     return retry_at_;
 }
 
-void NetworkLightSink::StartConnect() {
+void StreamSink::StartConnect() {
     {
         std::lock_guard lock(mutex_);
-        if (link_ != Link::Waiting) {
+        if (link_state_ != Link::Waiting) {
             return;
         }
-        link_ = Link::Connecting;
+        link_state_ = Link::Connecting;
     }
     try {
         std::thread([self = shared_from_this()] {
@@ -99,8 +99,8 @@ void NetworkLightSink::StartConnect() {
             self->Connect();
             {
                 std::lock_guard lock(self->mutex_);
-                if (self->link_ == Link::Connecting) {  // a step that said nothing: try again
-                    self->link_ = Link::Waiting;
+                if (self->link_state_ == Link::Connecting) {  // a step that said nothing: try again
+                    self->link_state_ = Link::Waiting;
                     self->retry_at_ = self->wake_->Now() + kRetryPeriod;
                 }
             }
@@ -108,25 +108,25 @@ void NetworkLightSink::StartConnect() {
         }).detach();
     } catch (const std::system_error&) {
         std::lock_guard lock(mutex_);
-        if (link_ == Link::Connecting) {
-            link_ = Link::Waiting;
+        if (link_state_ == Link::Connecting) {
+            link_state_ = Link::Waiting;
             retry_at_ = wake_->Now() + kRetryPeriod;
         }
     }
 }
 
-void NetworkLightSink::Abandon() {
+void StreamSink::Abandon() {
     std::lock_guard lock(mutex_);
-    link_ = Link::Abandoned;
+    link_state_ = Link::Abandoned;
 }
 
-void NetworkLightSink::AllOff() {
+void StreamSink::AllOff() {
     BeginAllOff();
     FinishAllOff(Clock::now() + kFinalFrameWait);
 }
 
-void AllOffTogether(std::span<const std::shared_ptr<NetworkLightSink>> sinks, bool abandon) {
-    const auto deadline = NetworkLightSink::Clock::now() + kFinalFrameWait;
+void AllOffTogether(std::span<const std::shared_ptr<StreamSink>> sinks, bool abandon) {
+    const auto deadline = StreamSink::Clock::now() + kFinalFrameWait;
     for (const auto& s : sinks) {
         s->BeginAllOff();
     }
@@ -138,15 +138,15 @@ void AllOffTogether(std::span<const std::shared_ptr<NetworkLightSink>> sinks, bo
     }
 }
 
-void NetworkLightSink::SetStateLocked(NetState state, const std::string& detail) {
-    if (state == state_ || link_ == Link::Abandoned) {
+void StreamSink::SetStateLocked(NetState state, const std::string& detail) {
+    if (state == state_ || link_state_ == Link::Abandoned) {
         return;
     }
     state_ = state;
     LogStatusLocked(detail);
 }
 
-void NetworkLightSink::LogStatusLocked(const std::string& detail) {
+void StreamSink::LogStatusLocked(const std::string& detail) {
     NetworkOutputReport report;
     report.config = config_;
     report.state = state_;
@@ -164,7 +164,7 @@ void NetworkLightSink::LogStatusLocked(const std::string& detail) {
     }
 }
 
-bool NetworkLightSink::Due(bool changed, uint64_t time_ms) {
+bool StreamSink::ClaimSend(bool changed, uint64_t time_ms) {
     const uint64_t since = time_ms - last_sent_ms_;
     if (changed || !sent_once_) {
         repeats_left_ = pace_.repeats;
@@ -178,7 +178,7 @@ bool NetworkLightSink::Due(bool changed, uint64_t time_ms) {
     return true;
 }
 
-std::optional<uint64_t> NetworkLightSink::RepeatDueAt() const {
+std::optional<uint64_t> StreamSink::RepeatDueAt() const {
     if (repeats_left_ <= 0) {
         return std::nullopt;
     }

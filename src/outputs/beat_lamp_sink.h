@@ -10,8 +10,8 @@
 // off or the beats stay).
 //
 // Threads: Show on the worker under the engine mutex, which is where KeyboardToggle and the lamps'
-// generation are read; the drive on the sink's thread, which KeyboardLeds' own lock and
-// generation keep from undoing a restore (see keyboard_leds.h). AllOff ends the thread on the
+// generation are read; the drive on the sink's thread, which BeatLamps' own lock and
+// generation keep from undoing a restore (see beat_lamps.h). AllOff ends the thread on the
 // user-interface thread. The sender's mutex guards `latch_`; `driving_` belongs to the sink's
 // thread, `shown_` and `any_shown_` to the worker.
 #pragma once
@@ -20,17 +20,17 @@
 #include <cstdint>
 
 #include "model/control_board.h"
-#include "outputs/keyboard_leds.h"
+#include "outputs/beat_lamps.h"
 #include "outputs/latest_only_sender.h"
 #include "outputs/light_sink.h"
 
 namespace orbilux {
 
-class KeyboardSink final : public LightSink {
+class BeatLampSink final : public LightSink {
   public:
     // `unavailable`: why the lock keys cannot be used, empty when they can (the status only);
     // otherwise the lamps' own status at their last save tells.
-    KeyboardSink(KeyboardLeds& leds, const ControlBoard& board, std::string unavailable);
+    BeatLampSink(BeatLamps& leds, const ControlBoard& board, std::string unavailable);
 
     std::string Name() const override { return "keyboard"; }
     void Show(const LightFrame& frame) override;
@@ -45,11 +45,11 @@ class KeyboardSink final : public LightSink {
     struct Lamps {
         bool enabled = false;
         std::array<int, kToneCount> flags{};  // 0/1: low, middle, high beat
-        uint64_t generation = 0;              // KeyboardLeds::Generation when shown
+        uint64_t generation = 0;              // BeatLamps::Generation when shown
         bool operator==(const Lamps&) const = default;
     };
 
-    KeyboardLeds& leds_;
+    BeatLamps& leds_;
     const ControlBoard& board_;
     const std::string unavailable_;
     Lamps shown_;             // worker: the last latched

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard sink against an X server that does not answer: Show keeps returning, and the lamps
 // follow the newest beats once the server is back.
-#include "outputs/keyboard_sink.h"
+#include "outputs/beat_lamp_sink.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +29,9 @@ using test_support::WaitFor;
 
 struct Keyboard {
     test::FakeLockKeys keys;
-    KeyboardLeds leds{keys};
+    BeatLamps leds{keys};
     ControlBoard board;
-    KeyboardSink sink{leds, board, ""};
+    BeatLampSink sink{leds, board, ""};
     Keyboard() {
         CreateMainWindowControls(board);
         board.SetValue(ids::kKeyboardToggle, 1);
@@ -39,7 +39,7 @@ struct Keyboard {
     }
 };
 
-TEST(KeyboardSink, AStalledXServerHoldsUpNoShow) {
+TEST(BeatLampSink, AStalledXServerHoldsUpNoShow) {
     Keyboard k;
     k.keys.StallToggles(true);
     k.sink.Show(Beats(true, false, false));  // Num Lock's toggle hangs
@@ -62,7 +62,7 @@ TEST(KeyboardSink, AStalledXServerHoldsUpNoShow) {
     EXPECT_LE(k.keys.Toggles().size(), 4u) << k.keys.Toggles();
 }
 
-TEST(KeyboardSink, SwitchedOffItLeavesTheLocksAlone) {
+TEST(BeatLampSink, SwitchedOffItLeavesTheLocksAlone) {
     Keyboard k;
     k.board.SetValue(ids::kKeyboardToggle, 0);
     k.sink.Show(Beats(true, true, true));

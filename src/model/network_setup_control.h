@@ -15,9 +15,9 @@
 
 namespace orbilux {
 
-class NetworkLightsControl {
+class NetworkSetupControl {
   public:
-    virtual ~NetworkLightsControl() = default;
+    virtual ~NetworkSetupControl() = default;
     // Every output of network.dat in file order, with what it is doing now.
     virtual std::vector<NetworkOutputReport> Reports() const = 0;
     // Writes network.dat and runs the new list at once.

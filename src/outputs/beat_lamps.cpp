@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "outputs/keyboard_leds.h"
+#include "outputs/beat_lamps.h"
 
 namespace orbilux {
 
-KeyboardLeds::KeyboardLeds(LockKeys& keys)
-    : lock_lamps_(std::make_unique<LockKeyLamps>(keys)), lamps_(*lock_lamps_) {}
+BeatLamps::BeatLamps(LockKeys& keys)
+    : lock_lamps_(std::make_unique<LockToggleLamps>(keys)), lamps_(*lock_lamps_) {}
 
-KeyboardLeds::KeyboardLeds(KeyboardLamps& lamps) : lamps_(lamps) {}
+BeatLamps::BeatLamps(KeyboardLamps& lamps) : lamps_(lamps) {}
 
-void KeyboardLeds::SetLockLamp(char letter, int state) {
+void BeatLamps::SetLockLamp(char letter, int state) {
     std::lock_guard lock(mutex_);
     SetLockLampLocked(letter, state);
 }
 
-void KeyboardLeds::SetLockLampLocked(char letter, int state) {
+void BeatLamps::SetLockLampLocked(char letter, int state) {
     LockKey key;
     switch (letter) {
         case 'n':
@@ -34,7 +34,7 @@ void KeyboardLeds::SetLockLampLocked(char letter, int state) {
     lamps_.Set(key, state != 0);
 }
 
-void KeyboardLeds::DriveKeyboardLamps(bool enabled, int low_flag, int mid_flag, int high_flag) {
+void BeatLamps::DriveKeyboardLamps(bool enabled, int low_flag, int mid_flag, int high_flag) {
     if (!enabled) {
         return;
     }
@@ -42,8 +42,8 @@ void KeyboardLeds::DriveKeyboardLamps(bool enabled, int low_flag, int mid_flag, 
     DriveLocked(low_flag, mid_flag, high_flag);
 }
 
-void KeyboardLeds::DriveIfCurrent(uint64_t generation, bool enabled, int low_flag, int mid_flag,
-                                  int high_flag) {
+void BeatLamps::DriveIfCurrent(uint64_t generation, bool enabled, int low_flag, int mid_flag,
+                               int high_flag) {
     if (!enabled) {
         return;
     }
@@ -53,7 +53,7 @@ void KeyboardLeds::DriveIfCurrent(uint64_t generation, bool enabled, int low_fla
     }
 }
 
-void KeyboardLeds::DriveLocked(int low_flag, int mid_flag, int high_flag) {
+void BeatLamps::DriveLocked(int low_flag, int mid_flag, int high_flag) {
     if (final_restore_.load()) {
         return;
     }
@@ -71,18 +71,18 @@ void KeyboardLeds::DriveLocked(int low_flag, int mid_flag, int high_flag) {
     }
 }
 
-void KeyboardLeds::BeginLockChange() {
+void BeatLamps::BeginLockChange() {
     changes_begun_.fetch_add(1);  // before the generation: a drive that sees the new one waits
     generation_.fetch_add(1);
 }
 
-void KeyboardLeds::EndLockChange() {
+void BeatLamps::EndLockChange() {
     if (changes_begun_.load() > 0) {  // one caller thread: no other can take it to zero meanwhile
         changes_begun_.fetch_sub(1);
     }
 }
 
-void KeyboardLeds::SaveLockStates() {
+void BeatLamps::SaveLockStates() {
     std::lock_guard lock(mutex_);
     generation_.fetch_add(1);  // the frames latched since the change begun drive nothing
     driven_ = {-1, -1, -1};
@@ -90,7 +90,7 @@ void KeyboardLeds::SaveLockStates() {
     EndLockChange();
 }
 
-void KeyboardLeds::RestoreLockStates() {
+void BeatLamps::RestoreLockStates() {
     std::lock_guard lock(mutex_);
     generation_.fetch_add(1);
     driven_ = {-1, -1, -1};
@@ -98,12 +98,12 @@ void KeyboardLeds::RestoreLockStates() {
     EndLockChange();
 }
 
-void KeyboardLeds::BeginFinalRestore() {
+void BeatLamps::BeginFinalRestore() {
     final_restore_.store(true);
     std::lock_guard wait_for_drive(mutex_);
 }
 
-void KeyboardLeds::RestoreAtExit() {
+void BeatLamps::RestoreAtExit() {
     BeginFinalRestore();
     std::lock_guard lock(mutex_);
     if (ever_driven_) {
@@ -111,22 +111,22 @@ void KeyboardLeds::RestoreAtExit() {
     }
 }
 
-int KeyboardLeds::SavedNum() const {
+int BeatLamps::SavedNum() const {
     std::lock_guard lock(mutex_);
     return lock_lamps_ ? lock_lamps_->SavedNum() : 0;
 }
 
-int KeyboardLeds::SavedCaps() const {
+int BeatLamps::SavedCaps() const {
     std::lock_guard lock(mutex_);
     return lock_lamps_ ? lock_lamps_->SavedCaps() : 0;
 }
 
-int KeyboardLeds::SavedScroll() const {
+int BeatLamps::SavedScroll() const {
     std::lock_guard lock(mutex_);
     return lock_lamps_ ? lock_lamps_->SavedScroll() : 0;
 }
 
-LampStatus KeyboardLeds::Status() const {
+LampStatus BeatLamps::Status() const {
     std::lock_guard lock(mutex_);
     return lamps_.Status();
 }
