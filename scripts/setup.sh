@@ -18,7 +18,7 @@ if [ "${ORBILUX_TESTS:-0}" = 1 ]; then
     pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon imagemagick python3 lintian
     desktop-file-utils appstream man-db ola iproute2 util-linux cava clang libclang-rt-14-dev strace
     python3-dbus python3-gi xdg-desktop-portal xdg-desktop-portal-kde libkf5globalaccel-bin
-    avahi-daemon avahi-utils sway waybar)
+    avahi-daemon avahi-utils sway waybar chromium)
 fi
 
 missing=()

@@ -37,6 +37,7 @@ function fillList(id, list) {
     }));
   }
   select.selectedIndex = selected;
+  select.dataset.selected = String(selected);
 }
 
 function onState(state) {
