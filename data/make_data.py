@@ -646,6 +646,18 @@ EN_HELP = ("Orbilux: how it works", [
     ("li", "*Check the timing*: a click once a second and every light flashing white when it "
            "should be heard. Move the trim until they meet, then *Save*. It stops by itself "
            "after 30 s."),
+    ("h", "Remote on your phone"),
+    ("p", "*Remote on phone…* in the tray menu (and the window's right-click menu) opens its "
+          "window. Tick *Remote on*, then point the phone's camera at the QR code: the page shows "
+          "the 18 lamps and the input level live, the preset, mode and effect lists, the Next "
+          "buttons and the sound input."),
+    ("li", "*Only this computer*: a browser on this computer only (the address 127.0.0.1)."),
+    ("li", "*Phones on my network*: phones on the same network reach it too. It is plain HTTP: "
+           "anyone on this network who sees the QR code can use it."),
+    ("li", "*Forget phones*: a new code; every phone paired so far is out until it scans again."),
+    ("p", "The code carries a secret kept in remote.key (readable by you only); the page keeps "
+          "it in a cookie. Ten wrong secrets from one address in a minute make that address "
+          "wait a minute. The port is 8431 (RemotePort in setting.dat)."),
     ("h", "Files"),
     ("p", "Plain text in the program's folder (for an installed program: ~/.config/orbilux); "
           "lines beginning with \";\" are comments."),
@@ -738,6 +750,19 @@ RU_HELP = ("Orbilux: как это работает", [
     ("li", "*Проверить синхронность*: раз в секунду щелчок, и все лампы вспыхивают белым, когда "
            "его должно быть слышно. Двигайте поправку, пока они не совпадут, затем *Сохранить*. "
            "Проверка сама кончается через 30 с."),
+    ("h", "Пульт на телефоне"),
+    ("p", "*Пульт на телефоне…* в меню значка (и в меню правой кнопки окна) открывает его окно. "
+          "Отметьте *Пульт включён* и наведите камеру телефона на QR-код: страница показывает "
+          "18 ламп и уровень входа вживую, списки пресетов, режимов и эффектов, кнопки "
+          "«Следующий» и источник звука."),
+    ("li", "*Только этот компьютер*: только браузер на этом компьютере (адрес 127.0.0.1)."),
+    ("li", "*Телефоны в моей сети*: к нему подключаются и телефоны из той же сети. Это обычный "
+           "HTTP: любой в этой сети, кто увидит QR-код, сможет им пользоваться."),
+    ("li", "*Забыть телефоны*: новый код; все подключённые телефоны отключены, пока не "
+           "отсканируют его снова."),
+    ("p", "Код несёт секрет, который хранится в remote.key (его читаете только вы); страница "
+          "держит его в cookie. Десять неверных секретов с одного адреса за минуту — и этот "
+          "адрес ждёт минуту. Порт 8431 (RemotePort в setting.dat)."),
     ("h", "Файлы"),
     ("p", "Обычный текст в папке программы (у установленной программы: ~/.config/orbilux); "
           "строки с \";\" в начале это комментарии."),
