@@ -67,7 +67,9 @@ PhoneRemote::PhoneRemote(CommandPoster& commands, StateSnapshots& snapshots, Hoo
       token_path_(std::move(token_path)),
       log_(log),
       setting_(hooks_.load()),
-      server_(commands, snapshots, hooks_.texts, LoadOrMakeToken(token_path_).value_or(""), this) {}
+      // The token is read or made once the remote is turned on: a program that never uses it
+      // leaves its folder as it was.
+      server_(commands, snapshots, hooks_.texts, std::string(), this) {}
 
 PhoneRemote::~PhoneRemote() {
     delete window_;
@@ -104,13 +106,17 @@ void PhoneRemote::Run() {
     server_.Stop();
     if (setting_.on) {
         std::string error;
-        if (!ReadToken(token_path_)) {
+        const std::optional<std::string> token = LoadOrMakeToken(token_path_);
+        if (!token) {
             error = "the pairing token's file cannot be read or written";
-        } else if (server_.Start(setting_.lan, static_cast<quint16>(setting_.port), &error)) {
-            // The address only: the token stays out of the log.
-            log_.Info(std::string("remote: listening on ") +
-                      (setting_.lan ? "every address" : "127.0.0.1") + ", port " +
-                      std::to_string(setting_.port));
+        } else {
+            server_.ForgetPhones(*token);  // the server is stopped: nothing to close
+            if (server_.Start(setting_.lan, static_cast<quint16>(setting_.port), &error)) {
+                // The address only: the token stays out of the log.
+                log_.Info(std::string("remote: listening on ") +
+                          (setting_.lan ? "every address" : "127.0.0.1") + ", port " +
+                          std::to_string(setting_.port));
+            }
         }
         if (!error.empty()) {
             problem_ = error;

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkProxy>
 #include <QNetworkRequest>
 #include <QTcpSocket>
 #include <QWebSocket>
@@ -87,6 +88,7 @@ struct Fixture : ::testing::Test {
     // One request on its own connection, the whole answer.
     std::string Request(const std::string& text, const std::string& to = "127.0.0.1") {
         QTcpSocket socket;
+        socket.setProxy(QNetworkProxy::NoProxy);  // straight there: no proxy lookup thread
         socket.connectToHost(QString::fromStdString(to), kPort);
         std::string answer;
         bool sent = false;
@@ -114,6 +116,7 @@ struct Fixture : ::testing::Test {
     // A page's socket with the cookie, from the page's own origin.
     std::unique_ptr<QWebSocket> OpenPage(std::vector<QString>* messages) {
         auto page = std::make_unique<QWebSocket>(QStringLiteral("http://127.0.0.1:8431"));
+        page->setProxy(QNetworkProxy::NoProxy);
         QNetworkRequest request(QUrl(QStringLiteral("ws://127.0.0.1:8431/socket")));
         request.setRawHeader("Cookie", QByteArray("orbilux_remote=") + kToken.c_str());
         QObject::connect(page.get(), &QWebSocket::textMessageReceived,
@@ -200,6 +203,7 @@ TEST_F(RemoteServerTest, UpgradesOnlyWithTheTokenFromThePagesOwnOrigin) {
     };
     for (const Case& c : cases) {
         QTcpSocket socket;
+        socket.setProxy(QNetworkProxy::NoProxy);
         socket.connectToHost(QStringLiteral("127.0.0.1"), kPort);
         ASSERT_TRUE(Spin([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
         socket.write(QByteArray::fromStdString("GET /socket HTTP/1.1\r\nHost: 127.0.0.1:8431\r\n" +
