@@ -4,28 +4,38 @@
 // page that misbehaves losing its own socket only.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QCheckBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QNetworkProxy>
 #include <QNetworkRequest>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTcpSocket>
 #include <QWebSocket>
 #include <chrono>
 #include <mutex>
 #include <thread>
 
+#include <filesystem>
+#include <fstream>
 #include "app/state_snapshot.h"
 #include "model/control_board.h"
+#include "remote/pairing_token.h"
+#include "remote/phone_remote.h"
 #include "remote/remote_limits.h"
 #include "remote/remote_server.h"
 #include "support/private_network.h"
+#include "support/xvfb_server.h"
 
 namespace orbilux {
 
 bool g_private = false;
 std::string g_why;
+bool g_display = false;  // a private Xvfb for the window
 
 namespace {
 
@@ -98,7 +108,9 @@ struct Fixture : ::testing::Test {
                 sent = true;
             }
             answer += socket.readAll().toStdString();
-            return sent && socket.state() == QAbstractSocket::UnconnectedState;
+            // Done once the answer has come and the server closed, or the connection was refused.
+            return socket.state() == QAbstractSocket::UnconnectedState &&
+                   (sent || socket.error() != QAbstractSocket::UnknownSocketError);
         });
         return answer + socket.readAll().toStdString();
     }
@@ -350,6 +362,86 @@ TEST_F(RemoteServerTest, ListensOnLoopbackOnlyUnlessAskedForTheNetwork) {
     EXPECT_EQ(Get("/", cookie), "");
 }
 
+// The window on a real X server: off until turned on (no token file before), the switch starting
+// the server with the link and its QR code, the network choice with its warning, and Forget
+// phones putting a new token in the file and in the link.
+TEST(RemoteWindow, TurnsTheServerOnAndOffAndForgetsPhones) {
+    if (!g_private || !g_display) {
+        GTEST_SKIP() << "needs a network namespace of our own and Xvfb: " << g_why;
+    }
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("orbilux_window_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string token_path = (dir / remote::kTokenFileName).string();
+    ControlBoard board;
+    StateSnapshots snapshots{board};
+    FakeCommands commands;
+    Log log(LogLevel::Warn);
+    std::vector<RemoteSetting> saves;
+    RemoteSetting stored;
+    remote::PhoneRemote phone(commands, snapshots,
+                              {.load = [&] { return stored; },
+                               .save =
+                                   [&](const RemoteSetting& s) {
+                                       saves.push_back(s);
+                                       stored = s;
+                                   },
+                               .texts = [](std::string_view key) { return std::string(key); }},
+                              token_path, log);
+    phone.StartAsSaved();
+    EXPECT_FALSE(phone.Running());
+    EXPECT_FALSE(std::filesystem::exists(token_path)) << "off: no token made";
+
+    phone.OpenWindow(nullptr);
+    QWidget* window = nullptr;
+    ASSERT_TRUE(Spin([&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == "remote-window" && w->isVisible()) {
+                window = w;
+            }
+        }
+        return window != nullptr;
+    }));
+    auto* on = window->findChild<QCheckBox*>("remote-on");
+    auto* lan = window->findChild<QRadioButton*>("remote-lan");
+    auto* link = window->findChild<QLabel*>("remote-link");
+    auto* code = window->findChild<QLabel*>("remote-code");
+    auto* warning = window->findChild<QLabel*>("remote-warning");
+    auto* forget = window->findChild<QPushButton*>("remote-forget");
+    ASSERT_TRUE(on && lan && link && code && warning && forget);
+    EXPECT_EQ(window->windowTitle(), "ac520");
+    EXPECT_TRUE(link->text().isEmpty());
+
+    on->click();
+    ASSERT_TRUE(phone.Running());
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves.back(), (RemoteSetting{true, false, kDefaultRemotePort}));
+    const std::optional<std::string> token = remote::ReadToken(token_path);
+    ASSERT_TRUE(token.has_value());
+    EXPECT_EQ(link->text().toStdString(), "http://127.0.0.1:8431/?t=" + *token);
+    EXPECT_TRUE(code->isVisible());
+    EXPECT_FALSE(code->pixmap().isNull());
+    EXPECT_FALSE(warning->isVisible());
+
+    lan->click();
+    EXPECT_EQ(saves.back(), (RemoteSetting{true, true, kDefaultRemotePort}));
+    EXPECT_TRUE(warning->isVisible()) << "plain HTTP on the network is said";
+    EXPECT_TRUE(link->text().startsWith("http://192.0.2.")) << "an address a phone reaches";
+    EXPECT_TRUE(link->text().endsWith(":8431/?t=" + QString::fromStdString(*token)));
+
+    forget->click();
+    const std::optional<std::string> fresh = remote::ReadToken(token_path);
+    ASSERT_TRUE(fresh.has_value());
+    EXPECT_NE(fresh, token);
+    EXPECT_TRUE(link->text().endsWith(QString::fromStdString(*fresh)));
+
+    on->click();
+    EXPECT_FALSE(phone.Running());
+    EXPECT_TRUE(link->text().isEmpty());
+    EXPECT_FALSE(code->isVisible());
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace orbilux
 
@@ -358,6 +450,14 @@ int main(int argc, char** argv) {
     if (!GTEST_FLAG_GET(list_tests)) {
         orbilux::g_private = orbilux::test::EnterPrivateNetwork(&orbilux::g_why);
     }
-    QCoreApplication app(argc, argv);
+    orbilux::XvfbServer xvfb;
+    if (orbilux::g_private && xvfb.Start()) {
+        setenv("DISPLAY", xvfb.DisplayName().c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        orbilux::g_display = true;
+    } else {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);  // no window test then; the rest need no screen
+    }
+    QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
