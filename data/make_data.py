@@ -200,6 +200,27 @@ RUSSIAN = [
     ("ac481", "задержка не та, что у другого выхода в эту вселенную"),
     ("ac482", "Задержка"),
     ("ac483", "На сколько миллисекунд огни этого выхода ждут сверх общей задержки, от -500 до 2000 (отстающей ленте — отрицательная); у выходов в одну вселенную она одна"),
+    ("ac500", "Пульт Orbilux"),
+    ("ac501", "Пресет"),
+    ("ac502", "Режим"),
+    ("ac503", "Эффект"),
+    ("ac504", "Следующий пресет"),
+    ("ac505", "Следующий режим"),
+    ("ac506", "Следующий эффект"),
+    ("ac507", "Источник звука"),
+    ("ac508", "Источник по умолчанию"),
+    ("ac509", "Уровень входа"),
+    ("ac510", "Связь потеряна, пробую снова…"),
+    ("ac511", "Каналы"),
+    ("ac512", "Пульт на телефоне…"),
+    ("ac513", "Пульт включён"),
+    ("ac514", "Только этот компьютер"),
+    ("ac515", "Телефоны в моей сети"),
+    ("ac516", "Забыть телефоны"),
+    ("ac517", "Обычный HTTP: любой в этой сети, кто увидит QR-код, сможет им пользоваться."),
+    ("ac518", "Наведите камеру телефона на код или откройте:"),
+    ("ac519", "Пульт не запустился: %1"),
+    ("ac520", "Пульт на телефоне"),
 ]
 
 # Captions must fit their controls: mode entries 80 px, toggles 57 px, route entries 50 px.
@@ -380,6 +401,27 @@ ENGLISH = [
     ("ac481", "another delay than an output to this universe"),
     ("ac482", "Delay"),
     ("ac483", "Milliseconds this output's lights wait on top of the overall hold-back, -500 to 2000 (a strip that lags takes a negative one); outputs to one universe share one"),
+    ("ac500", "Orbilux remote"),
+    ("ac501", "Preset"),
+    ("ac502", "Mode"),
+    ("ac503", "Effect"),
+    ("ac504", "Next preset"),
+    ("ac505", "Next mode"),
+    ("ac506", "Next effect"),
+    ("ac507", "Sound input"),
+    ("ac508", "Default input"),
+    ("ac509", "Input level"),
+    ("ac510", "Connection lost, trying again…"),
+    ("ac511", "Channels"),
+    ("ac512", "Remote on phone…"),
+    ("ac513", "Remote on"),
+    ("ac514", "Only this computer"),
+    ("ac515", "Phones on my network"),
+    ("ac516", "Forget phones"),
+    ("ac517", "Plain HTTP: anyone on this network who sees the QR code can use it."),
+    ("ac518", "Point the phone's camera at the code, or open:"),
+    ("ac519", "The remote could not start: %1"),
+    ("ac520", "Remote on phone"),
 ]
 
 
@@ -624,6 +666,18 @@ EN_HELP = ("Orbilux: how it works", [
     ("li", "*Check the timing*: a click once a second and every light flashing white when it "
            "should be heard. Move the trim until they meet, then *Save*. It stops by itself "
            "after 30 s."),
+    ("h", "Remote on your phone"),
+    ("p", "*Remote on phone…* in the tray menu (and the window's right-click menu) opens its "
+          "window. Tick *Remote on*, then point the phone's camera at the QR code: the page shows "
+          "the 18 lamps and the input level live, the preset, mode and effect lists, the Next "
+          "buttons and the sound input."),
+    ("li", "*Only this computer*: a browser on this computer only (the address 127.0.0.1)."),
+    ("li", "*Phones on my network*: phones on the same network reach it too. It is plain HTTP: "
+           "anyone on this network who sees the QR code can use it."),
+    ("li", "*Forget phones*: a new code; every phone paired so far is out until it scans again."),
+    ("p", "The code carries a secret kept in remote.key (readable by you only); the page keeps "
+          "it in a cookie. Ten wrong secrets from one address in a minute make that address "
+          "wait a minute. The port is 8431 (RemotePort in setting.dat)."),
     ("h", "Files"),
     ("p", "Plain text in the program's folder (for an installed program: ~/.config/orbilux); "
           "lines beginning with \";\" are comments."),
@@ -716,6 +770,19 @@ RU_HELP = ("Orbilux: как это работает", [
     ("li", "*Проверить синхронность*: раз в секунду щелчок, и все лампы вспыхивают белым, когда "
            "его должно быть слышно. Двигайте поправку, пока они не совпадут, затем *Сохранить*. "
            "Проверка сама кончается через 30 с."),
+    ("h", "Пульт на телефоне"),
+    ("p", "*Пульт на телефоне…* в меню значка (и в меню правой кнопки окна) открывает его окно. "
+          "Отметьте *Пульт включён* и наведите камеру телефона на QR-код: страница показывает "
+          "18 ламп и уровень входа вживую, списки пресетов, режимов и эффектов, кнопки "
+          "«Следующий» и источник звука."),
+    ("li", "*Только этот компьютер*: только браузер на этом компьютере (адрес 127.0.0.1)."),
+    ("li", "*Телефоны в моей сети*: к нему подключаются и телефоны из той же сети. Это обычный "
+           "HTTP: любой в этой сети, кто увидит QR-код, сможет им пользоваться."),
+    ("li", "*Забыть телефоны*: новый код; все подключённые телефоны отключены, пока не "
+           "отсканируют его снова."),
+    ("p", "Код несёт секрет, который хранится в remote.key (его читаете только вы); страница "
+          "держит его в cookie. Десять неверных секретов с одного адреса за минуту — и этот "
+          "адрес ждёт минуту. Порт 8431 (RemotePort в setting.dat)."),
     ("h", "Файлы"),
     ("p", "Обычный текст в папке программы (у установленной программы: ~/.config/orbilux); "
           "строки с \";\" в начале это комментарии."),

@@ -12,13 +12,14 @@ exec 3>&1 1>&2
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libpulse-dev
   libfftw3-dev libhidapi-dev libx11-dev libxtst-dev libxi-dev libxcb1-dev libpng-dev libjpeg-dev libgtest-dev
   libbenchmark-dev fonts-dejavu-core qt6-translations-l10n libola-dev libsndfile1-dev libsoxr-dev
-  libavahi-client-dev qt6-wayland)
+  libavahi-client-dev qt6-wayland qt6-websockets-dev libqrencode-dev libboost-dev)
 if [ "${ORBILUX_TESTS:-0}" = 1 ]; then
   packages+=(xvfb trayer openbox wmctrl xdotool x11-utils x11-xserver-utils pulseaudio
     pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon imagemagick python3 lintian
     desktop-file-utils appstream man-db ola iproute2 util-linux cava clang libclang-rt-14-dev strace
     python3-dbus python3-gi xdg-desktop-portal xdg-desktop-portal-kde libkf5globalaccel-bin
-    avahi-daemon avahi-utils sway waybar grim gnome-shell gnome-shell-extension-appindicator)
+    avahi-daemon avahi-utils sway waybar grim gnome-shell gnome-shell-extension-appindicator
+    chromium)
 fi
 
 missing=()

@@ -167,6 +167,10 @@ class Engine final : public UiEvents, public CommandPoster {
     // LightDelay and LightDelayTrim as setting.dat has them (read at start-up, then as saved);
     // the user-interface thread. Save writes setting.dat.
     LightDelaySetting SavedLightDelay();
+    // The phone remote's setting (setting.dat's Remote, RemoteLan, RemotePort); the
+    // user-interface thread. Save writes setting.dat.
+    RemoteSetting SavedRemote();
+    void SaveRemoteSetting(const RemoteSetting& setting);
     void SaveLightDelaySetting(const LightDelaySetting& setting);
 
     // Returns once every file write handed over so far is done, at most `bound`; false when not.

@@ -77,4 +77,15 @@ void Engine::SaveLightDelaySetting(const LightDelaySetting& setting) {
     SaveLightDelay(ui_pref_, setting);
 }
 
+RemoteSetting Engine::SavedRemote() {
+    std::lock_guard lock(mutex_);
+    return state_.values.remote;
+}
+
+void Engine::SaveRemoteSetting(const RemoteSetting& setting) {
+    std::lock_guard lock(mutex_);
+    state_.values.remote = setting;
+    SaveRemote(ui_pref_, setting);
+}
+
 }  // namespace orbilux

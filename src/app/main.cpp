@@ -42,7 +42,10 @@
 #include "platform/linux/sound/pulse_click_sound.h"
 #include "platform/linux/sound/pulse_speaker_latency.h"
 #include "qt/qt_ui.h"
+#include "remote/pairing_token.h"
+#include "remote/phone_remote.h"
 #include "seams/random_source.h"
+#include "text/cp1251.h"
 
 using namespace orbilux;
 
@@ -305,6 +308,15 @@ int main(int argc, char** argv) {
                             {"next-mode", language_text("ac100"), "SHIFT+ALT+F7"},
                             {"next-effect", language_text("ac101"), "SHIFT+ALT+F8"}}});
     }
+    // After start-up: setting.dat read, its texts in the language it chose.
+    remote::PhoneRemote phone_remote(
+        engine, engine.Snapshots(),
+        {.load = [&] { return engine.SavedRemote(); },
+         .save = [&](const RemoteSetting& setting) { engine.SaveRemoteSetting(setting); },
+         .texts = [&](std::string_view key) { return Cp1251ToUtf8(engine.LanguageText(key)); }},
+        remote::kTokenFileName, log);
+    ui.SetRemote([&] { phone_remote.OpenWindow(nullptr); }, language_text("ac512"));
+    phone_remote.StartAsSaved();
     // The note is read after start-up, in the language the settings chose.
     ui.ShowAtStart(folders.first_start ? language_text("ac95") : std::string());
     if (!engine.LoopEnded()) {

@@ -53,6 +53,7 @@ inline constexpr int kMenuAbout = 6;
 inline constexpr int kMenuExit = 10;
 inline constexpr int kMenuNetworkLights = 11;  // opens the "Network lights" dialog (Qt layer)
 inline constexpr int kMenuLightsInStep = 12;   // opens "Sound and lights in step" (Qt layer)
+inline constexpr int kMenuRemote = 13;         // opens "Remote on phone" (the remote's window)
 
 // Windows.
 inline constexpr int kMainWindow = 0;

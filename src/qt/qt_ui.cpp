@@ -67,6 +67,10 @@ void QtUi::SetLightsInStep(LightsInStepControl* control,
     tray_->SetLightsInStep(control, std::move(texts), std::move(tooltip_line));
 }
 
+void QtUi::SetRemote(std::function<void()> open, const std::string& text) {
+    tray_->SetRemote(std::move(open), text);
+}
+
 QWidget* QtUi::NetworkDialogWidget() const {
     return tray_->NetworkDialogWidget();
 }

@@ -68,6 +68,8 @@ class QtUi final : public QObject, public WindowHost, public Dialogs {
                          std::function<std::string(std::string_view key)> texts,
                          std::function<std::string()> tooltip_line);
     bool NetworkEditsUnsaved() const;  // the open network dialog holds changes not saved
+    // The "Remote on phone..." item; `text` in CP1251.
+    void SetRemote(std::function<void()> open, const std::string& text);
 
     void ShowTrayIcon();
     // False on a desktop without a notification area: then show the window at start.

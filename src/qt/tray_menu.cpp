@@ -114,6 +114,17 @@ TrayMenu::TrayMenu(const QIcon& icon, QWidget* window, QObject* parent)
         in_step->setVisible(false);  // until the program gives the dialog its control
         menu_items_[ids::kMenuLightsInStep] = in_step;
     }
+    {
+        QAction* remote = menu_->addAction(QString());
+        remote->setData(ids::kMenuRemote);
+        connect(remote, &QAction::triggered, this, [this] {
+            if (open_remote_) {
+                open_remote_();
+            }
+        });
+        remote->setVisible(false);  // until the program gives it its window
+        menu_items_[ids::kMenuRemote] = remote;
+    }
     menu_->addSeparator();
     add_item(menu_, ids::kMenuExit);
     if (kind_ == TrayKind::StatusNotifierItem) {
@@ -167,6 +178,12 @@ void TrayMenu::SetNetworkLights(NetworkSetupControl* control,
     network_lights_ = control;
     network_texts_ = std::move(texts);
     sound_menu_->SetExtraLine([this] { return ExtraLines(); });
+}
+
+void TrayMenu::SetRemote(std::function<void()> open, const std::string& text) {
+    open_remote_ = std::move(open);
+    menu_items_[ids::kMenuRemote]->setText(FromCp1251Literal(text));
+    menu_items_[ids::kMenuRemote]->setVisible(static_cast<bool>(open_remote_));
 }
 
 void TrayMenu::SetLightsInStep(LightsInStepControl* control,

@@ -63,6 +63,8 @@ class TrayMenu final : public QObject {
                          std::function<std::string()> tooltip_line);
     QWidget* LightsInStepWidget() const;  // nullptr when not open
     bool NetworkEditsUnsaved() const;     // the open network dialog holds changes not saved
+    // The "Remote on phone" item: shown once set, `open` called when chosen; `text` in CP1251.
+    void SetRemote(std::function<void()> open, const std::string& text);
 
     void ShowIcon();
     // A note beside the icon (title "Orbilux"); `text` in CP1251.
@@ -110,6 +112,7 @@ class TrayMenu final : public QObject {
     std::function<std::string(std::string_view)> lights_texts_;
     std::function<std::string()> hold_back_line_;
     QPointer<QWidget> lights_dialog_;
+    std::function<void()> open_remote_;
     bool tray_seen_ = false;  // the notification area was there at the last look
 };
 

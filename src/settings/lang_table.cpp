@@ -116,6 +116,10 @@ void LoadLanguage(PrefFile& file, const std::string& file_name, ControlBoard& bo
     for (int n = 480; n <= 483; ++n) {
         Read(file, table, "ac" + std::to_string(n));
     }
+    // The phone remote: its window, its menu item and its page.
+    for (int n = 500; n <= 520; ++n) {
+        Read(file, table, "ac" + std::to_string(n));
+    }
 
     board.SetTooltip(ids::kEffectSpeedBar, Read(file, table, "ac55"));
     board.SetTooltip(ids::kModeList, Read(file, table, "ac14"));

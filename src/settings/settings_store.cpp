@@ -71,6 +71,11 @@ void ReadStartupSettings(PrefFile& file, SettingsValues& values) {
         values.language_name = BareFileName(file.GetText("Language", ""));
         values.audio_source = file.GetText("AudioSource", "");
         values.light_delay = ReadLightDelay(file);
+        values.remote.on = file.GetNumber("Remote", 0) == 1;
+        values.remote.lan = file.GetNumber("RemoteLan", 0) == 1;
+        const int port = file.GetNumber("RemotePort", kDefaultRemotePort);
+        values.remote.port =
+            port >= kMinRemotePort && port <= kMaxRemotePort ? port : kDefaultRemotePort;
     }
     file.Close();
 }
@@ -274,6 +279,14 @@ void SaveAudioSource(PrefFile& file, const std::string& name) {
     } else {
         file.SetText("AudioSource", name);
     }
+    file.Close();
+}
+
+void SaveRemote(PrefFile& file, const RemoteSetting& setting) {
+    file.Open(kSettingsFile);
+    file.SetNumber("Remote", setting.on ? 1 : 0);
+    file.SetNumber("RemoteLan", setting.lan ? 1 : 0);
+    file.SetNumber("RemotePort", std::clamp(setting.port, kMinRemotePort, kMaxRemotePort));
     file.Close();
 }
 

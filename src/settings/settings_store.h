@@ -58,6 +58,9 @@ void SaveAudioSource(PrefFile& file, const std::string& name);
 // LightDelay and LightDelayTrim, as the user saved them ("Sound and lights in step"): the only
 // routine that writes them, so a file that never had them stays as it was.
 void SaveLightDelay(PrefFile& file, const LightDelaySetting& setting);
+// Remote, RemoteLan and RemotePort, when the user changes the phone remote: the only time they
+// are written, so a file without them stays as it was until then.
+void SaveRemote(PrefFile& file, const RemoteSetting& setting);
 // Window moved: X_form and Y_form, unless the window is minimised.
 void WriteWindowPosition(PrefFile& file, Point outer_top_left);
 // Colour pick on indicator `channel` (1..18): written only into an existing LedColor.dat (never

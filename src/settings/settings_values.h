@@ -6,6 +6,7 @@
 #include <string>
 
 #include "model/light_delay.h"
+#include "model/remote_setting.h"
 
 namespace orbilux {
 
@@ -27,6 +28,7 @@ struct SettingsValues {
     int level = 0;              // LevelBar as the analysis cycle last read it (the gain), 0..60
     int aru = 0;                // AruBar as the analysis cycle last read it, 1..60
     LightDelaySetting light_delay;  // "LightDelay", "LightDelayTrim"; written only when saved
+    RemoteSetting remote;  // "Remote", "RemoteLan", "RemotePort"; written only when changed
 };
 
 }  // namespace orbilux

@@ -434,8 +434,9 @@ class Desktop:
     # Show, Hide, Help (3, 4, 5), About, the sound-input submenu, Network lights, Sound and lights
     # in step, separator, Exit.
     MENU_ABOUT = ("Down", "Down", "Down", "Down", "Return")
-    MENU_NETWORK = ("Up", "Up", "Up", "Return")
-    MENU_LIGHTS_IN_STEP = ("Up", "Up", "Return")
+    MENU_NETWORK = ("Up", "Up", "Up", "Up", "Return")
+    MENU_LIGHTS_IN_STEP = ("Up", "Up", "Up", "Return")
+    MENU_REMOTE = ("Up", "Up", "Return")
     MENU_EXIT = ("Up", "Return")
     # The sound-input submenu opened, "Default" highlighted; Down then walks the sources.
     MENU_SOUND = ("Down", "Down", "Down", "Down", "Down", "Right")

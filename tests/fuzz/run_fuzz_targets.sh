@@ -9,7 +9,7 @@ src=$1
 build=$2
 seconds=${3:-3}
 targets=(pref_file_fuzz language_fuzz effects_fuzz rtf_fuzz network_file_fuzz wled_info_fuzz
-  artpoll_reply_fuzz)
+  artpoll_reply_fuzz page_message_fuzz request_head_fuzz)
 
 for tool in clang clang++; do
   if ! command -v "$tool" >/dev/null; then
@@ -28,7 +28,7 @@ cmake --build "$build" -j4 --target "${targets[@]}"
 # ArtPollReply written here.
 seeds=$build/seeds
 rm -rf "$seeds"
-mkdir -p "$seeds"/{pref_file_fuzz,language_fuzz,effects_fuzz,rtf_fuzz,network_file_fuzz,wled_info_fuzz,artpoll_reply_fuzz}
+mkdir -p "$seeds"/{pref_file_fuzz,language_fuzz,effects_fuzz,rtf_fuzz,network_file_fuzz,wled_info_fuzz,artpoll_reply_fuzz,page_message_fuzz,request_head_fuzz}
 cp "$src"/data/*.patt "$src"/data/setting.dat "$src"/data/LedColor.dat "$seeds/pref_file_fuzz/"
 cp "$src"/data/*.lng "$seeds/language_fuzz/"
 cp "$src"/data/effect.sdu "$seeds/effects_fuzz/"
@@ -50,6 +50,11 @@ p[44:66] = b"Stage DMX node, rack 2"
 p[173], p[174], p[190] = 1, 0x80, 3
 open(sys.argv[1], "wb").write(p)
 PY
+
+printf 'next mode' >"$seeds/page_message_fuzz/step"
+printf 'source -1' >"$seeds/page_message_fuzz/choice"
+printf 'GET /socket?t=ab HTTP/1.1\r\nHost: 127.0.0.1:8431\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nOrigin: http://127.0.0.1:8431\r\nCookie: a=1; orbilux_remote=cd\r\n\r\n' \
+  >"$seeds/request_head_fuzz/upgrade"
 
 for t in "${targets[@]}"; do
   echo "== $t: ${seconds} s"

@@ -528,9 +528,9 @@ TEST_F(QtUiTest, SoundSubmenuListsTheSourcesFollowsThemAndReportsTheChoice) {
     });
     QMenu* sound = ui_->SoundInputMenu();
     // After About, before the network item, the lights-in-step item (hidden until the program
-    // gives it its control), the separator and Exit.
+    // gives it its control), the remote's item (hidden likewise), the separator and Exit.
     const QList<QAction*> top = ui_->Menu()->actions();
-    ASSERT_EQ(top.size(), 9);
+    ASSERT_EQ(top.size(), 10);
     EXPECT_EQ(top[3]->text(), QStringLiteral("О программе"));
     EXPECT_EQ(top[4]->menu(), sound);
     EXPECT_TRUE(top[4]->isVisible());
@@ -538,7 +538,9 @@ TEST_F(QtUiTest, SoundSubmenuListsTheSourcesFollowsThemAndReportsTheChoice) {
     EXPECT_EQ(top[5]->text(), QStringLiteral("Сетевые светильники…"));
     EXPECT_EQ(top[6]->data().toInt(), ids::kMenuLightsInStep);
     EXPECT_FALSE(top[6]->isVisible());
-    EXPECT_TRUE(top[7]->isSeparator());
+    EXPECT_EQ(top[7]->data().toInt(), ids::kMenuRemote);
+    EXPECT_FALSE(top[7]->isVisible());
+    EXPECT_TRUE(top[8]->isSeparator());
 
     QList<bool> checked;
     EXPECT_EQ(ActionTexts(sound, &checked),

@@ -233,6 +233,49 @@ TEST_F(StoreTest, LightDelayReadClampedAndWrittenOnlyWhenSaved) {
               std::string::npos);
 }
 
+TEST_F(StoreTest, RemoteReadAndWrittenOnlyWhenChanged) {
+    struct Case {
+        const char* file;
+        RemoteSetting read;
+    };
+    const Case cases[] = {
+        {"Preset = A\r\n", {false, false, 8431}},  // an old file: off, this computer only
+        {"Remote = 1\r\nRemoteLan = 1\r\nRemotePort = 9000\r\n", {true, true, 9000}},
+        {"Remote = 2\r\nRemoteLan = -1\r\n", {false, false, 8431}},  // only 1 turns it on
+        {"RemotePort = 0\r\n", {false, false, 8431}},
+        {"RemotePort = 70000\r\n", {false, false, 8431}},
+        {"RemotePort = 65535\r\n", {false, false, 65535}},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(kSettingsFile, c.file);
+        values_ = {};
+        ReadStartupSettings(file_, values_);
+        EXPECT_EQ(values_.remote, c.read) << c.file;
+    }
+
+    // Never changed: the exit's save writes an old file back byte for byte.
+    const std::string old = "; note\r\nPreset = A\r\nLanguage = B\r\nInvert = 0\r\n";
+    WriteBytes(kSettingsFile, old);
+    values_ = {};
+    ReadStartupSettings(file_, values_);
+    values_.preset_name = "A";
+    values_.language_name = "B";
+    SaveSettings(file_, board_, values_, std::nullopt);
+    const std::optional<std::string> after_exit = ReadBytes(kSettingsFile);
+    ASSERT_TRUE(after_exit);
+    EXPECT_EQ(after_exit->find("Remote"), std::string::npos);
+
+    const RemoteSetting saved{true, true, 8500};
+    SaveRemote(file_, saved);
+    SaveSettings(file_, board_, values_, std::nullopt);
+    SettingsValues next;
+    ReadStartupSettings(file_, next);
+    EXPECT_EQ(next.remote, saved);
+    EXPECT_NE(
+        ReadBytes(kSettingsFile)->find("Remote = 1\r\nRemoteLan = 1\r\nRemotePort = 8500\r\n"),
+        std::string::npos);
+}
+
 TEST_F(StoreTest, MissingSettingsFileLeavesValuesAndCreatesNothing) {
     values_.preset_name = "kept";
     ReadStartupSettings(file_, values_);
