@@ -111,7 +111,7 @@ void Engine::Conclude(const PostedCommand& posted, const std::optional<ActionErr
 }
 
 CommandResult Engine::RefusedResult() const {
-    return {false, Cp1251ToUtf8(LanguageText("ac312"))};
+    return {false, Cp1251ToUtf8(LanguageText("ac158"))};
 }
 
 void Engine::RefuseWaitingCommands() {
@@ -194,13 +194,13 @@ std::optional<Engine::ActionError> Engine::RunOnUi(const Command& command) {
         }
     } else if (const auto* c = std::get_if<commands::SetBar>(&command)) {
         if (!IsBar(board_.Spec(c->id).kind)) {
-            return TextError("ac310");
+            return TextError("ac156");
         }
         // The USB sink notices a new brightness or step itself.
         board_.SetValue(c->id, c->value);
     } else if (const auto* c = std::get_if<commands::SetSwitch>(&command)) {
         if (board_.Spec(c->id).kind != ControlKind::ToggleButton) {
-            return TextError("ac310");
+            return TextError("ac156");
         }
         const bool lamps = c->id == ids::kKeyboardToggle;
         {
@@ -219,7 +219,7 @@ std::optional<Engine::ActionError> Engine::RunOnUi(const Command& command) {
     } else if (const auto* c = std::get_if<commands::ChooseSoundSource>(&command)) {
         SoundInputChoice* input = seams_.sound_choice;
         if (input != nullptr && !input->CanChoose()) {
-            return TextError("ac311");
+            return TextError("ac157");
         }
         {
             // Under the engine mutex, so the worker has setting.dat not open meanwhile; the rewrite

@@ -19,14 +19,14 @@ namespace orbilux {
 class Engine;
 
 // Language keys of the texts below (group [MainWin]).
-inline constexpr const char* kHeldBackKey = "ac417";     // held back %1 ms: %2 reports %3 ms
-inline constexpr const char* kByHandKey = "ac418";       // held back %1 ms, by hand
-inline constexpr const char* kOwnLargerKey = "ac419";    // not held back: own %1, %2 reports %3
-inline constexpr const char* kNoFigureKey = "ac420";     // held back %1 ms: no figure
-inline constexpr const char* kNoSinkKey = "ac421";       // not held back: not a speaker's sound
-inline constexpr const char* kBluetoothKey = "ac422";    // "the Bluetooth speaker"
-inline constexpr const char* kSoundOutputKey = "ac423";  // "the sound output"
-inline constexpr const char* kTooltipLineKey = "ac424";  // Lights held back %1 ms
+inline constexpr const char* kHeldBackKey = "ac167";     // held back %1 ms: %2 reports %3 ms
+inline constexpr const char* kByHandKey = "ac168";       // held back %1 ms, by hand
+inline constexpr const char* kOwnLargerKey = "ac169";    // not held back: own %1, %2 reports %3
+inline constexpr const char* kNoFigureKey = "ac170";     // held back %1 ms: no figure
+inline constexpr const char* kNoSinkKey = "ac171";       // not held back: not a speaker's sound
+inline constexpr const char* kBluetoothKey = "ac172";    // "the Bluetooth speaker"
+inline constexpr const char* kSoundOutputKey = "ac173";  // "the sound output"
+inline constexpr const char* kTooltipLineKey = "ac174";  // Lights held back %1 ms
 
 // The figure in use and why, from the decision and what the server said; `text` gives a
 // language text by key (CP1251).

@@ -315,7 +315,7 @@ int main(int argc, char** argv) {
          .save = [&](const RemoteSetting& setting) { engine.SaveRemoteSetting(setting); },
          .texts = [&](std::string_view key) { return Cp1251ToUtf8(engine.LanguageText(key)); }},
         remote::kTokenFileName, log);
-    ui.SetRemote([&] { phone_remote.OpenWindow(nullptr); }, language_text("ac512"));
+    ui.SetRemote([&] { phone_remote.OpenWindow(nullptr); }, language_text("ac198"));
     phone_remote.StartAsSaved();
     // The note is read after start-up, in the language the settings chose.
     ui.ShowAtStart(folders.first_start ? language_text("ac95") : std::string());

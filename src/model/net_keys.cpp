@@ -58,13 +58,13 @@ const NetKey kTtlKey{.name = "TTL",
                      .out_of_range = ConfigProblem::TtlOutOfRange};
 const NetKey kPriorityKey{.name = "Priority",
                           .column = "ac133",
-                          .tip = "ac330",
+                          .tip = "ac159",
                           .kind = KeyKind::Number,
                           .out_of_range = ConfigProblem::PriorityOutOfRange};
 
 const NetKey kDelayKey{.name = "Delay",
-                       .column = "ac482",
-                       .tip = "ac483",
+                       .column = "ac184",
+                       .tip = "ac185",
                        .kind = KeyKind::Number,
                        .out_of_range = ConfigProblem::DelayOutOfRange};
 

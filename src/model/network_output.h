@@ -128,12 +128,12 @@ inline constexpr ConfigProblem ConfigProblem::PriorityOutOfRange{"ac136",
 // port and universe); both are inactive.
 inline constexpr ConfigProblem ConfigProblem::OverlapsOutput{"ac134", "overlaps another output"};
 // Delay outside -500..2000 ms.
-inline constexpr ConfigProblem ConfigProblem::DelayOutOfRange{"ac480",
+inline constexpr ConfigProblem ConfigProblem::DelayOutOfRange{"ac182",
                                                               "delay out of range -500..2000 ms"};
 // Outputs to one universe are held back as one stream: all of them are inactive while their
 // Delays differ.
 inline constexpr ConfigProblem ConfigProblem::DelaysDiffer{
-    "ac481", "another output to this universe has another delay"};
+    "ac183", "another output to this universe has another delay"};
 
 // "sACN", "Art-Net", "DDP", "OLA" (any case), or any other protocol of the descriptors' table;
 // Unknown otherwise.

@@ -11,9 +11,9 @@ namespace {
 constexpr Phrase kSendingToWled{"ac141", "sending to %1 (WLED %2, %3 LEDs)"};
 constexpr Phrase kStripDiffers{"ac142", "the strip has %1 LEDs; %2 are lit"};
 // A strip shorter than the output: only its own LEDs are sent.
-constexpr Phrase kStripShort{"ac430", "the strip has %1 LEDs; this output asks for %2"};
+constexpr Phrase kStripShort{"ac176", "the strip has %1 LEDs; this output asks for %2"};
 // Multicast with no route: the system has none for the group, so the output needs its interface.
-constexpr Phrase kChooseInterface{"ac435", "choose the Interface the lights are on"};
+constexpr Phrase kChooseInterface{"ac181", "choose the Interface the lights are on"};
 constexpr Phrase kSendingToNode{"ac143", "sending to node %1"};
 constexpr Phrase kNoAnswer{"ac144", "sending (no answer from the device)"};
 

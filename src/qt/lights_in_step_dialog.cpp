@@ -21,11 +21,11 @@ LightsInStepDialog::LightsInStepDialog(LightsInStepControl& control, Texts texts
     : QDialog(parent), control_(control), texts_(std::move(texts)) {
     setObjectName(QStringLiteral("lights-in-step"));
     auto tr = [this](const char* key) { return FromCp1251(texts_(key)); };
-    setWindowTitle(tr("ac410").remove(QChar(0x2026)));  // no ellipsis in a title
+    setWindowTitle(tr("ac160").remove(QChar(0x2026)));  // no ellipsis in a title
 
-    automatic_ = new QRadioButton(tr("ac411"), this);
+    automatic_ = new QRadioButton(tr("ac161"), this);
     automatic_->setObjectName(QStringLiteral("light-delay-auto"));
-    by_hand_ = new QRadioButton(tr("ac412"), this);
+    by_hand_ = new QRadioButton(tr("ac162"), this);
     by_hand_->setObjectName(QStringLiteral("light-delay-by-hand"));
     auto* group = new QButtonGroup(this);
     group->addButton(automatic_);
@@ -44,11 +44,11 @@ LightsInStepDialog::LightsInStepDialog(LightsInStepControl& control, Texts texts
     in_use_ = new QLabel(this);
     in_use_->setObjectName(QStringLiteral("light-delay-in-use"));
     in_use_->setWordWrap(true);
-    auto* how = new QLabel(tr("ac425"), this);
+    auto* how = new QLabel(tr("ac175"), this);
     how->setWordWrap(true);
-    check_ = new QPushButton(tr("ac414"), this);
+    check_ = new QPushButton(tr("ac164"), this);
     check_->setObjectName(QStringLiteral("light-delay-check"));
-    save_ = new QPushButton(tr("ac416"), this);
+    save_ = new QPushButton(tr("ac166"), this);
     save_->setObjectName(QStringLiteral("light-delay-save"));
     auto* close = new QPushButton(tr("ac155"), this);
 
@@ -56,7 +56,7 @@ LightsInStepDialog::LightsInStepDialog(LightsInStepControl& control, Texts texts
     grid->addWidget(automatic_, 0, 0, 1, 3);
     grid->addWidget(by_hand_, 1, 0);
     grid->addWidget(by_hand_ms_, 1, 1);
-    grid->addWidget(new QLabel(tr("ac413"), this), 2, 0);
+    grid->addWidget(new QLabel(tr("ac163"), this), 2, 0);
     grid->addWidget(trim_, 2, 1);
     grid->addWidget(trim_value_, 2, 2);
     auto* buttons = new QHBoxLayout;
@@ -123,7 +123,7 @@ void LightsInStepDialog::Refresh() {
     trim_->setEnabled(automatic);  // the trim is added to the server's figure only
     trim_value_->setText(QString::number(trim_->value()));
     in_use_->setText(FromCp1251(control_.InUseText()));
-    check_->setText(FromCp1251(texts_(control_.Checking() ? "ac415" : "ac414")));
+    check_->setText(FromCp1251(texts_(control_.Checking() ? "ac165" : "ac164")));
     save_->setEnabled(!saved_);
 }
 

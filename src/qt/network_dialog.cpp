@@ -41,7 +41,7 @@ constexpr int kHeaderSlack = 12;       // beside a header's text and margins
 constexpr int kStatusColumnWidth = 260;
 constexpr const char* kProtocolHeaderKey = "ac63";
 constexpr const char* kStatusHeaderKey = "ac71";
-constexpr const char* kProtocolTipKey = "ac433";
+constexpr const char* kProtocolTipKey = "ac179";
 constexpr const char* kStatusTipKey = "ac121";
 constexpr const char* kNotSavedKey = "ac131";
 // What the key means, its fields' tooltip; empty when it says nothing.
@@ -156,7 +156,7 @@ NetworkDialog::NetworkDialog(NetworkSetupControl& control, Texts texts, QWidget*
     auto* add = new QPushButton(Text("ac72"), this);
     auto* remove = new QPushButton(Text("ac73"), this);
     test_ = new QPushButton(Text("ac74"), this);
-    test_->setToolTip(Text("ac434"));
+    test_->setToolTip(Text("ac180"));
     auto* save = new QPushButton(Text("ac75"), this);
     auto* close = new QPushButton(Text("ac76"), this);
     add->setObjectName(QStringLiteral("network-add"));
@@ -434,10 +434,10 @@ bool NetworkDialog::SaveWithProblemsAllowed() {
             continue;
         }
         QMessageBox box(QMessageBox::Warning, windowTitle(),
-                        Text("ac431").arg(r + 1).arg(ProblemsText(statuses[r], r)),
+                        Text("ac177").arg(r + 1).arg(ProblemsText(statuses[r], r)),
                         QMessageBox::NoButton, this);
         box.setObjectName(QStringLiteral("network-problems"));
-        QPushButton* anyway = box.addButton(Text("ac432"), QMessageBox::AcceptRole);
+        QPushButton* anyway = box.addButton(Text("ac178"), QMessageBox::AcceptRole);
         QPushButton* back = box.addButton(Text("ac112"), QMessageBox::RejectRole);
         anyway->setObjectName(QStringLiteral("network-problems-save"));
         back->setObjectName(QStringLiteral("network-problems-back"));

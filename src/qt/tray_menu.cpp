@@ -194,7 +194,7 @@ void TrayMenu::SetLightsInStep(LightsInStepControl* control,
     hold_back_line_ = std::move(tooltip_line);
     menu_items_[ids::kMenuLightsInStep]->setVisible(control != nullptr);
     if (lights_texts_) {
-        menu_items_[ids::kMenuLightsInStep]->setText(FromCp1251Literal(lights_texts_("ac410")));
+        menu_items_[ids::kMenuLightsInStep]->setText(FromCp1251Literal(lights_texts_("ac160")));
     }
     sound_menu_->SetExtraLine([this] { return ExtraLines(); });
 }
@@ -287,7 +287,7 @@ void TrayMenu::SetTexts(const MenuTexts& t) {
     menu_items_[ids::kMenuExit]->setText(FromCp1251Literal(t.exit));
     menu_items_[ids::kMenuNetworkLights]->setText(FromCp1251Literal(t.network_lights));
     if (lights_texts_) {
-        menu_items_[ids::kMenuLightsInStep]->setText(FromCp1251Literal(lights_texts_("ac410")));
+        menu_items_[ids::kMenuLightsInStep]->setText(FromCp1251Literal(lights_texts_("ac160")));
     }
     sound_menu_->SetTexts(t);
 }

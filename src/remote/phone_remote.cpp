@@ -143,18 +143,18 @@ RemoteWindow::RemoteWindow(PhoneRemote& remote, std::function<std::string(std::s
                            QWidget* parent)
     : QWidget(parent, Qt::Window), remote_(remote) {
     setObjectName(QStringLiteral("remote-window"));
-    setWindowTitle(Text(texts, "ac520"));
+    setWindowTitle(Text(texts, "ac206"));
     auto* layout = new QVBoxLayout(this);
-    on_ = new QCheckBox(Text(texts, "ac513"), this);
+    on_ = new QCheckBox(Text(texts, "ac199"), this);
     on_->setObjectName(QStringLiteral("remote-on"));
-    local_ = new QRadioButton(Text(texts, "ac514"), this);
+    local_ = new QRadioButton(Text(texts, "ac200"), this);
     local_->setObjectName(QStringLiteral("remote-local"));
-    lan_ = new QRadioButton(Text(texts, "ac515"), this);
+    lan_ = new QRadioButton(Text(texts, "ac201"), this);
     lan_->setObjectName(QStringLiteral("remote-lan"));
-    warning_ = new QLabel(Text(texts, "ac517"), this);
+    warning_ = new QLabel(Text(texts, "ac203"), this);
     warning_->setObjectName(QStringLiteral("remote-warning"));
     warning_->setWordWrap(true);
-    auto* scan = new QLabel(Text(texts, "ac518"), this);
+    auto* scan = new QLabel(Text(texts, "ac204"), this);
     scan->setWordWrap(true);
     code_ = new QLabel(this);
     code_->setObjectName(QStringLiteral("remote-code"));
@@ -165,9 +165,9 @@ RemoteWindow::RemoteWindow(PhoneRemote& remote, std::function<std::string(std::s
     link_->setWordWrap(true);
     problem_ = new QLabel(this);
     problem_->setWordWrap(true);
-    auto* forget = new QPushButton(Text(texts, "ac516"), this);
+    auto* forget = new QPushButton(Text(texts, "ac202"), this);
     forget->setObjectName(QStringLiteral("remote-forget"));
-    const QString problem_text = Text(texts, "ac519");
+    const QString problem_text = Text(texts, "ac205");
     for (QWidget* w : std::initializer_list<QWidget*>{on_, local_, lan_, warning_, scan, code_,
                                                       link_, problem_, forget}) {
         layout->addWidget(w);

@@ -49,18 +49,18 @@ constexpr const char* kPolicy =
 
 // The page's texts: language keys, sent to each page when it connects.
 constexpr std::array<std::pair<const char*, const char*>, 12> kPageTexts{{
-    {"title", "ac500"},
-    {"preset", "ac501"},
-    {"mode", "ac502"},
-    {"effect", "ac503"},
-    {"next_preset", "ac504"},
-    {"next_mode", "ac505"},
-    {"next_effect", "ac506"},
-    {"source", "ac507"},
-    {"default_source", "ac508"},
-    {"level", "ac509"},
-    {"lost", "ac510"},
-    {"lamps", "ac511"},
+    {"title", "ac186"},
+    {"preset", "ac187"},
+    {"mode", "ac188"},
+    {"effect", "ac189"},
+    {"next_preset", "ac190"},
+    {"next_mode", "ac191"},
+    {"next_effect", "ac192"},
+    {"source", "ac193"},
+    {"default_source", "ac194"},
+    {"level", "ac195"},
+    {"lost", "ac196"},
+    {"lamps", "ac197"},
 }};
 
 std::string Response(int status, const char* reason, const std::vector<std::string>& headers,

@@ -98,26 +98,26 @@ void LoadLanguage(PrefFile& file, const std::string& file_name, ControlBoard& bo
         Read(file, table, "ac" + std::to_string(n));
     }
     // A command's answer to a poster that asked: why it did not apply, or never ran.
-    for (const std::string_view key : {"ac310", "ac311", "ac312"}) {
+    for (const std::string_view key : {"ac156", "ac157", "ac158"}) {
         Read(file, table, key);
     }
     // What sACN priority does.
-    Read(file, table, "ac330");
+    Read(file, table, "ac159");
     // Sound and lights in step: its dialog, the figure in use, the tray tooltip's line.
-    for (int n = 410; n <= 425; ++n) {
+    for (int n = 160; n <= 175; ++n) {
         Read(file, table, "ac" + std::to_string(n));
     }
     // A strip shorter than its output, Save with a row that cannot run, the Protocol and Test
     // tooltips, the interface that multicast without a route needs.
-    for (int n = 430; n <= 435; ++n) {
+    for (int n = 176; n <= 181; ++n) {
         Read(file, table, "ac" + std::to_string(n));
     }
     // A network output's Delay: its column, tooltip and problems.
-    for (int n = 480; n <= 483; ++n) {
+    for (int n = 182; n <= 185; ++n) {
         Read(file, table, "ac" + std::to_string(n));
     }
     // The phone remote: its window, its menu item and its page.
-    for (int n = 500; n <= 520; ++n) {
+    for (int n = 186; n <= 206; ++n) {
         Read(file, table, "ac" + std::to_string(n));
     }
 

@@ -7,11 +7,11 @@
 
 namespace orbilux {
 
-// The built-in text of a language key ("ac", "ac1".."ac155", "ac330"); empty for a key the program
+// The built-in text of a language key ("ac", "ac1".."ac206"); empty for a key the program
 // does not read (ac22..ac33) or does not know.
 std::string_view BuiltinText(std::string_view key);
 
-// The 145 keys the program reads, in table order.
+// The keys the program reads, in table order.
 const std::vector<std::string_view>& LanguageKeys();
 
 namespace texts {

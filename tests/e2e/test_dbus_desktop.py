@@ -69,7 +69,7 @@ class TrayMenuOverDBusTest(unittest.TestCase):
         shown = [c for c in root["children"] if c["visible"]]
         # The items of the program's own menu, in its order.
         expected = [ENGLISH["ac"], ENGLISH["ac1"], ENGLISH["ac2"], ENGLISH["ac6"], ENGLISH["ac58"],
-                    ENGLISH["ac62"], ENGLISH["ac410"], ENGLISH["ac512"], None, ENGLISH["ac7"]]
+                    ENGLISH["ac62"], ENGLISH["ac160"], ENGLISH["ac198"], None, ENGLISH["ac7"]]
         self.assertEqual([None if c["separator"] else c["label"] for c in shown], expected)
         self.assertTrue(all(c["enabled"] for c in shown))
         help_menu = shown[2]["children"]

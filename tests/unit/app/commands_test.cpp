@@ -328,7 +328,7 @@ TEST(Commands, AnErrorBoxHoldsBackNoCommandPostedMeanwhile) {
 // opens for it; the same commands from the desktop (no reply) keep their boxes.
 TEST(Commands, APosterThatAsksGetsTheResultAndNoBox) {
     const std::string unreadable = Cp1251ToUtf8(BuiltinText("ac57"));
-    const std::string wrong_control = Cp1251ToUtf8(BuiltinText("ac310"));
+    const std::string wrong_control = Cp1251ToUtf8(BuiltinText("ac156"));
     const struct {
         const char* what;
         Command command;
@@ -357,7 +357,7 @@ TEST(Commands, APosterThatAsksGetsTheResultAndNoBox) {
          commands::ChooseSoundSource{"mic"},
          true,
          false,
-         {false, Cp1251ToUtf8(BuiltinText("ac311"))}},
+         {false, Cp1251ToUtf8(BuiltinText("ac157"))}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -420,7 +420,7 @@ TEST(Commands, CommandsTheExitLeavesUnrunAreRefused) {
     rig.engine->Post(commands::NextMode{}, keep);  // waits for a cycle that never comes
     rig.engine->Post(commands::SetMode{1}, keep);  // behind it
     rig.engine->OnMenuItem(ids::kMenuExit);
-    const CommandResult refused{false, Cp1251ToUtf8(BuiltinText("ac312"))};
+    const CommandResult refused{false, Cp1251ToUtf8(BuiltinText("ac158"))};
     EXPECT_EQ(results, (std::vector<CommandResult>{refused, refused}));
     rig.engine->Post(commands::SetMode{2}, keep);
     EXPECT_EQ(results, (std::vector<CommandResult>{refused, refused, refused}));

@@ -99,10 +99,10 @@ TEST(LightsInStepDialogTest, ChangesAreUsedAtOnceSavedOnSaveAndUndoneOnClose) {
     EXPECT_FALSE(save->isEnabled());
 
     // The check: started and stopped by its button, which says which it does.
-    EXPECT_EQ(check->text(), Builtin("ac414"));
+    EXPECT_EQ(check->text(), Builtin("ac164"));
     QTest::mouseClick(check, Qt::LeftButton);
     EXPECT_TRUE(control.checking);
-    EXPECT_EQ(check->text(), Builtin("ac415"));
+    EXPECT_EQ(check->text(), Builtin("ac165"));
     // The slider moves the trim while it runs, not saved.
     trim->setValue(70);
     EXPECT_EQ(control.tried.back().trim_ms, 70);

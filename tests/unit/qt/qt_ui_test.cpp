@@ -1370,7 +1370,7 @@ TEST_F(QtUiTest, LightsInStepItemOpensItsDialogAndTheTooltipHasTheHoldBack) {
         void StopCheck() override {}
         bool Checking() override { return false; }
     } control;
-    std::string line = BuiltinText("ac424").data();
+    std::string line = BuiltinText("ac174").data();
     line.replace(line.find("%1"), 2, "150");
     ui_->SetLightsInStep(
         &control, [](std::string_view key) { return std::string(BuiltinText(key)); },

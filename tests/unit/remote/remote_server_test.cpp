@@ -250,7 +250,7 @@ TEST_F(RemoteServerTest, SendsTheStateAndRunsThePagesRequests) {
     const std::unique_ptr<QWebSocket> page = OpenPage(&messages);
     ASSERT_GE(messages.size(), 2u) << "the texts and the whole state when it connects";
     const QJsonObject texts = QJsonDocument::fromJson(messages[0].toUtf8()).object();
-    EXPECT_EQ(texts["texts"].toObject()["next_mode"].toString(), "text ac505");
+    EXPECT_EQ(texts["texts"].toObject()["next_mode"].toString(), "text ac191");
     const QJsonObject first = QJsonDocument::fromJson(messages[1].toUtf8()).object();
     EXPECT_EQ(first["lamps"].toArray().size(), 18);
     EXPECT_TRUE(first.contains("modes"));
@@ -409,7 +409,7 @@ TEST(RemoteWindow, TurnsTheServerOnAndOffAndForgetsPhones) {
     auto* warning = window->findChild<QLabel*>("remote-warning");
     auto* forget = window->findChild<QPushButton*>("remote-forget");
     ASSERT_TRUE(on && lan && link && code && warning && forget);
-    EXPECT_EQ(window->windowTitle(), "ac520");
+    EXPECT_EQ(window->windowTitle(), "ac206");
     EXPECT_TRUE(link->text().isEmpty());
 
     on->click();
