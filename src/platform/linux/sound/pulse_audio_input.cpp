@@ -5,6 +5,7 @@
 #include <chrono>
 #include <utility>
 
+#include "platform/linux/sound/pulse_loop.h"
 #include "platform/linux/sound/pulse_source_listing.h"
 
 namespace orbilux {
@@ -52,16 +53,9 @@ void PulseAudioInput::Start() {
     if (loop_ != nullptr) {
         return;
     }
-    loop_ = pa_threaded_mainloop_new();
+    loop_ = StartPulseLoop("orbilux-pulse");
     if (loop_ == nullptr) {
-        log_.Warn("sound: cannot make the sound client's main loop; no sound input");
-        return;
-    }
-    pa_threaded_mainloop_set_name(loop_, "orbilux-pulse");
-    if (pa_threaded_mainloop_start(loop_) < 0) {
-        log_.Warn("sound: cannot start the sound client's thread; no sound input");
-        pa_threaded_mainloop_free(loop_);
-        loop_ = nullptr;
+        log_.Warn("sound: cannot start the sound client's main loop; no sound input");
         return;
     }
     pa_threaded_mainloop_lock(loop_);

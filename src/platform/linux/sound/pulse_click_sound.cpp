@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/linux/sound/pulse_loop.h"
 #include "platform/linux/sound/pulse_source_listing.h"
 
 namespace orbilux {
@@ -54,14 +55,8 @@ int16_t PulseClickSound::SampleAt(uint64_t n) {
 bool PulseClickSound::Start(const std::string& source,
                             std::function<void(uint64_t at_ms)> on_click) {
     Stop();
-    loop_ = pa_threaded_mainloop_new();
+    loop_ = StartPulseLoop("orbilux-click");
     if (loop_ == nullptr) {
-        return false;
-    }
-    pa_threaded_mainloop_set_name(loop_, "orbilux-click");
-    if (pa_threaded_mainloop_start(loop_) < 0) {
-        pa_threaded_mainloop_free(loop_);
-        loop_ = nullptr;
         return false;
     }
     pa_threaded_mainloop_lock(loop_);

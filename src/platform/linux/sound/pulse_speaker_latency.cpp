@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/linux/sound/pulse_loop.h"
 #include "platform/linux/sound/pulse_source_listing.h"
 
 namespace orbilux {
@@ -53,16 +54,9 @@ void PulseSpeakerLatency::Follow(const std::string& source) {
             std::lock_guard lock(mutex_);
             source_ = source;
         }
-        loop_ = pa_threaded_mainloop_new();
+        loop_ = StartPulseLoop("orbilux-latency");
         if (loop_ == nullptr) {
-            log_.Warn("lights in step: cannot make the sound client's main loop");
-            return;
-        }
-        pa_threaded_mainloop_set_name(loop_, "orbilux-latency");
-        if (pa_threaded_mainloop_start(loop_) < 0) {
-            log_.Warn("lights in step: cannot start the sound client's thread");
-            pa_threaded_mainloop_free(loop_);
-            loop_ = nullptr;
+            log_.Warn("lights in step: cannot start the sound client's main loop");
             return;
         }
         pa_threaded_mainloop_lock(loop_);
