@@ -346,6 +346,8 @@ void RemoteServer::Upgrade(QTcpSocket* socket) {
 
 void RemoteServer::OnPage() {
     while (QWebSocket* page = sockets_->nextPendingConnection()) {
+        // Ours: a page closed but not yet deleted goes with the server, event loop or not.
+        page->setParent(this);
         if (static_cast<int>(pages_.size()) >= kMaxPages) {
             page->close(QWebSocketProtocol::CloseCodeGoingAway);
             page->deleteLater();
