@@ -23,6 +23,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 ENGLISH = dict(make_data.ENGLISH)
 AS_NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+# A sanitizer build's options (suppressions for system libraries) reach the program here too.
+SANITIZER_OPTIONS = {k: v for k, v in os.environ.items() if k.endswith("SAN_OPTIONS")}
 # Root's private bus, open to nobody's clients too.
 BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
@@ -61,7 +63,7 @@ class SwaySession:
                     "HOME": os.path.join(self.folder, "home"),
                     "XDG_RUNTIME_DIR": self.runtime,
                     "WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman",
-                    "WLR_LIBINPUT_NO_DEVICES": "1", "LANG": "C.UTF-8"}
+                    "WLR_LIBINPUT_NO_DEVICES": "1", "LANG": "C.UTF-8", **SANITIZER_OPTIONS}
         try:
             self._start_bus()
             config = os.path.join(self.folder, "sway.conf")
@@ -342,7 +344,8 @@ class NoDisplayTest(unittest.TestCase):
         shutil.copy2(os.path.join(PROGRAM_DIR, "orbilux"), folder)
         shutil.copy2(os.path.join(PROGRAM_DIR, "effect.sdu"), folder)
         env = {"PATH": os.environ.get("PATH", ""), "HOME": folder, "XDG_RUNTIME_DIR": runtime,
-               "WAYLAND_DISPLAY": "wayland-9", "DISPLAY": ":97", "XDG_SESSION_TYPE": "wayland"}
+               "WAYLAND_DISPLAY": "wayland-9", "DISPLAY": ":97", "XDG_SESSION_TYPE": "wayland",
+               **SANITIZER_OPTIONS}
         r = subprocess.run([os.path.join(folder, "orbilux")], cwd=folder, env=env,
                            stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=20)
         self.assertEqual(r.returncode, 1, r.stderr)
