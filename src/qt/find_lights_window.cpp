@@ -15,8 +15,10 @@
 namespace orbilux {
 namespace {
 
-constexpr int kColumns = 4;  // protocol, address, details, the added mark
-constexpr int kMarkColumn = 3;
+// Protocol, address, the added mark, details: the mark before the long details, so that it
+// stays in sight.
+constexpr int kColumns = 4;
+constexpr int kMarkColumn = 2;
 
 }  // namespace
 
@@ -132,7 +134,7 @@ void FindLightsWindow::Poll() {
         }
         auto* item = new QTreeWidgetItem(
             {QString::fromLatin1(protocol.data(), static_cast<qsizetype>(protocol.size())),
-             QString::fromStdString(light.address), details});
+             QString::fromStdString(light.address), QString(), details});
         list_->addTopLevelItem(item);
     }
     RefreshMarks();

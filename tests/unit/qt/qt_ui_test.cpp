@@ -1600,10 +1600,10 @@ TEST_F(QtUiTest, NetworkDialogFindsLightsAndAddsTheChosenOnes) {
     EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("DDP"));
     EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("192.0.2.2"));
     EXPECT_EQ(
-        list->topLevelItem(0)->text(2),
+        list->topLevelItem(0)->text(3),
         QStringLiteral("\u2068Kitchen\u2069 (WLED \u20680.14.4\u2069; светодиодов: 60, по 3-4 на "
                        "канал, не горят: 0)"));
-    EXPECT_EQ(list->topLevelItem(1)->text(2),
+    EXPECT_EQ(list->topLevelItem(1)->text(3),
               QStringLiteral("\u2068Stage-DMX\u2069 (вселенная 291)"));
     EXPECT_EQ(window->Note()->text(),
               QStringLiteral("Найдено светильников: 2\nЛенты WLED не искались: \u2068Daemon not "
@@ -1680,7 +1680,7 @@ TEST_F(QtUiTest, FindSearchesAtOnceMarksWhatIsThereAndAddsEachLightOnce) {
     const auto marks = [&] {
         std::vector<QString> m;
         for (int i = 0; i < list->topLevelItemCount(); ++i) {
-            m.push_back(list->topLevelItem(i)->text(3));
+            m.push_back(list->topLevelItem(i)->text(2));
         }
         return m;
     };
