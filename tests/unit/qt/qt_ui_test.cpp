@@ -1704,6 +1704,18 @@ TEST_F(QtUiTest, FindSearchesAtOnceMarksWhatIsThereAndAddsEachLightOnce) {
     list->itemDoubleClicked(list->topLevelItem(3), 0);
     EXPECT_EQ(dialog->Entries().size(), 3u) << "nothing added twice";
 
+    // Stage-DMX's row removed in the dialog: back in Find's window, it can be added again.
+    dialog->Table()->setCurrentCell(2, 1);
+    dialog->findChild<QPushButton*>(QStringLiteral("network-remove"))->click();
+    ASSERT_EQ(dialog->Entries().size(), 2u);
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const std::vector<QString> after_removal = {added, added, added, "", added};
+    EXPECT_TRUE(WaitFor([&] { return marks() == after_removal; }, 2000));
+    EXPECT_TRUE(list->topLevelItem(3)->flags() & Qt::ItemIsSelectable);
+
     // Another interface mid-search: searched once this one ends; nobody answers there.
     again->click();
     chooser->setCurrentIndex(1);
