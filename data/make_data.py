@@ -221,6 +221,8 @@ RUSSIAN = [
     ("ac204", "Наведите камеру телефона на код или откройте:"),
     ("ac205", "Пульт не запустился: %1"),
     ("ac206", "Пульт на телефоне"),
+    ("ac350", "Найдено светильников: %1"),
+    ("ac351", "добавлен"),
 ]
 
 # Captions must fit their controls: mode entries 80 px, toggles 57 px, route entries 50 px.
@@ -422,6 +424,8 @@ ENGLISH = [
     ("ac204", "Point the phone's camera at the code, or open:"),
     ("ac205", "The remote could not start: %1"),
     ("ac206", "Remote on phone"),
+    ("ac350", "Lights found: %1"),
+    ("ac351", "added"),
 ]
 
 
@@ -628,21 +632,41 @@ EN_HELP = ("Orbilux: how it works", [
     ("p", "The 18 channels also light lamps on the network: LED strips on WLED controllers "
           "(DDP), DMX fixtures behind an Art-Net or sACN node, and the DMX interfaces of OLA's "
           "daemon olad. Choose *Network lights…* in the icon's menu."),
-    ("hk", "Table", "One row an output. The protocol comes first; a field the protocol does not "
-           "use stays blank. Hold the mouse over a header or a field to read what it means and "
-           "its range. A wrong value is refused as you type; the status says what is wrong."),
-    ("hk", "WLED strip", "DDP, the strip's address, and the strip length under the table: "
-           "Pixels (LEDs a channel) becomes the length divided by 18, the rest stays dark."),
+    ("hk", "Outputs", "One entry an output. The protocol comes first; only the fields it uses "
+           "are shown, each with its unit and range. Hold the mouse over a field to read what "
+           "it means. A wrong value is refused as you type; the status names every problem of "
+           "the output at once, and each wrong field is marked."),
+    ("hk", "WLED strip", "DDP and the strip's address. Pixels *auto* (the default) shares the "
+           "strip's whole length, as the WLED reports it, among the 18 channels: 60 LEDs give "
+           "six channels of 4 and twelve of 3, spread evenly (3 a channel until the WLED has "
+           "answered). A number is the LEDs a channel. Nothing is sent past the strip's end; the "
+           "status says so when Pixels asks for more LEDs than the strip has."),
     ("hk", "Art-Net, sACN node", "The node's address (sACN may have none: multicast), its "
            "universe, the first slot and the layout: one slot a channel, or three (RGB)."),
+    ("hk", "Priority", "sACN, 0 to 200. A receiver takes the whole universe from the source of "
+           "highest priority: above a console at 100, the console loses every slot of that "
+           "universe, not only the 18."),
     ("hk", "OLA", "The universe patched to your DMX interface in olad."),
-    ("hk", "Picture", "Under the table: which LEDs or slots each channel lights, in its lamp's "
-           "colour, and what stays dark."),
-    ("hk", "Test", "Lights each channel in turn on the outputs as the table shows them, saved "
-           "or not; the dialog says which channel is lit. Press it again, or close the dialog, "
-           "to stop."),
-    ("hk", "Save", "Writes network.dat and runs the outputs at once. Closing with changes not "
-           "saved asks whether to save them."),
+    ("hk", "Order", "Forward, reverse, or mirror (channel 1 at both ends of the strip, 18 in the "
+           "middle), for DDP and the RGB layouts."),
+    ("hk", "Picture", "Which LEDs or slots each channel lights, in its lamp's colour, and what "
+           "stays dark."),
+    ("hk", "Test", "Lights each channel in turn on the outputs as the dialog shows them, saved "
+           "or not, or on the selected output alone; the dialog says which channel is lit. "
+           "Press it again, or close the dialog, to stop."),
+    ("hk", "Identify", "The selected output's lights flash white three times, so you see which "
+           "fixture it is."),
+    ("hk", "Find", "Starts looking as its window opens: WLED strips over mDNS and Art-Net "
+           "nodes that answer a poll, at most 5 s; again when you choose another interface or "
+           "press Find. A bar moves while it looks; then it says how many lights answered. A "
+           "light the dialog already has is marked _added_. *Add* (or a double click) adds each "
+           "chosen light once, also one that answered twice or by two protocols: a strip as DDP "
+           "with Pixels auto, a node as Art-Net with its universe."),
+    ("hk", "Save", "Writes network.dat and runs the outputs at once. When an output has a "
+           "problem, Save asks whether to save anyway (that output stays inactive) or go back. "
+           "Closing the dialog, or Exit in the tray menu, with changes not saved asks whether to "
+           "save them, discard them or go back; a kill (SIGTERM) cannot ask: it discards them "
+           "and says so in the log."),
     ("h", "Hot keys"),
     ("p", "They work in any program:"),
     ("li", "*Shift+Alt+F6*: next preset"),
@@ -731,22 +755,43 @@ RU_HELP = ("Orbilux: как это работает", [
     ("p", "18 каналов зажигают и светильники в сети: светодиодные ленты на контроллерах WLED "
           "(DDP), DMX-приборы за узлами Art-Net и sACN и DMX-интерфейсы службы OLA (olad). "
           "Выберите *Сетевые светильники…* в меню значка."),
-    ("hk", "Таблица", "Строка на каждый выход. Сначала протокол; поле, которым протокол не "
-           "пользуется, пустое. Наведите мышь на заголовок или поле, чтобы прочесть, что оно "
-           "значит и какие значения допустимы. Неверное значение не вводится; состояние "
-           "говорит, что не так."),
-    ("hk", "Лента WLED", "DDP, адрес ленты и длина ленты под таблицей: светодиодов на канал "
-           "станет длина, делённая на 18, остаток не горит."),
+    ("hk", "Выходы", "Запись на каждый выход. Сначала протокол; видны только поля, которыми "
+           "он пользуется, каждое с единицами и пределами. Наведите мышь на поле, чтобы "
+           "прочесть, что оно значит. Неверное значение не вводится; состояние называет сразу "
+           "все ошибки выхода, а каждое неверное поле отмечено."),
+    ("hk", "Лента WLED", "DDP и адрес ленты. Светодиодов на канал *auto* (так по умолчанию) "
+           "делит всю длину ленты, как её сообщает WLED, между 18 каналами: 60 светодиодов "
+           "дают шесть каналов по 4 и двенадцать по 3, вперемежку (по 3 на канал, пока WLED не "
+           "ответил). Число: столько светодиодов на канал. Дальше конца ленты ничего не "
+           "передаётся; если светодиодов на канал просят больше, чем есть в ленте, состояние "
+           "так и скажет."),
     ("hk", "Узел Art-Net, sACN", "Адрес узла (у sACN можно без адреса: групповая рассылка), "
            "его вселенная, первый канал DMX и раскладка: один канал DMX на канал или три (RGB)."),
+    ("hk", "Приоритет", "sACN, от 0 до 200. Приёмник берёт всю вселенную у источника со "
+           "старшим приоритетом: выше пульта со 100 пульт теряет все каналы этой вселенной, не "
+           "только 18."),
     ("hk", "OLA", "Вселенная, назначенная вашему DMX-интерфейсу в olad."),
-    ("hk", "Картинка", "Под таблицей: какие светодиоды или каналы DMX зажигает каждый канал, "
-           "цветом его лампы, и что остаётся тёмным."),
-    ("hk", "Проверка", "Зажигает каналы по очереди на выходах, как они в таблице, сохранены "
-           "или нет; окно показывает, какой канал горит. Нажмите ещё раз или закройте окно, "
-           "чтобы остановить."),
-    ("hk", "Сохранить", "Записывает network.dat и сразу запускает выходы. При закрытии с "
-           "несохранёнными изменениями окно спросит, сохранить ли их."),
+    ("hk", "Порядок", "Прямой, обратный или зеркальный (канал 1 на обоих концах ленты, 18 в "
+           "середине), для DDP и раскладки RGB."),
+    ("hk", "Картинка", "Какие светодиоды или каналы DMX зажигает каждый канал, цветом его "
+           "лампы, и что остаётся тёмным."),
+    ("hk", "Проверка", "Зажигает каналы по очереди на выходах, как они в окне, сохранены или "
+           "нет, или только на выбранном выходе; окно показывает, какой канал горит. Нажмите "
+           "ещё раз или закройте окно, чтобы остановить."),
+    ("hk", "Опознать", "Светильники выбранного выхода трижды вспыхивают белым: видно, какой "
+           "это прибор."),
+    ("hk", "Найти", "Поиск начинается, как только открывается его окно: ленты WLED через mDNS и "
+           "узлы Art-Net, ответившие на опрос, не дольше 5 с; снова, если выбрать другой "
+           "интерфейс или нажать «Найти». Пока идёт поиск, бежит полоса; потом окно говорит, "
+           "сколько светильников ответило. Светильник, который уже есть в окне выходов, "
+           "отмечен _добавлен_. *Добавить* (или двойной щелчок) добавляет каждый выбранный "
+           "светильник один раз, даже если он ответил дважды или по двум протоколам: ленту как "
+           "DDP с auto, узел как Art-Net с его вселенной."),
+    ("hk", "Сохранить", "Записывает network.dat и сразу запускает выходы. Если у выхода есть "
+           "ошибка, окно спросит, сохранить ли всё равно (этот выход не будет работать) или "
+           "вернуться. При закрытии окна или выходе из программы через меню значка с "
+           "несохранёнными изменениями окно спросит, сохранить их, не сохранять или вернуться; "
+           "kill (SIGTERM) спросить не может: изменения пропадают, и журнал об этом пишет."),
     ("h", "Горячие клавиши"),
     ("p", "Работают в любой программе:"),
     ("li", "*Shift+Alt+F6*: следующая предустановка"),

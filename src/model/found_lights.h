@@ -58,4 +58,18 @@ int LedsLeftDark(const FoundLight& light);
 // LEDs a channel of ConfigFor's entry gets: "3", or "3-4" where they differ by one.
 std::string LedsPerChannelText(const FoundLight& light);
 
+// Whether `entry` already drives the device `light` found: the same host (in any case), by any
+// protocol, since two outputs to one device fight over its lights; only Art-Net beside Art-Net
+// also needs the same universe, as a node with several ports takes a row for each. A sound-sync
+// entry sends the sound, not the channels, and drives no light here.
+[[nodiscard]] bool Drives(const NetworkOutputConfig& entry, const FoundLight& light);
+// Whether any of `entries` drives `light` (the dialog shows it as added).
+[[nodiscard]] bool Listed(const FoundLight& light, const std::vector<NetworkOutputConfig>& entries);
+// The entries Add makes of `found[chosen...]`, in that order: none for a light that `listed`, or
+// one chosen before it, already drives (the same light answering twice, or by two protocols).
+// Indices past `found` are left out.
+std::vector<NetworkOutputConfig> EntriesToAdd(const std::vector<FoundLight>& found,
+                                              const std::vector<size_t>& chosen,
+                                              std::vector<NetworkOutputConfig> listed);
+
 }  // namespace orbilux

@@ -2,19 +2,33 @@
 #include "qt/find_lights_window.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace orbilux {
+namespace {
 
-FindLightsWindow::FindLightsWindow(NetworkSetupControl& control, TextByKey text, AddFn add,
-                                   QWidget* parent)
-    : QDialog(parent), control_(control), text_(std::move(text)), add_(std::move(add)) {
+// Protocol, address, the added mark, details: the mark before the long details, so that it
+// stays in sight.
+constexpr int kColumns = 4;
+constexpr int kMarkColumn = 2;
+
+}  // namespace
+
+FindLightsWindow::FindLightsWindow(NetworkSetupControl& control, TextByKey text, ListedFn listed,
+                                   AddFn add, QWidget* parent)
+    : QDialog(parent),
+      control_(control),
+      text_(std::move(text)),
+      listed_(std::move(listed)),
+      add_(std::move(add)) {
     setObjectName(QStringLiteral("find-lights"));
     setWindowTitle(text_("ac146"));
     interface_ = new QComboBox(this);
@@ -28,13 +42,18 @@ FindLightsWindow::FindLightsWindow(NetworkSetupControl& control, TextByKey text,
     find_->setObjectName(QStringLiteral("find-start"));
     list_ = new QTreeWidget(this);
     list_->setObjectName(QStringLiteral("found-lights"));
-    list_->setColumnCount(3);
+    list_->setColumnCount(kColumns);
     list_->setHeaderHidden(true);
     list_->setRootIsDecorated(false);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     note_ = new QLabel(this);
     note_->setObjectName(QStringLiteral("find-note"));
     note_->setWordWrap(true);
+    busy_ = new QProgressBar(this);
+    busy_->setObjectName(QStringLiteral("find-busy"));
+    busy_->setRange(0, 0);  // no end known: it only shows that the search runs
+    busy_->setTextVisible(false);
+    busy_->hide();
     auto* add_button = new QPushButton(text_("ac149"), this);
     add_button->setObjectName(QStringLiteral("find-add"));
     auto* close = new QPushButton(text_("ac155"), this);
@@ -50,6 +69,7 @@ FindLightsWindow::FindLightsWindow(NetworkSetupControl& control, TextByKey text,
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(list_, 1);
+    layout->addWidget(busy_);
     layout->addWidget(note_);
     layout->addLayout(bottom);
     resize(640, 300);
@@ -60,6 +80,15 @@ FindLightsWindow::FindLightsWindow(NetworkSetupControl& control, TextByKey text,
     connect(add_button, &QPushButton::clicked, this, &FindLightsWindow::AddChosen);
     connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { AddChosen(); });
     connect(close, &QPushButton::clicked, this, &QDialog::close);
+    connect(interface_, &QComboBox::currentIndexChanged, this, [this] {
+        if (job_) {
+            again_ = true;
+        } else {
+            Start();
+        }
+    });
+    // Nothing to press first: the lights answer while the user looks at the window.
+    Start();
 }
 
 void FindLightsWindow::Start() {
@@ -70,10 +99,12 @@ void FindLightsWindow::Start() {
     if (!job_) {
         return;
     }
+    again_ = false;
     list_->clear();
     found_.clear();
     note_->setText(text_("ac150"));
     find_->setEnabled(false);
+    busy_->show();
     timer_->start(kFindPollMs);
 }
 
@@ -85,6 +116,7 @@ void FindLightsWindow::Poll() {
     timer_->stop();
     job_.reset();
     find_->setEnabled(true);
+    busy_->hide();
     found_ = result->lights;
     for (const FoundLight& light : found_) {
         const std::string_view protocol = ProtocolText(light.protocol);
@@ -102,27 +134,57 @@ void FindLightsWindow::Poll() {
         }
         auto* item = new QTreeWidgetItem(
             {QString::fromLatin1(protocol.data(), static_cast<qsizetype>(protocol.size())),
-             QString::fromStdString(light.address), details});
+             QString::fromStdString(light.address), QString(), details});
         list_->addTopLevelItem(item);
     }
-    for (int c = 0; c < 3; ++c) {
+    RefreshMarks();
+    for (int c = 0; c < kColumns; ++c) {
         list_->resizeColumnToContents(c);
     }
     QStringList note;
-    if (found_.empty()) {
-        note << text_("ac152");
-    }
+    note << (found_.empty() ? text_("ac152")
+                            : text_("ac350").arg(static_cast<qsizetype>(found_.size())));
     if (!result->wled_looked_for) {
         note << text_("ac151").arg(DeviceText(result->wled_why));
     }
     note_->setText(note.join(QLatin1Char('\n')));
+    if (again_) {
+        Start();
+    }
 }
 
 void FindLightsWindow::AddChosen() {
+    std::vector<size_t> chosen;
     for (int i = 0; i < list_->topLevelItemCount(); ++i) {
-        if (list_->topLevelItem(i)->isSelected() && static_cast<size_t>(i) < found_.size()) {
-            add_(ConfigFor(found_[static_cast<size_t>(i)]));
+        if (list_->topLevelItem(i)->isSelected()) {
+            chosen.push_back(static_cast<size_t>(i));
         }
+    }
+    for (const NetworkOutputConfig& entry : EntriesToAdd(found_, chosen, listed_())) {
+        add_(entry);
+    }
+    RefreshMarks();
+}
+
+void FindLightsWindow::RefreshMarks() {
+    const std::vector<NetworkOutputConfig> listed = listed_();
+    for (int i = 0; i < list_->topLevelItemCount() && static_cast<size_t>(i) < found_.size(); ++i) {
+        QTreeWidgetItem* item = list_->topLevelItem(i);
+        const bool added = Listed(found_[static_cast<size_t>(i)], listed);
+        item->setText(kMarkColumn, added ? text_("ac351") : QString());
+        // An added light cannot be chosen again; one whose row was removed can.
+        item->setFlags(added ? item->flags() & ~Qt::ItemIsSelectable
+                             : item->flags() | Qt::ItemIsSelectable);
+        if (added) {
+            item->setSelected(false);
+        }
+    }
+}
+
+void FindLightsWindow::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        RefreshMarks();
     }
 }
 

@@ -186,6 +186,7 @@ NetworkDialog::NetworkDialog(NetworkSetupControl& control, Texts texts, QWidget*
     connect(find, &QPushButton::clicked, this, [this] {
         auto* w = new FindLightsWindow(
             control_, [this](std::string_view key) { return Text(key); },
+            [this] { return Entries(); },
             [this](const NetworkOutputConfig& c) {
                 edit_.Add(c);
                 AddRow();

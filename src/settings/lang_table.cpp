@@ -120,6 +120,10 @@ void LoadLanguage(PrefFile& file, const std::string& file_name, ControlBoard& bo
     for (int n = 186; n <= 206; ++n) {
         Read(file, table, "ac" + std::to_string(n));
     }
+    // Find's window: how many lights answered, and the mark of one already in the list.
+    for (const std::string_view key : {"ac350", "ac351"}) {
+        Read(file, table, key);
+    }
 
     board.SetTooltip(ids::kEffectSpeedBar, Read(file, table, "ac55"));
     board.SetTooltip(ids::kModeList, Read(file, table, "ac14"));

@@ -16,7 +16,7 @@ struct KeyText {
     std::string_view text;
 };
 
-constexpr std::array<KeyText, 195> kTexts = {{
+constexpr std::array<KeyText, 197> kTexts = {{
     {"ac", "\xD0\xE0\xE7\xE2\xE5\xF0\xED\xF3\xF2\xFC"},  // Развернуть
     {"ac1", "\xD1\xE2\xE5\xF0\xED\xF3\xF2\xFC"},         // Свернуть
     {"ac2", "\xD1\xEF\xF0\xE0\xE2\xEA\xE0"},             // Справка
@@ -562,6 +562,10 @@ constexpr std::array<KeyText, 195> kTexts = {{
     {"ac205", "\xCF\xF3\xEB\xFC\xF2 \xED\xE5 \xE7\xE0\xEF\xF3\xF1\xF2\xE8\xEB\xF1\xFF: %1"},
     // Пульт на телефоне
     {"ac206", "\xCF\xF3\xEB\xFC\xF2 \xED\xE0 \xF2\xE5\xEB\xE5\xF4\xEE\xED\xE5"},
+    // Найдено светильников: %1
+    {"ac350", "\xCD\xE0\xE9\xE4\xE5\xED\xEE \xF1\xE2\xE5\xF2\xE8\xEB\xFC\xED\xE8\xEA\xEE\xE2: %1"},
+    // добавлен
+    {"ac351", "\xE4\xEE\xE1\xE0\xE2\xEB\xE5\xED"},
 }};
 
 }  // namespace

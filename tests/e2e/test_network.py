@@ -214,6 +214,47 @@ class NetworkTest(unittest.TestCase):
         self.assertEqual(desk.program.wait(10), 0)
 
 
+class UnsavedAtSigtermTest(unittest.TestCase):
+    """SIGTERM cannot ask as Exit does: a row added in the network dialog and not saved is
+    dropped, network.dat stays as it was, and one log line says so; with nothing changed, no
+    such line."""
+
+    LINE = "network lights: changes not saved in the dialog, discarded at exit"
+
+    def setUp(self):
+        if os.environ.get("ORBILUX_IN_PRIVATE_NETWORK") != "1":
+            self.skipTest("runs only inside in_private_network.sh")
+
+    def test_sigterm_discards_the_dialogs_changes_and_says_so_once(self):
+        network = f"[Output1]\r\nProtocol = DDP\r\nHost = {PEER}\r\n"
+        for edited in (True, False):
+            with self.subTest(edited=edited):
+                files = {"setting.dat": settings(Language="English", Preset="t",
+                                                 AudioSource="null.monitor"),
+                         "LedColor.dat": LED_COLORS, "effect.sdu": EFFECTS,
+                         "network.dat": network, "t.patt": settings()}
+                desk = Desktop("network-sigterm", data_files=("effect.sdu", "English.lng"),
+                               files=files)
+                self.addCleanup(desk.close)
+                desk.start_program()
+                desk.menu(*Desktop.MENU_NETWORK)
+                self.assertTrue(wait_for(lambda: desk.window_ids("Network lights",
+                                                                 visible_only=True), 5))
+                dialog = desk.window_ids("Network lights", visible_only=True)[0]
+                time.sleep(0.5)  # laid out and mapped
+                before = desk.read("network.dat")  # with the CID the start wrote
+                if edited:
+                    # Add, the first button of the row above Save and Close.
+                    desk.click(dialog, 50, desk.geometry(dialog)["h"] - 58)
+                    time.sleep(0.5)
+                desk.program.send_signal(signal.SIGTERM)
+                self.assertEqual(desk.program.wait(10), 0)
+                with open(os.path.join(desk.folder, "program.log"), errors="replace") as f:
+                    log = f.read()
+                self.assertEqual(log.count(self.LINE), 1 if edited else 0, log)
+                self.assertEqual(desk.read("network.dat"), before)
+
+
 class OutOfDescriptorsTest(unittest.TestCase):
     def test_outputs_past_the_descriptor_limit_leave_the_window_and_the_exit_working(self):
         if os.environ.get("ORBILUX_IN_PRIVATE_NETWORK") != "1":

@@ -30,6 +30,7 @@
 #include "model/net_protocol.h"
 #include "network/artdmx_packet.h"
 #include "network/ddp_packet.h"
+#include "network/light_finder.h"
 #include "network/network_outputs.h"
 #include "network/status_line.h"
 #include "platform/linux/network/descriptor_reserve.h"
@@ -39,6 +40,7 @@
 #include "platform/linux/network/ola_daemon.h"
 #include "platform/linux/network/posix_network.h"
 #include "support/child_process.h"
+#include "support/fake_mdns_browser.h"
 #include "support/olad_server.h"
 #include "support/private_network.h"
 #include "unit/network/network_entries.h"
@@ -467,14 +469,15 @@ TEST(RealNetwork, StatusesOfUnreachableTargets) {
     EXPECT_TRUE(subnet.Drain(200).empty()) << "nothing was broadcast";
 }
 
-// The WLED stand-in (tests/support/wled_standin.py) on the peer's address.
+// The WLED stand-in (tests/support/wled_standin.py), on the peer's address unless told.
 class WledStandIn {
   public:
-    WledStandIn(const std::string& name, int leds) {
-        log_ = "/tmp/orbilux-wled-" + std::to_string(getpid()) + ".log";
+    WledStandIn(const std::string& name, int leds,
+                const std::string& address = test::kPeerAddress) {
+        log_ = "/tmp/orbilux-wled-" + std::to_string(getpid()) + "-" + address + ".log";
         pid_ = test::SpawnChild(
-            {.argv = {"python3", ORBILUX_SOURCE_DIR "/tests/support/wled_standin.py",
-                      test::kPeerAddress, "--name", name, "--leds", std::to_string(leds)},
+            {.argv = {"python3", ORBILUX_SOURCE_DIR "/tests/support/wled_standin.py", address,
+                      "--name", name, "--leds", std::to_string(leds)},
              .log = log_,
              .truncate_log = true});
         for (int i = 0; i < 100 && !ready_; ++i) {
@@ -668,6 +671,49 @@ TEST(RealNetwork, AnInterfaceWithoutBrdBroadcastsToItsSubnet) {
                  [](const BroadcastInterface& i) { return i.name == "orbb0"; });
     EXPECT_EQ(dummy, (std::vector<BroadcastInterface>{{"orbb0", "198.51.100.7", "198.51.100.255"}}))
         << "the /32 has no subnet";
+}
+
+// Find against real devices: the JSON API of two WLED stand-ins and olad's Art-Net node, polled
+// on both ends of the veth pair (so the node answers twice). One stand-in shares the node's
+// address, as a WLED that answers the ArtPoll too: that is one light, by two protocols. Only
+// mDNS is scripted (announced on two interfaces, as avahi-daemon would pass it on).
+TEST(RealNetwork, FindNamesEachLightOnceAndAddsOnlyWhatTheListLacks) {
+    REQUIRE_PRIVATE_NETWORK();
+    WledStandIn kitchen("Kitchen", 60, "192.0.2.1");
+    WledStandIn porch("Porch", 30);
+    ASSERT_TRUE(kitchen.Ready());
+    ASSERT_TRUE(porch.Ready());
+    OladServer olad;
+    olad.NameArtNetNode("Stage-DMX");
+    ASSERT_TRUE(olad.Start()) << olad.LogText();
+    test::FakeMdnsBrowser mdns;
+    for (const char* host : {"wled-kitchen.local", "wled-kitchen-2.local"}) {
+        mdns.Announce(kWledServiceType, {"Kitchen", host, "192.0.2.1", 80});
+    }
+    mdns.Announce(kWledServiceType, {"Porch", "wled-porch.local", test::kPeerAddress, 80});
+    PosixNetwork network;
+
+    const FoundLights found = FindLights(network, mdns, "");
+    const std::vector<FoundLight> want = {
+        {NetProtocol::Ddp, "192.0.2.1", "Kitchen", "0.14.4", 60, 0},
+        {NetProtocol::Ddp, test::kPeerAddress, "Porch", "0.14.4", 30, 0},
+        {NetProtocol::ArtNet, "192.0.2.1", "Stage-DMX", "", 0, 0},
+    };
+    ASSERT_EQ(found.lights, want) << "each answer once, in Find's order";
+
+    // The dialog drives Porch already; everything chosen adds Kitchen alone, as a strip.
+    const std::vector<NetworkOutputConfig> rows = {Output(NetProtocol::Ddp, test::kPeerAddress)};
+    EXPECT_EQ((std::vector<bool>{Listed(found.lights[0], rows), Listed(found.lights[1], rows),
+                                 Listed(found.lights[2], rows)}),
+              (std::vector<bool>{false, true, false}));
+    const std::vector<NetworkOutputConfig> added = EntriesToAdd(found.lights, {0, 1, 2}, rows);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].protocol, NetProtocol::Ddp);
+    EXPECT_EQ(added[0].host, "192.0.2.1");
+    EXPECT_EQ(added[0].pixels, kAutoPixels);
+    std::vector<NetworkOutputConfig> after = rows;
+    after.push_back(added[0]);
+    EXPECT_TRUE(EntriesToAdd(found.lights, {2, 0, 1}, after).empty()) << "nothing twice";
 }
 
 // Only PollBroadcast reaches a broadcast address, and the reply port is bound only while a poll

@@ -732,7 +732,8 @@ TEST(NetworkDialogTest, TrayLineSaysHowManySendOrTheFirstProblem) {
     }
 }
 
-// The help texts of both shipped languages tell of the network lights.
+// The help texts of both shipped languages tell of the network lights, naming the buttons and
+// the mark as the dialog and Find's window show them.
 TEST(NetworkDialogTest, HelpTellsOfTheNetworkLights) {
     for (const auto& [file, language] : {std::pair{"English_spravka.rtf", English()},
                                          std::pair{"Russian_spravka.rtf", Russian()}}) {
@@ -747,7 +748,9 @@ TEST(NetworkDialogTest, HelpTellsOfTheNetworkLights) {
         title.remove(QChar(0x2026));
         for (const QString& said :
              {title.trimmed(), QStringLiteral("network.dat"), QStringLiteral("WLED"),
-              QStringLiteral("Art-Net"), Said(language, "ac74")}) {
+              QStringLiteral("Art-Net"), QStringLiteral("auto"), Said(language, "ac74"),
+              Said(language, "ac75"), Said(language, "ac145"), Said(language, "ac149"),
+              Said(language, "ac351")}) {
             EXPECT_TRUE(text.contains(said)) << file << ": " << said.toStdString();
         }
     }

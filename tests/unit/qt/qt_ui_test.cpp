@@ -1349,11 +1349,21 @@ class ScriptedNetworkLights final : public NetworkSetupControl {
     std::shared_ptr<const FindJob> StartFind(const std::string& interface_name) override {
         find_interfaces.push_back(interface_name);
         auto job = std::make_shared<FindJob>();
-        job->Finish(found);
+        if (answer_at_once) {
+            job->Finish(found);
+        }
+        running = job;
         return job;
     }
     std::vector<std::string> FindInterfaces() const override { return {"orbx0", "orbx1"}; }
+    // The running Find answers `found`, as the lights of the network would.
+    void Answer() {
+        ASSERT_NE(running, nullptr);
+        running->Finish(found);
+    }
     FoundLights found;
+    bool answer_at_once = true;
+    std::shared_ptr<FindJob> running;  // the last Find started
     std::vector<std::string> find_interfaces;
 };
 
@@ -1581,25 +1591,23 @@ TEST_F(QtUiTest, NetworkDialogFindsLightsAndAddsTheChosenOnes) {
     auto* chooser = window->findChild<QComboBox*>(QStringLiteral("find-interface"));
     ASSERT_EQ(chooser->count(), 3);
     EXPECT_EQ(chooser->itemText(0), QStringLiteral("все интерфейсы"));
-    chooser->setCurrentIndex(2);
-    window->findChild<QPushButton*>(QStringLiteral("find-start"))->click();
-    for (int i = 0; i < 50 && window->Finding(); ++i) {
-        QTest::qWait(20);
-    }
-    ASSERT_FALSE(window->Finding());
-    EXPECT_EQ(lights.find_interfaces, std::vector<std::string>{"orbx1"});
+    ASSERT_TRUE(WaitFor([&] { return !window->Finding(); }));
+    chooser->setCurrentIndex(2);  // searches again, on that interface alone
+    ASSERT_TRUE(WaitFor([&] { return !window->Finding(); }));
+    EXPECT_EQ(lights.find_interfaces, (std::vector<std::string>{"", "orbx1"}));
     QTreeWidget* list = window->List();
     ASSERT_EQ(list->topLevelItemCount(), 2);
     EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("DDP"));
     EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("192.0.2.2"));
     EXPECT_EQ(
-        list->topLevelItem(0)->text(2),
+        list->topLevelItem(0)->text(3),
         QStringLiteral("\u2068Kitchen\u2069 (WLED \u20680.14.4\u2069; светодиодов: 60, по 3-4 на "
                        "канал, не горят: 0)"));
-    EXPECT_EQ(list->topLevelItem(1)->text(2),
+    EXPECT_EQ(list->topLevelItem(1)->text(3),
               QStringLiteral("\u2068Stage-DMX\u2069 (вселенная 291)"));
     EXPECT_EQ(window->Note()->text(),
-              QStringLiteral("Ленты WLED не искались: \u2068Daemon not running\u2069"));
+              QStringLiteral("Найдено светильников: 2\nЛенты WLED не искались: \u2068Daemon not "
+                             "running\u2069"));
 
     const int rows = dialog->Table()->rowCount();
     list->topLevelItem(0)->setSelected(true);
@@ -1616,6 +1624,111 @@ TEST_F(QtUiTest, NetworkDialogFindsLightsAndAddsTheChosenOnes) {
     EXPECT_EQ(node.protocol, NetProtocol::ArtNet);
     EXPECT_EQ(node.host, "192.0.2.3");
     EXPECT_EQ(node.universe, 0x123);
+    window->close();
+    dialog->hide();  // rows added: a close would ask whether to save
+}
+
+// Find's window searches as it opens and shows that it does; the lights a row already drives
+// are marked and cannot be chosen, and Add adds each light once, also one that answered by two
+// protocols; another interface chosen mid-search is searched next; none answering says so.
+TEST_F(QtUiTest, FindSearchesAtOnceMarksWhatIsThereAndAddsEachLightOnce) {
+    ScriptedNetworkLights lights;
+    NetworkOutputConfig kitchen;
+    kitchen.protocol = NetProtocol::Ddp;
+    kitchen.protocol_text = "DDP";
+    kitchen.host = "192.0.2.2";
+    kitchen.port = 4048;
+    lights.reports = {{kitchen, NetState::Sending, ConfigProblem::None}};
+    lights.found.lights = {{NetProtocol::Ddp, "192.0.2.2", "Kitchen", "0.14.4", 60, 0},
+                           {NetProtocol::Ddp, "192.0.2.4", "Porch", "0.15.0", 30, 0},
+                           {NetProtocol::ArtNet, "192.0.2.2", "Kitchen", "", 0, 0},
+                           {NetProtocol::ArtNet, "192.0.2.3", "Stage-DMX", "", 0, 1},
+                           {NetProtocol::ArtNet, "192.0.2.4", "Porch", "", 0, 0}};
+    lights.answer_at_once = false;
+    ui_->SetNetworkLights(&lights,
+                          [](std::string_view key) { return std::string(BuiltinText(key)); });
+    for (QAction* a : ui_->Menu()->actions()) {
+        if (a->data().toInt() == ids::kMenuNetworkLights) {
+            a->trigger();
+        }
+    }
+    auto* dialog = static_cast<NetworkDialog*>(ui_->NetworkDialogWidget());
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->Entries().size(), 1u);
+    dialog->findChild<QPushButton*>(QStringLiteral("network-find"))->click();
+    auto* window = dialog->findChild<FindLightsWindow*>(QStringLiteral("find-lights"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto* busy = window->findChild<QWidget*>(QStringLiteral("find-busy"));
+    auto* again = window->findChild<QPushButton*>(QStringLiteral("find-start"));
+    auto* chooser = window->findChild<QComboBox*>(QStringLiteral("find-interface"));
+    QTreeWidget* list = window->List();
+
+    // Searching with nothing pressed, and showing it until the answers are in.
+    EXPECT_EQ(lights.find_interfaces, std::vector<std::string>{""});
+    QTest::qWait(3 * kFindPollMs);
+    EXPECT_TRUE(window->Finding());
+    EXPECT_TRUE(busy->isVisible());
+    EXPECT_FALSE(again->isEnabled());
+    EXPECT_EQ(window->Note()->text(), QStringLiteral("Поиск..."));
+    lights.Answer();
+    ASSERT_TRUE(WaitFor([&] { return !window->Finding(); }));
+    EXPECT_FALSE(busy->isVisible());
+    EXPECT_TRUE(again->isEnabled());
+    EXPECT_EQ(window->Note()->text(), QStringLiteral("Найдено светильников: 5"));
+
+    const auto marks = [&] {
+        std::vector<QString> m;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            m.push_back(list->topLevelItem(i)->text(2));
+        }
+        return m;
+    };
+    const QString added = QStringLiteral("добавлен");
+    // The strip the dialog drives, also where it answered as an Art-Net node.
+    EXPECT_EQ(marks(), (std::vector<QString>{added, "", added, "", ""}));
+    list->selectAll();
+    EXPECT_FALSE(list->topLevelItem(0)->isSelected()) << "an added light cannot be chosen";
+    EXPECT_TRUE(list->topLevelItem(1)->isSelected());
+    // Porch chosen as a strip and as a node: one row, the strip's (listed first).
+    window->findChild<QPushButton*>(QStringLiteral("find-add"))->click();
+    std::vector<NetworkOutputConfig> entries = dialog->Entries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[1].host, "192.0.2.4");
+    EXPECT_EQ(entries[1].protocol, NetProtocol::Ddp);
+    EXPECT_EQ(entries[2].host, "192.0.2.3");
+    EXPECT_EQ(entries[2].universe, 1);
+    EXPECT_EQ(marks(), std::vector<QString>(5, added));
+    list->selectAll();
+    window->findChild<QPushButton*>(QStringLiteral("find-add"))->click();
+    list->itemDoubleClicked(list->topLevelItem(3), 0);
+    EXPECT_EQ(dialog->Entries().size(), 3u) << "nothing added twice";
+
+    // Stage-DMX's row removed in the dialog: back in Find's window, it can be added again.
+    dialog->Table()->setCurrentCell(2, 1);
+    dialog->findChild<QPushButton*>(QStringLiteral("network-remove"))->click();
+    ASSERT_EQ(dialog->Entries().size(), 2u);
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const std::vector<QString> after_removal = {added, added, added, "", added};
+    EXPECT_TRUE(WaitFor([&] { return marks() == after_removal; }, 2000));
+    EXPECT_TRUE(list->topLevelItem(3)->flags() & Qt::ItemIsSelectable);
+
+    // Another interface mid-search: searched once this one ends; nobody answers there.
+    again->click();
+    chooser->setCurrentIndex(1);
+    EXPECT_EQ(lights.find_interfaces, (std::vector<std::string>{"", ""}));
+    lights.found = {};
+    lights.Answer();
+    ASSERT_TRUE(WaitFor([&] { return lights.find_interfaces.size() == 3; }));
+    EXPECT_EQ(lights.find_interfaces.back(), "orbx0");
+    EXPECT_TRUE(window->Finding());
+    lights.Answer();
+    ASSERT_TRUE(WaitFor([&] { return !window->Finding(); }));
+    EXPECT_EQ(list->topLevelItemCount(), 0);
+    EXPECT_EQ(window->Note()->text(), QStringLiteral("Ничего не найдено"));
     window->close();
     dialog->hide();  // rows added: a close would ask whether to save
 }
