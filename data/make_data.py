@@ -221,6 +221,7 @@ RUSSIAN = [
     ("ac204", "Наведите камеру телефона на код или откройте:"),
     ("ac205", "Пульт не запустился: %1"),
     ("ac206", "Пульт на телефоне"),
+    ("ac370", "приоритет не тот, что у другого выхода в эту вселенную"),
 ]
 
 # Captions must fit their controls: mode entries 80 px, toggles 57 px, route entries 50 px.
@@ -422,6 +423,7 @@ ENGLISH = [
     ("ac204", "Point the phone's camera at the code, or open:"),
     ("ac205", "The remote could not start: %1"),
     ("ac206", "Remote on phone"),
+    ("ac370", "another priority than an output to this universe"),
 ]
 
 
