@@ -550,19 +550,19 @@ void NetworkOutputs::AllOff() {
 }
 
 void NetworkOutputs::FinishEndings(std::vector<Ending>& endings) {
-    // On the clock's time (a test's driven one tells by ClockMoved), but no longer than
-    // kEndingWait of the steady clock: then what is left goes at once.
-    const auto give_up = Clock::now() + kEndingWait;
+    // On the clock's time (a test's driven one tells by ClockMoved), no longer than
+    // kEndingWait: then what is left goes at once.
+    const auto give_up = wake_->Now() + kEndingWait;
     std::unique_lock lock(wake_->mutex);
     while (!endings.empty()) {
         const auto now = wake_->Now();
-        const bool late = Clock::now() >= give_up;
+        const bool late = now >= give_up;
         Clock::time_point next = endings.front().next;
         for (const Ending& e : endings) {
             next = std::min(next, e.next);
         }
         if (!late && now < next) {
-            wake_->cv.wait_for(lock, std::min(next - now, give_up - Clock::now()));
+            wake_->cv.wait_for(lock, std::min(next, give_up) - now);
             continue;
         }
         lock.unlock();
@@ -571,8 +571,7 @@ void NetworkOutputs::FinishEndings(std::vector<Ending>& endings) {
     }
 }
 
-void NetworkOutputs::SendEndingsDue(std::vector<Ending>& endings, Clock::time_point now,
-                                    bool all) {
+void NetworkOutputs::SendEndingsDue(std::vector<Ending>& endings, Clock::time_point now, bool all) {
     for (Ending& e : endings) {
         if (all || now >= e.next) {
             e.sink->EndAgain();

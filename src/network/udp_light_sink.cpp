@@ -73,11 +73,34 @@ std::shared_ptr<StreamSink> UdpLightSink::LegOf(size_t member) {
 }
 
 bool UdpLightSink::SendEncoded(bool each) {
-    bool all = SendOn(datagrams_, each);
-    for (const auto& f : followers_) {
-        all = f->SendOn(datagrams_, each) && all;
+    if (followers_.empty()) {
+        return SendOn(datagrams_, each);
     }
-    return all;
+    // A destination not open yet (or whose name is unknown) holds the others to no resend; it
+    // gets the next change or keep-alive once open. Only when none is open is the frame lost.
+    bool all = true;
+    bool any_open = false;
+    for (UdpLightSink* leg : LegPointers()) {
+        if (!leg->Open()) {
+            continue;
+        }
+        any_open = true;
+        all = leg->SendOn(datagrams_, each) && all;
+    }
+    return all && any_open;
+}
+
+std::vector<UdpLightSink*> UdpLightSink::LegPointers() {
+    std::vector<UdpLightSink*> legs{this};
+    for (const auto& f : followers_) {
+        legs.push_back(f.get());
+    }
+    return legs;
+}
+
+bool UdpLightSink::Open() const {
+    std::lock_guard lock(mutex_);
+    return socket_ != nullptr;
 }
 
 bool UdpLightSink::SendOn(const Datagrams& datagrams, bool each) {
@@ -183,8 +206,8 @@ std::shared_ptr<StreamSink> MakeUniverseSink(std::span<const NetworkOutputConfig
         }
         leg_of.push_back(legs.size());
         where.push_back(to);
-        legs.push_back(std::make_shared<UdpLightSink>(m, std::move(encoder), network, sockets,
-                                                      wake, log, pace));
+        legs.push_back(std::make_shared<UdpLightSink>(m, std::move(encoder), network, sockets, wake,
+                                                      log, pace));
     }
     std::shared_ptr<UdpLightSink> lead = legs.front();
     legs.erase(legs.begin());

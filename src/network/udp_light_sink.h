@@ -60,6 +60,10 @@ class UdpLightSink final : public StreamSink {
     [[nodiscard]] bool SendEncoded(bool each = false);
     // The datagrams on this destination's socket alone.
     [[nodiscard]] bool SendOn(const Datagrams& datagrams, bool each);
+    // This one and its followers.
+    std::vector<UdpLightSink*> LegPointers();
+    // Whether its socket is open.
+    bool Open() const;
 
     const std::unique_ptr<UdpEncoder> encoder_;
     const Destination to_;

@@ -120,6 +120,8 @@ void LoadLanguage(PrefFile& file, const std::string& file_name, ControlBoard& bo
     for (int n = 186; n <= 206; ++n) {
         Read(file, table, "ac" + std::to_string(n));
     }
+    // Outputs of one universe whose priorities differ.
+    Read(file, table, "ac370");
 
     board.SetTooltip(ids::kEffectSpeedBar, Read(file, table, "ac55"));
     board.SetTooltip(ids::kModeList, Read(file, table, "ac14"));
