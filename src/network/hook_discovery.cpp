@@ -27,7 +27,8 @@ class HookDiscovery final : public NetDiscovery {
             next_ = {};
             return std::nullopt;
         }
-        const bool changed = !std::equal(outputs.begin(), outputs.end(), last_.begin(), last_.end());
+        const bool changed =
+            !std::equal(outputs.begin(), outputs.end(), last_.begin(), last_.end());
         if (now < next_ && !changed) {
             return next_;
         }

@@ -221,7 +221,7 @@ class NetworkOutputs final : public LightSink, private ClockTask {
     std::vector<ProtocolDiscovery> discoveries_ =
         MakeDiscoveries({options_.source_name, network_, cid_, sockets_});
     std::vector<std::vector<Announced>> discovery_entries_;  // what the discoveries had last
-    Clock::time_point discovery_changed_{};                   // when that changed
+    Clock::time_point discovery_changed_{};                  // when that changed
 };
 
 }  // namespace orbilux

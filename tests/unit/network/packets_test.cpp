@@ -185,7 +185,7 @@ TEST(E131Packet, DiscoveryHookAnnouncesEachInterfacesUniversesOnce) {
         {out(34, 0), "veth2"},
         {out(31, 7), "veth1"},
         {out(30, 0, "192.0.2.5"), "veth1"},  // unicast: listed where it leaves
-        {out(31, 1), "veth1"},                // the same universe again, a lower TTL
+        {out(31, 1), "veth1"},               // the same universe again, a lower TTL
         {out(30, 3), "veth2"},
     };
     const auto got = hook->announce(outputs, TestCid(), "Orbilux");
