@@ -609,19 +609,22 @@ std::optional<NetworkOutputs::Clock::time_point> NetworkOutputs::RunDue(Clock::t
     {
         std::lock_guard lock(mutex_);
         sinks = AllSinksLocked();
-        // A universe that goes on in another stream (a changed output) ends at once, before its
-        // successor's first packet; else the copies of its ending are spaced on this clock.
+        // A universe that goes on in another stream (a changed output, or one added while its
+        // predecessor still ends) ends at once, before its successor's first packet: a later copy
+        // would end the successor at the receivers. Else the copies are spaced on this clock.
         for (auto& s : going_dark) {
-            const bool goes_on = std::any_of(sinks.begin(), sinks.end(), [&](const auto& other) {
-                return other->Config().protocol == s->Config().protocol &&
-                       other->Config().universe == s->Config().universe;
-            });
-            if (goes_on) {
-                while (s->EndingsLeft() > 0) {
-                    s->EndAgain();
-                }
-            } else if (s->EndingsLeft() > 0) {
+            if (s->EndingsLeft() > 0) {
                 endings_.push_back({std::move(s), now + kEndingGap});
+            }
+        }
+        for (Ending& e : endings_) {
+            const StreamSink& ending = *e.sink;
+            const bool goes_on = std::any_of(sinks.begin(), sinks.end(), [&](const auto& other) {
+                return other->Config().protocol == ending.Config().protocol &&
+                       other->Config().universe == ending.Config().universe;
+            });
+            while (goes_on && e.sink->EndingsLeft() > 0) {
+                e.sink->EndAgain();
             }
         }
         SendEndingsDue(endings_, now, false);

@@ -225,6 +225,20 @@ TEST(UniverseStream, ATakenOffUniverseEndsSpacedAndAChangedOneAtOnce) {
     rig.Advance(100);
     rig.Settle();
     EXPECT_EQ(rig.SentTo("239.255.0.1").size(), 4u) << "three copies, no more";
+
+    // Taken off, and back while its ending's copies are still due: they go at once, first.
+    rig.net.Clear();
+    rig.Apply({});
+    ASSERT_TRUE(test_support::WaitFor([&] { return rig.SentTo("239.255.0.2").size() >= 2; }));
+    rig.Apply({Sacn("", 2, 5)});
+    rig.outputs.Show(Frame(3, {2}));
+    const auto back = rig.SentTo("239.255.0.2");
+    ASSERT_EQ(back.size(), 5u);
+    const uint8_t options[] = {0, kTerminated, kTerminated, kTerminated, 0};
+    for (size_t i = 0; i < back.size(); ++i) {
+        EXPECT_EQ(back[i].bytes[kOptionsAt], options[i]) << i;
+    }
+    EXPECT_EQ(back[4].bytes[kSequenceAt], 0) << "the new stream's first packet, after the end";
 }
 
 // The universes of each discovery datagram to the discovery group, by the interface it left by
