@@ -106,15 +106,21 @@ class Tshark:
 
 
 def discovery_pages(rows):
-    """(ttl, universes) of each universe discovery packet, decoded from its bytes."""
-    pages = []
+    """The (ttl, universes) of the universe discovery packets (decoded from their bytes) in
+    bursts: those less than a second apart."""
+    bursts = []
+    last = None
     for r in rows:
         if r["ip.dst"] != DISCOVERY_GROUP:
             continue
         b = bytes.fromhex(r["udp.payload"])
         universes = [b[i] << 8 | b[i + 1] for i in range(120, len(b) - 1, 2)]
-        pages.append((int(r["ip.ttl"]), universes))
-    return pages
+        t = float(r["frame.time_epoch"])
+        if last is None or t - last > 1.0:
+            bursts.append([])
+        last = t
+        bursts[-1].append((int(r["ip.ttl"]), universes))
+    return bursts
 
 
 class FarNamespace:
@@ -194,19 +200,19 @@ class ReceiversTest(unittest.TestCase):
         accepted = [p for p in got if p["event"] == "packet"]
         dropped = [p for p in got if p["event"] == "out-of-order"]
         self.assertGreaterEqual(len(accepted), 5)
-        by_seq = {}
-        for p in got:
-            by_seq.setdefault(p["seq"], set()).add((p["slots"], p["terminated"]))
-        for seq, contents in by_seq.items():
-            self.assertEqual(len(contents), 1, f"sequence {seq} with two contents")
+        # Each packet came by both ways, the same bytes: its twin is beside it.
+        for i, p in enumerate(got):
+            twins = [q for q in got[max(0, i - 3):i + 4] if q is not p and q["seq"] == p["seq"]]
+            self.assertTrue(twins, f"packet {p['seq']} came one way only")
+            self.assertEqual((twins[0]["slots"], twins[0]["terminated"]),
+                             (p["slots"], p["terminated"]), f"sequence {p['seq']}: two contents")
         for a, b in zip(accepted, accepted[1:]):
             self.assertEqual((b["seq"] - a["seq"]) % 256, 1, "one counter, every packet once")
-        accepted_seqs = {p["seq"] for p in accepted}
         first = got.index(accepted[0])
         for p in dropped:  # the second copy of each packet, by the other way
             if p["seq"] == 0 and got.index(p) < first:
                 continue  # e131 starts as if it had seen sequence 0: both copies of it go
-            self.assertIn(p["seq"], accepted_seqs, "dropped a packet it never had")
+            self.assertIn(p["seq"], {a["seq"] for a in accepted}, "dropped one it never had")
         print(f"e131: {len(accepted)} packets, {len(dropped)} second copies dropped")
         self.assertTrue(accepted[-1]["terminated"])
         both = [p for p in accepted if lit(p) and p["slots"][2 * 10] != "0"]
@@ -214,14 +220,14 @@ class ReceiversTest(unittest.TestCase):
 
         frames = [p for p in artnet.got() if p.get("event") == "packet"]
         self.assertGreaterEqual(len(frames), 4)
-        by_seq = {}
-        for p in frames:
-            by_seq.setdefault(p["seq"], []).append(p["slots"])
-        for seq, copies in by_seq.items():
-            self.assertEqual(len(set(copies)), 1, f"Art-Net sequence {seq} with two contents")
-        self.assertEqual(max(len(c) for c in by_seq.values()), 2, "each packet to both nodes")
+        for i, p in enumerate(frames):
+            twins = [q for q in frames[max(0, i - 3):i + 4]
+                     if q is not p and q["seq"] == p["seq"]]
+            self.assertTrue(twins, f"Art-Net packet {p['seq']} reached one node only")
+            self.assertEqual(twins[0]["slots"], p["slots"], f"Art-Net {p['seq']}: two contents")
         self.assertTrue(any(p["slots"][2 * (18 + 10):2 * (18 + 11)] != "00" for p in frames),
                         "the second node's slots lit in the one stream")
+        print(f"dmxnet: {len(frames)} packets, each to both nodes")
 
     def test_discovery_per_link_and_stream_ends_spaced(self):
         far = FarNamespace()
@@ -231,7 +237,9 @@ class ReceiversTest(unittest.TestCase):
                    "[Output3]\r\nProtocol = sACN\r\nUniverse = 5\r\nInterface = orby0\r\n"
                    "TTL = 4\r\n"
                    f"[Output4]\r\nProtocol = sACN\r\nHost = {FAR}\r\nUniverse = 6\r\n"
-                   "[Output5]\r\nProtocol = sACN\r\nUniverse = 7\r\nEnabled = 0\r\n")
+                   "[Output5]\r\nProtocol = sACN\r\nUniverse = 7\r\nEnabled = 0\r\n"
+                   "[Output6]\r\nProtocol = sACN\r\nUniverse = 8\r\nInterface = orby0\r\n"
+                   "TTL = 2\r\n")
         folder = tempfile.mkdtemp(prefix="orbilux-e2e-receivers-")
         self.addCleanup(shutil.rmtree, folder, True)
         near_capture = Tshark("orbx1", folder)
@@ -249,9 +257,13 @@ class ReceiversTest(unittest.TestCase):
         near = near_capture.packets()
         far_rows = far_capture.packets()
 
-        # One page per link at start, only its universes, at the highest TTL of its outputs.
-        self.assertEqual(discovery_pages(near), [(1, [1, 2])], near)
-        self.assertEqual(discovery_pages(far_rows), [(4, [5, 6])], far_rows)
+        # One page per link every period (the first at start), only its universes, whatever
+        # their destinations, at the highest TTL of its outputs.
+        for rows, page in ((near, (1, [1, 2])), (far_rows, (4, [5, 6, 8]))):
+            pages = discovery_pages(rows)
+            self.assertTrue(pages, rows)
+            for burst in pages:
+                self.assertEqual(burst, [page])
 
         # The end of each stream: three Stream_Terminated packets 25 ms apart, one sequence on.
         for rows, universe in ((near, "2"), (far_rows, "5"), (far_rows, "6")):
