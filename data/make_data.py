@@ -223,6 +223,7 @@ RUSSIAN = [
     ("ac206", "Пульт на телефоне"),
     ("ac350", "Найдено светильников: %1"),
     ("ac351", "добавлен"),
+    ("ac370", "приоритет не тот, что у другого выхода в эту вселенную"),
 ]
 
 # Captions must fit their controls: mode entries 80 px, toggles 57 px, route entries 50 px.
@@ -426,6 +427,7 @@ ENGLISH = [
     ("ac206", "Remote on phone"),
     ("ac350", "Lights found: %1"),
     ("ac351", "added"),
+    ("ac370", "another priority than an output to this universe"),
 ]
 
 

@@ -19,7 +19,9 @@ if [ "${ORBILUX_TESTS:-0}" = 1 ]; then
     desktop-file-utils appstream man-db ola iproute2 util-linux cava clang libclang-rt-14-dev strace
     python3-dbus python3-gi xdg-desktop-portal xdg-desktop-portal-kde libkf5globalaccel-bin
     avahi-daemon avahi-utils sway waybar grim gnome-shell gnome-shell-extension-appindicator
-    chromium)
+    chromium tshark nodejs)
+  # Debian's nodejs comes without npm; a node that brings its own needs no other.
+  command -v npm >/dev/null || packages+=(npm)
 fi
 
 missing=()
@@ -38,6 +40,11 @@ if [ "${#missing[@]}" -gt 0 ]; then
     sudo apt-get update
     sudo DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
   fi
+fi
+
+# The independent receivers the network tests check the program against, at their pinned versions.
+if [ "${ORBILUX_TESTS:-0}" = 1 ] && [ ! -d tests/receivers/node_modules ]; then
+  (cd tests/receivers && npm ci --no-audit --no-fund)
 fi
 
 build=build

@@ -369,9 +369,9 @@ bool LedsOverlap(const NetworkOutputConfig& a, const NetworkOutputConfig& b) {
     return int64_t{a.start} < b.start + spec.leds(b) && int64_t{b.start} < a.start + spec.leds(a);
 }
 
+// One universe of this source: the same packet goes to every destination of its outputs.
 bool SameStream(const NetworkOutputConfig& a, const NetworkOutputConfig& b) {
-    return a.protocol == b.protocol && a.host == b.host && a.port == b.port &&
-           a.universe == b.universe;
+    return a.protocol == b.protocol && a.universe == b.universe;
 }
 
 int SlotsOf(const NetworkOutputConfig& c) {
@@ -379,7 +379,15 @@ int SlotsOf(const NetworkOutputConfig& c) {
 }
 
 bool SlotsOverlap(const NetworkOutputConfig& a, const NetworkOutputConfig& b) {
+    if (a.start == b.start && a.layout == b.layout && (a.host != b.host || a.port != b.port)) {
+        return false;  // the same slots alike, to another device
+    }
     return a.start < b.start + SlotsOf(b) && b.start < a.start + SlotsOf(a);
+}
+
+// What each member's packet would carry besides its slots: one packet carries one of each.
+int PriorityOf(const NetworkOutputConfig& c) {
+    return FindKey(SpecOf(c.protocol), kPriorityKey) != nullptr ? KeyNumber(c, kPriorityKey) : 0;
 }
 
 }  // namespace
@@ -420,22 +428,28 @@ SharedUniverses SharedUniverseChecks(const std::vector<NetworkOutputConfig>& con
             grouped[i] = false;
         }
     }
-    // One stream is held back as one: outputs to it whose delays differ are refused, all of them.
-    std::vector<bool> delay_differs(n, false);
-    for (size_t i = 0; i < n; ++i) {
-        for (size_t j = i + 1; j < n && grouped[i]; ++j) {
-            if (grouped[j] && SameStream(configs[i], configs[j]) &&
-                KeyNumber(configs[i], kDelayKey) != KeyNumber(configs[j], kDelayKey)) {
-                delay_differs[i] = delay_differs[j] = true;
+    // One stream is held back as one and sent as one packet: outputs to it whose delays or
+    // priorities differ are refused, all of them.
+    const auto refuse_differing = [&](ConfigProblem problem, auto value) {
+        std::vector<bool> differs(n, false);
+        for (size_t i = 0; i < n; ++i) {
+            for (size_t j = i + 1; j < n && grouped[i]; ++j) {
+                if (grouped[j] && SameStream(configs[i], configs[j]) &&
+                    value(configs[i]) != value(configs[j])) {
+                    differs[i] = differs[j] = true;
+                }
             }
         }
-    }
-    for (size_t i = 0; i < n; ++i) {
-        if (delay_differs[i]) {
-            problems[i] = ConfigProblem::DelaysDiffer;
-            grouped[i] = false;
+        for (size_t i = 0; i < n; ++i) {
+            if (differs[i]) {
+                problems[i] = problem;
+                grouped[i] = false;
+            }
         }
-    }
+    };
+    refuse_differing(ConfigProblem::DelaysDiffer,
+                     [](const NetworkOutputConfig& c) { return KeyNumber(c, kDelayKey); });
+    refuse_differing(ConfigProblem::PrioritiesDiffer, PriorityOf);
     for (size_t i = 0; i < n; ++i) {
         for (size_t j = 0; j < i && grouped[i]; ++j) {
             if (grouped[j] && SameStream(configs[i], configs[j])) {

@@ -93,7 +93,7 @@ class ConfigProblem {
     static const ConfigProblem None, UnknownProtocol, UnknownLayout, PortOutOfRange,
         UniverseOutOfRange, StartOutOfRange, ChannelsDoNotFit, PixelsOutOfRange, HostMissing,
         TooManyOutputs, TooManyLeds, TtlOutOfRange, PriorityOutOfRange, OverlapsOutput,
-        DelayOutOfRange, DelaysDiffer;
+        DelayOutOfRange, DelaysDiffer, PrioritiesDiffer;
 
   private:
     std::string_view key_;
@@ -134,6 +134,10 @@ inline constexpr ConfigProblem ConfigProblem::DelayOutOfRange{"ac182",
 // Delays differ.
 inline constexpr ConfigProblem ConfigProblem::DelaysDiffer{
     "ac183", "another output to this universe has another delay"};
+// Outputs to one universe are one packet, which carries one priority: all of them are inactive
+// while their Priorities differ.
+inline constexpr ConfigProblem ConfigProblem::PrioritiesDiffer{
+    "ac370", "another output to this universe has another priority"};
 
 // "sACN", "Art-Net", "DDP", "OLA" (any case), or any other protocol of the descriptors' table;
 // Unknown otherwise.
@@ -150,11 +154,13 @@ ConfigProblem CheckConfig(const NetworkOutputConfig& config);
 // outputs that share a universe (see SharedUniverseChecks).
 std::vector<ConfigProblem> CheckConfigs(const std::vector<NetworkOutputConfig>& configs);
 
-// Outputs of one slot protocol to the same host (or multicast group), port and universe are one
-// stream. `stream[i]`: the index of the first entry of entry i's stream (i itself when it is the
-// first or alone; only entries that can run are grouped). `overlaps[i]`: the 1-based row of
-// another entry whose slots overlap entry i's (0 for none); both get OverlapsOutput in
-// `problems`.
+// Outputs of one slot protocol to one universe are one stream, whatever their destinations (hosts,
+// ports, the multicast group): one set of slots sent to each destination. `stream[i]`: the index
+// of the first entry of entry i's stream (i itself when it is the first or alone; only entries
+// that can run are grouped). `overlaps[i]`: the 1-based row of another entry whose slots overlap
+// entry i's (0 for none); both get OverlapsOutput in `problems`. Entries to other destinations
+// with the same Start and Layout fill the same slots alike, so they do not overlap. Members whose
+// Delay or Priority differ get DelaysDiffer or PrioritiesDiffer, all of the stream.
 struct SharedUniverses {
     std::vector<size_t> stream;
     std::vector<int> overlaps;

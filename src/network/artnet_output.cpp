@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Art-Net's half of its descriptor: universe slots (of every output to the universe) in ArtDmx
-// packets at the port-address.
+// packets at the port-address, the same packets to each node of the universe.
 #include "network/artdmx_packet.h"
 #include "network/light_slots.h"
 #include "network/net_sinks.h"
@@ -36,9 +36,12 @@ class ArtNetEncoder final : public UdpEncoder {
 }  // namespace
 
 std::shared_ptr<StreamSink> MakeArtNetSink(const NetworkOutputConfig& c, const SinkParts& p) {
-    return std::make_shared<UdpLightSink>(c,
-                                          std::make_unique<ArtNetEncoder>(c, SlotParts(p.members)),
-                                          p.network, p.sockets, p.wake, p.log);
+    (void)c;  // the first member
+    const std::vector<SlotPart> parts = SlotParts(p.members);
+    return MakeUniverseSink(
+        p.members,
+        [&](const NetworkOutputConfig& m) { return std::make_unique<ArtNetEncoder>(m, parts); },
+        p.network, p.sockets, p.wake, p.log);
 }
 
 }  // namespace orbilux

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A protocol's discovery hook run by the outputs' clock: while its outputs send, the hook's
 // announcements every period, each destination on a socket of its own (sACN: the universe list
-// every 10 s to the discovery group, by each interface and hops the outputs use).
+// every 10 s to the discovery group, by each interface the outputs leave by).
+#include <algorithm>
 #include <map>
 
 #include "network/net_sinks.h"
@@ -18,23 +19,31 @@ class HookDiscovery final : public NetDiscovery {
           cid_(parts.cid),
           sockets_(parts.sockets) {}
 
-    std::optional<Clock::time_point> Run(std::span<const NetworkOutputConfig> sending,
+    std::optional<Clock::time_point> Run(std::span<const Announced> outputs,
                                          Clock::time_point now) override {
-        if (sending.empty()) {
+        if (outputs.empty()) {
             sockets_by_destination_.clear();
+            last_.clear();
             next_ = {};
             return std::nullopt;
         }
-        if (now < next_) {
+        const bool changed =
+            !std::equal(outputs.begin(), outputs.end(), last_.begin(), last_.end());
+        if (now < next_ && !changed) {
             return next_;
         }
+        last_.assign(outputs.begin(), outputs.end());
         next_ = now + hook_.period;
-        for (const Announcement& a : hook_.announce(sending, cid_, source_name_)) {
-            std::shared_ptr<SharedSocket>& socket = sockets_by_destination_[a.to];
-            if (!socket) {
-                OpenResult failed;
-                socket = sockets_->Open(a.to, *network_, failed);
+        // An output whose interface is not known yet leaves by the route's: named, so that its
+        // universe joins the page of that interface.
+        std::vector<Announced> named = last_;
+        for (Announced& a : named) {
+            if (a.leaves_by.empty()) {
+                a.leaves_by = RouteInterface();
             }
+        }
+        for (const Announcement& a : hook_.announce(named, cid_, source_name_)) {
+            const std::shared_ptr<SharedSocket>& socket = SocketFor(a.to);
             for (const auto& datagram : a.datagrams) {
                 if (socket) {
                     (void)socket->Send(datagram);  // lost or refused: again next period
@@ -50,7 +59,26 @@ class HookDiscovery final : public NetDiscovery {
     const std::shared_ptr<Network> network_;
     const Cid& cid_;
     const std::shared_ptr<SocketPool> sockets_;
+    const std::shared_ptr<SharedSocket>& SocketFor(const Destination& to) {
+        std::shared_ptr<SharedSocket>& socket = sockets_by_destination_[to];
+        if (!socket) {
+            OpenResult failed;
+            socket = sockets_->Open(to, *network_, failed);
+        }
+        return socket;
+    }
+    // The interface multicast to the hook's group leaves by without one chosen; empty when
+    // unknown (then it stays the route's).
+    std::string RouteInterface() {
+        if (hook_.group.host.empty()) {
+            return {};
+        }
+        const std::shared_ptr<SharedSocket>& socket = SocketFor(hook_.group);
+        return socket ? socket->LeavesBy() : std::string();
+    }
+
     std::map<Destination, std::shared_ptr<SharedSocket>> sockets_by_destination_;
+    std::vector<Announced> last_;
     Clock::time_point next_{};
 };
 

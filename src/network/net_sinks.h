@@ -52,18 +52,28 @@ using SinkMakerFn = std::shared_ptr<StreamSink>(const NetworkOutputConfig& confi
 // What the device behind an entry says of itself (blocking, within the check's timeout).
 using DeviceCheckFn = DeviceInfo(Network& network, const NetworkOutputConfig& config);
 
-// Datagrams that announce the protocol's sending outputs on the network, and where they go.
+// Datagrams that announce the protocol's outputs on the network, and where they go.
 struct Announcement {
     Destination to;
     std::vector<std::vector<uint8_t>> datagrams;
 };
-// The announcements of `sending` (the first entry of every stream of the protocol that sends
-// now; none: nothing to announce). Pure; whoever owns the outputs' timing sends them every
-// `period` (sACN: universe discovery every 10 s).
+// An enabled output to announce, and the interface its datagrams leave by (empty: the route's
+// default one).
+struct Announced {
+    NetworkOutputConfig config;
+    std::string leaves_by;
+    bool operator==(const Announced&) const = default;
+};
+// The announcements of `outputs` (every enabled output of the protocol, whatever its state;
+// none: nothing to announce). Pure; whoever owns the outputs' timing sends them every `period`
+// (sACN: universe discovery every 10 s), and at once when the outputs change.
 struct DiscoveryHook {
     std::chrono::seconds period{};
-    std::vector<Announcement> (*announce)(std::span<const NetworkOutputConfig> sending,
-                                          const Cid& cid, std::string_view source_name) = nullptr;
+    // Where the announcements go by the route's interface (TTL 1, no interface chosen): asked
+    // which interface that is; empty host: none.
+    Destination group{};
+    std::vector<Announcement> (*announce)(std::span<const Announced> outputs, const Cid& cid,
+                                          std::string_view source_name) = nullptr;
 };
 
 struct NetSinkKind {
@@ -75,8 +85,9 @@ struct NetSinkKind {
     const DiscoveryHook* discovery = nullptr;
 };
 
-// sACN's universe discovery: one announcement per interface and hops of the sending outputs,
-// to the discovery group, listing their universes ascending, each once.
+// sACN's universe discovery: one announcement per interface the outputs leave by, to the
+// discovery group with the highest TTL of that interface's outputs, listing the universes that
+// leave by it ascending, each once.
 extern const DiscoveryHook kSacnDiscovery;
 
 // The protocol's entry; null for a protocol without one.
@@ -88,10 +99,11 @@ class NetDiscovery {
   public:
     using Clock = std::chrono::steady_clock;
     virtual ~NetDiscovery() = default;
-    // `sending`: the first member of each of the protocol's streams that sends now; none
-    // forgets everything (the next one that sends is announced at once). Sends what is due at
-    // `now`; returns when it is due next, none while nothing sends.
-    virtual std::optional<Clock::time_point> Run(std::span<const NetworkOutputConfig> sending,
+    // `outputs`: every enabled output of the protocol; none forgets everything. Sends what is
+    // due at `now`, and at once when `outputs` differ from the last run's (the interfaces where
+    // it is left empty resolved to the route's); returns when it is due next, none while there
+    // is nothing to announce.
+    virtual std::optional<Clock::time_point> Run(std::span<const Announced> outputs,
                                                  Clock::time_point now) = 0;
 };
 

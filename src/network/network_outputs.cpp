@@ -9,6 +9,7 @@
 #include "model/net_protocol.h"
 #include "model/problem_text.h"
 #include "network/light_slots.h"
+#include "network/multicast_destination.h"
 
 namespace orbilux {
 
@@ -133,10 +134,13 @@ void NetworkOutputs::Apply(const std::vector<NetworkOutputConfig>& configs) {
         }
     }
     MakeSinks(streams);
+    std::vector<size_t> members_seen(streams.size(), 0);
     for (size_t i = 0; i < next.size(); ++i) {
         Output& o = next[i];
         if (stream_of[i] != SIZE_MAX) {
-            o.sink = streams[stream_of[i]].sink;
+            const std::shared_ptr<StreamSink>& sink = streams[stream_of[i]].sink;
+            // Each output reports its own destination's state and device.
+            o.sink = sink ? sink->LegOf(members_seen[stream_of[i]]++) : nullptr;
             o.no_sender = !o.sink;
         }
         if (o.problem == ConfigProblem::TooManyOutputs) {
@@ -175,7 +179,9 @@ void NetworkOutputs::Apply(const std::vector<NetworkOutputConfig>& configs) {
         for (const Stream& prev : streams_) {
             if (std::none_of(streams.begin(), streams.end(),
                              [&](const Stream& st) { return st.sink == prev.sink; })) {
-                gone.push_back(prev.sink);
+                for (auto& leg : prev.sink->Legs()) {
+                    gone.push_back(std::move(leg));
+                }
             }
         }
         outputs_ = std::move(next);
@@ -270,7 +276,9 @@ void NetworkOutputs::StopTest() {
             const bool running = std::any_of(streams_.begin(), streams_.end(),
                                              [&](const Stream& r) { return r.sink == st.sink; });
             if (!running) {
-                own.push_back(std::move(st.sink));
+                for (auto& leg : st.sink->Legs()) {
+                    own.push_back(std::move(leg));
+                }
             }
         }
         test_streams_.clear();
@@ -353,8 +361,11 @@ std::vector<std::shared_ptr<StreamSink>> NetworkOutputs::AllSinksLocked() const 
     std::vector<std::shared_ptr<StreamSink>> sinks;
     for (const std::vector<Stream>* list : {&streams_, &test_streams_}) {
         for (const Stream& st : *list) {
-            if (st.sink && std::find(sinks.begin(), sinks.end(), st.sink) == sinks.end()) {
-                sinks.push_back(st.sink);
+            if (!st.sink || std::find(sinks.begin(), sinks.end(), st.sink) != sinks.end()) {
+                continue;
+            }
+            for (auto& leg : st.sink->Legs()) {
+                sinks.push_back(std::move(leg));
             }
         }
     }
@@ -460,25 +471,45 @@ std::optional<NetworkOutputs::Clock::time_point> NetworkOutputs::Discovery() {
     if (!options_.frames_between_cycles) {
         return std::nullopt;
     }
-    std::vector<std::vector<NetworkOutputConfig>> sending(discoveries_.size());
+    const auto now = wake_->Now();
+    std::vector<std::vector<Announced>> entries(discoveries_.size());
+    bool connecting = false;
     {
         std::lock_guard lock(mutex_);
         if (all_off_) {
             return std::nullopt;
         }
+        // Every enabled output, whatever its state, by the interface its datagrams leave by.
         for (const Stream& st : ShownStreamsLocked()) {
             for (size_t i = 0; i < discoveries_.size(); ++i) {
-                if (st.members.front().protocol == discoveries_[i].protocol &&
-                    st.sink->State() == NetState::Sending) {
-                    sending[i].push_back(st.members.front());
+                if (st.members.front().protocol != discoveries_[i].protocol) {
+                    continue;
+                }
+                for (size_t m = 0; m < st.members.size(); ++m) {
+                    const std::shared_ptr<StreamSink> leg = st.sink->LegOf(m);
+                    connecting = connecting || leg->State() == NetState::Connecting;
+                    std::string by = leg->LeavesBy();
+                    const NetworkOutputConfig& c = st.members[m];
+                    if (by.empty() && (c.host.empty() || IsMulticastAddress(c.host))) {
+                        by = KeyText(c, kInterfaceKey);  // not open yet: where it will leave
+                    }
+                    entries[i].push_back({c, std::move(by)});
                 }
             }
         }
     }
-    const auto now = wake_->Now();
+    // The first page after a change waits for the connect steps (each names its interface),
+    // but not for longer than kDiscoveryWait.
+    if (entries != discovery_entries_) {
+        discovery_entries_ = entries;
+        discovery_changed_ = now;
+    }
+    if (connecting && now < discovery_changed_ + kDiscoveryWait) {
+        return discovery_changed_ + kDiscoveryWait;  // or sooner, when a connect step ends
+    }
     std::optional<Clock::time_point> next;
     for (size_t i = 0; i < discoveries_.size(); ++i) {
-        if (const auto at = discoveries_[i].discovery->Run(sending[i], now)) {
+        if (const auto at = discoveries_[i].discovery->Run(entries[i], now)) {
             next = next ? std::min(*next, *at) : *at;
         }
     }
@@ -490,6 +521,7 @@ void NetworkOutputs::AllOff() {
     clock_.Stop();
     std::vector<std::shared_ptr<StreamSink>> sinks;
     std::vector<std::shared_ptr<StreamSink>> going_dark;
+    std::vector<Ending> endings;
     {
         std::lock_guard lock(mutex_);
         all_off_ = true;
@@ -497,20 +529,69 @@ void NetworkOutputs::AllOff() {
         sinks = AllSinksLocked();
         going_dark = std::move(going_dark_);
         going_dark_.clear();
+        endings = std::move(endings_);
+        endings_.clear();
     }
     sinks.insert(sinks.end(), going_dark.begin(), going_dark.end());
-    AllOffTogether(sinks, false);
+    const auto deadline = Clock::now() + kFinalFrameWait;
+    for (const auto& s : sinks) {
+        s->BeginAllOff();
+    }
+    const auto now = wake_->Now();
+    for (const auto& s : sinks) {
+        if (s->EndingsLeft() > 0) {
+            endings.push_back({s, now + kEndingGap});
+        }
+    }
+    FinishEndings(endings);
+    for (const auto& s : sinks) {
+        s->FinishAllOff(deadline);
+    }
+}
+
+void NetworkOutputs::FinishEndings(std::vector<Ending>& endings) {
+    // On the clock's time (a test's driven one tells by ClockMoved), no longer than
+    // kEndingWait: then what is left goes at once.
+    const auto give_up = wake_->Now() + kEndingWait;
+    std::unique_lock lock(wake_->mutex);
+    while (!endings.empty()) {
+        const auto now = wake_->Now();
+        const bool late = now >= give_up;
+        Clock::time_point next = endings.front().next;
+        for (const Ending& e : endings) {
+            next = std::min(next, e.next);
+        }
+        if (!late && now < next) {
+            wake_->cv.wait_for(lock, std::min(next, give_up) - now);
+            continue;
+        }
+        lock.unlock();
+        SendEndingsDue(endings, now, late);
+        lock.lock();
+    }
+}
+
+void NetworkOutputs::SendEndingsDue(std::vector<Ending>& endings, Clock::time_point now, bool all) {
+    for (Ending& e : endings) {
+        if (all || now >= e.next) {
+            e.sink->EndAgain();
+            e.next = now + kEndingGap;
+        }
+    }
+    std::erase_if(endings, [](const Ending& e) { return e.sink->EndingsLeft() == 0; });
 }
 
 SinkStatus NetworkOutputs::Status() const {
     std::lock_guard lock(mutex_);
     SinkStatus status;
     for (const Stream& st : streams_) {  // every stream has its sink
-        SinkStatus s = st.sink->Status();
-        if (s.state == SinkState::Lost) {
-            return {SinkState::Lost, st.sink->Name() + ": " + s.reason};
+        for (const auto& leg : st.sink->Legs()) {
+            SinkStatus s = leg->Status();
+            if (s.state == SinkState::Lost) {
+                return {SinkState::Lost, leg->Name() + ": " + s.reason};
+            }
+            status = s;
         }
-        status = s;
     }
     return status;
 }
@@ -525,12 +606,37 @@ std::optional<NetworkOutputs::Clock::time_point> NetworkOutputs::RunDue(Clock::t
     }
     // Before any connect step below: see GoDarkLocked.
     AllOffTogether(going_dark, true);
-    going_dark.clear();
     {
         std::lock_guard lock(mutex_);
         sinks = AllSinksLocked();
+        // A universe that goes on in another stream (a changed output, or one added while its
+        // predecessor still ends) ends at once, before its successor's first packet: a later copy
+        // would end the successor at the receivers. Else the copies are spaced on this clock.
+        for (auto& s : going_dark) {
+            if (s->EndingsLeft() > 0) {
+                endings_.push_back({std::move(s), now + kEndingGap});
+            }
+        }
+        for (Ending& e : endings_) {
+            const StreamSink& ending = *e.sink;
+            const bool goes_on = std::any_of(sinks.begin(), sinks.end(), [&](const auto& other) {
+                return other->Config().protocol == ending.Config().protocol &&
+                       other->Config().universe == ending.Config().universe;
+            });
+            while (goes_on && e.sink->EndingsLeft() > 0) {
+                e.sink->EndAgain();
+            }
+        }
+        SendEndingsDue(endings_, now, false);
     }
+    going_dark.clear();
     std::optional<Clock::time_point> next;
+    {
+        std::lock_guard lock(mutex_);
+        for (const Ending& e : endings_) {
+            next = next ? std::min(*next, e.next) : e.next;
+        }
+    }
     for (auto& s : sinks) {
         if (s->WantsConnect(now)) {
             s->StartConnect();

@@ -17,7 +17,10 @@
 // clock also sends a frame 25 ms after the last one, between the engine's cycles; otherwise it
 // has no timeout for this (with no stream shown, a fall wakes nothing). Those frames carry no
 // analysis, so sound sync sends only the engine's cycles. A protocol with a discovery hook
-// (sACN's universe discovery, every 10 s) has it run by the clock while one of its outputs sends.
+// (sACN's universe discovery, every 10 s) has it run by the clock with every enabled output of
+// the protocol, whatever its state, and the interface it leaves by. An output taken off the list
+// sends its dark frame and its ending's copies on the clock, kEndingGap apart (at once when its
+// universe goes on in another stream); at exit the all-off waits for them (kEndingWait).
 // A stream's hold-back is the overall one (SetHoldBack) plus its entries' Delay, never below 0.
 // A stream with one keeps its frames, the cycles' with their analysis and the falls', and the
 // clock sends each at its frame time plus the hold-back, in order, with the repeats on the same
@@ -61,6 +64,9 @@
 namespace orbilux {
 
 inline constexpr uint64_t kTestCyclesPerChannel = 10;  // half a second at 20 cycles a second
+// After a change, the first discovery waits this long at most for the connect steps, so that it
+// lists every output where it leaves.
+inline constexpr std::chrono::seconds kDiscoveryWait{2};
 
 struct NetworkOutputsOptions {
     std::string source_name = "Orbilux";  // sACN's source name, UTF-8
@@ -131,6 +137,11 @@ class NetworkOutputs final : public LightSink, private ClockTask {
         std::shared_ptr<StreamSink> sink;  // its stream's; null when disabled or bad
         bool no_sender = false;            // good, but its protocol has no sink maker
     };
+    // A stream taken off the list whose ending's copies are not all sent yet.
+    struct Ending {
+        std::shared_ptr<StreamSink> sink;
+        Clock::time_point next;  // when its next copy is due (the clock's time)
+    };
     struct Stream {
         std::vector<NetworkOutputConfig> members;  // in list order
         std::shared_ptr<StreamSink> sink;          // never null in streams_ or test_streams_
@@ -163,9 +174,14 @@ class NetworkOutputs final : public LightSink, private ClockTask {
     std::optional<uint64_t> NextFrameDueLocked() const;
     // Clock thread: sends the frame between cycles when due; when the next is due.
     std::optional<Clock::time_point> FrameBetweenCycles();
-    // Clock thread: each protocol's discovery hook with its streams that send; when the next
-    // is due.
+    // Clock thread: each protocol's discovery hook with its enabled outputs; when the next is
+    // due.
     std::optional<Clock::time_point> Discovery();
+    // The copies of `endings` due at `now` (`all`: each one's next, due or not) sent; those with
+    // none left dropped.
+    static void SendEndingsDue(std::vector<Ending>& endings, Clock::time_point now, bool all);
+    // At exit: the copies of `endings` sent kEndingGap apart, waiting at most kEndingWait.
+    void FinishEndings(std::vector<Ending>& endings);
 
     const std::shared_ptr<Network> network_;
     const std::shared_ptr<DmxDaemon> daemon_;
@@ -199,9 +215,13 @@ class NetworkOutputs final : public LightSink, private ClockTask {
     std::vector<std::shared_ptr<StreamSink>> going_dark_;
     std::array<uint32_t, kChannelCount> lit_colors_{};  // guarded by mutex_
     int64_t hold_back_ms_ = 0;                          // guarded by mutex_: overall
+    // guarded by mutex_: sinks gone dark whose ending's copies are still due
+    std::vector<Ending> endings_;
     // The clock thread's only.
     std::vector<ProtocolDiscovery> discoveries_ =
         MakeDiscoveries({options_.source_name, network_, cid_, sockets_});
+    std::vector<std::vector<Announced>> discovery_entries_;  // what the discoveries had last
+    Clock::time_point discovery_changed_{};                  // when that changed
 };
 
 }  // namespace orbilux

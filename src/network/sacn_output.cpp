@@ -3,10 +3,10 @@
 // packets, to the host or the universe's multicast group (a group by the chosen interface and
 // hops, multicast_destination.h), at
 // the output's priority; a change in three packets, keep-alives under a second apart; at exit
-// three Stream_Terminated packets after the dark frame; its universe discovery as the
-// descriptor's announcements.
+// three Stream_Terminated packets after the dark frame, 25 ms apart; its universe discovery as
+// the descriptor's announcements.
 #include <algorithm>
-#include <set>
+#include <map>
 
 #include "model/net_protocol.h"
 #include "network/light_slots.h"
@@ -41,11 +41,10 @@ class SacnEncoder final : public UdpEncoder {
         out.clear();
         out.push_back(Packet(payload, false));
     }
+    int EndingCopies() const override { return kTerminationPackets; }
     void Ending(std::span<const uint8_t> dark, Datagrams& out) override {
         out.clear();
-        for (int i = 0; i < kTerminationPackets; ++i) {
-            out.push_back(Packet(dark, true));
-        }
+        out.push_back(Packet(dark, true));
     }
 
   private:
@@ -68,37 +67,43 @@ class SacnEncoder final : public UdpEncoder {
     uint8_t sequence_ = 0;
 };
 
-std::vector<Announcement> AnnounceUniverses(std::span<const NetworkOutputConfig> sending,
-                                            const Cid& cid, std::string_view source_name) {
-    std::vector<uint16_t> universes;
-    std::set<std::pair<std::string, int>> ways;
-    for (const NetworkOutputConfig& c : sending) {
-        universes.push_back(static_cast<uint16_t>(c.universe));
-        ways.insert({KeyText(c, kInterfaceKey), KeyNumber(c, kTtlKey)});
+std::vector<Announcement> AnnounceUniverses(std::span<const Announced> outputs, const Cid& cid,
+                                            std::string_view source_name) {
+    // Per interface: its universes and the highest TTL of its outputs.
+    std::map<std::string, std::pair<std::vector<uint16_t>, int>> by_interface;
+    for (const Announced& a : outputs) {
+        auto& [universes, ttl] = by_interface[a.leaves_by];
+        universes.push_back(static_cast<uint16_t>(a.config.universe));
+        ttl = std::max(ttl, KeyNumber(a.config, kTtlKey));
     }
-    if (universes.empty()) {
-        return {};
-    }
-    std::sort(universes.begin(), universes.end());
-    universes.erase(std::unique(universes.begin(), universes.end()), universes.end());
-    const auto packets = EncodeE131Discovery(cid, source_name, universes);
     const std::string group = AddressText(E131MulticastGroup(kE131DiscoveryUniverse));
     std::vector<Announcement> out;
-    for (const auto& [interface_name, ttl] : ways) {
-        out.push_back({{group, kE131Port, true, ttl, interface_name}, packets});
+    for (auto& [interface_name, page] : by_interface) {
+        auto& [universes, ttl] = page;
+        std::sort(universes.begin(), universes.end());
+        universes.erase(std::unique(universes.begin(), universes.end()), universes.end());
+        out.push_back({{group, kE131Port, true, ttl, interface_name},
+                       EncodeE131Discovery(cid, source_name, universes)});
     }
     return out;
 }
 
 }  // namespace
 
-extern const DiscoveryHook kSacnDiscovery{.period = std::chrono::seconds(10),
-                                          .announce = AnnounceUniverses};
+extern const DiscoveryHook kSacnDiscovery{
+    .period = std::chrono::seconds(10),
+    .group = {AddressText(E131MulticastGroup(kE131DiscoveryUniverse)), kE131Port, true, 1, {}},
+    .announce = AnnounceUniverses};
 
 std::shared_ptr<StreamSink> MakeSacnSink(const NetworkOutputConfig& c, const SinkParts& p) {
-    return std::make_shared<UdpLightSink>(
-        c, std::make_unique<SacnEncoder>(c, p.cid, p.source_name, SlotParts(p.members)), p.network,
-        p.sockets, p.wake, p.log, kSacnPace);
+    (void)c;  // the first member
+    const std::vector<SlotPart> parts = SlotParts(p.members);
+    return MakeUniverseSink(
+        p.members,
+        [&](const NetworkOutputConfig& m) {
+            return std::make_unique<SacnEncoder>(m, p.cid, p.source_name, parts);
+        },
+        p.network, p.sockets, p.wake, p.log, kSacnPace);
 }
 
 }  // namespace orbilux

@@ -27,6 +27,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "log/log.h"
 #include "model/network_output.h"
@@ -47,6 +48,11 @@ inline constexpr SendPace kSacnPace{.keep_alive_ms = 900, .repeats = 2, .repeat_
 inline constexpr std::chrono::seconds kRetryPeriod{3};  // name lookups and olad, when they failed
 // At exit, how long the final dark frames of outputs that send from a thread may take, in all.
 inline constexpr std::chrono::milliseconds kFinalFrameWait{300};
+// The copies of what ends a stream (sACN's Stream_Terminated) leave this far apart, as a change's
+// copies do, so that one burst of loss does not take them all; the exit waits for them at most
+// kEndingWait more.
+inline constexpr std::chrono::milliseconds kEndingGap{25};
+inline constexpr std::chrono::milliseconds kEndingWait{100};
 
 // The output clock's wake (outputs/clock_wake.h): the network outputs run on that clock, and
 // their connect steps tell it when they end.
@@ -64,6 +70,17 @@ class StreamSink : public LightSink, public std::enable_shared_from_this<StreamS
     NetState State() const;
     // The interface multicast leaves by while sending; empty otherwise or when unknown.
     virtual std::string Via() const { return {}; }
+    // The interface its datagrams leave by once open, unicast or multicast; empty when unknown.
+    virtual std::string LeavesBy() const { return {}; }
+    // Every sink that sends for this stream, this one first: one per destination of a universe
+    // (UdpLightSink's universes), each with its own connect step, state and log lines; the others
+    // send only what this one encodes.
+    virtual std::vector<std::shared_ptr<StreamSink>> Legs() { return {shared_from_this()}; }
+    // The leg of the stream's `member`-th entry (SinkParts::members).
+    virtual std::shared_ptr<StreamSink> LegOf(size_t member) {
+        (void)member;
+        return shared_from_this();
+    }
     DeviceInfo Device() const;
     // What the device check found; logged when it changed. Nothing after Abandon.
     void SetDevice(const DeviceInfo& device);
@@ -92,6 +109,10 @@ class StreamSink : public LightSink, public std::enable_shared_from_this<StreamS
     // sent), then the wait for it until `deadline` where a thread sends it.
     virtual void BeginAllOff() = 0;
     virtual void FinishAllOff(Clock::time_point deadline) { (void)deadline; }
+    // After BeginAllOff: the copies of what ends the stream still to send, each kEndingGap after
+    // the one before (BeginAllOff sends the first), and the next of them.
+    virtual int EndingsLeft() const { return 0; }
+    virtual void EndAgain() {}
 
   protected:
     // Blocking: resolve and open, or reach the daemon. Connect thread only; sets `link_state_` to
@@ -130,6 +151,7 @@ class StreamSink : public LightSink, public std::enable_shared_from_this<StreamS
 
 // Every sink dark with one shared wait of at most kFinalFrameWait: all dark frames handed over
 // first, then the waits. `abandon`: each sink abandoned after its wait (it is no longer used).
+// The copies of their endings after the first are left to the caller (EndingsLeft).
 void AllOffTogether(std::span<const std::shared_ptr<StreamSink>> sinks, bool abandon);
 
 // Names the calling thread for top, ps and the per-thread figures (at most 15 characters).

@@ -34,7 +34,9 @@ class UdpEncoder {
     virtual void Know(const DeviceInfo& device) { (void)device; }
     // The datagrams of one frame; advances the sequence.
     virtual void Encode(std::span<const uint8_t> payload, Datagrams& out) = 0;
-    // At exit, after the dark frame: what ends the stream (none unless the protocol has it).
+    // At exit, after the dark frame: how many copies of what ends the stream it sends (none
+    // unless the protocol has it), and one copy; advances the sequence.
+    virtual int EndingCopies() const { return 0; }
     virtual void Ending(std::span<const uint8_t> dark, Datagrams& out) {
         (void)dark;
         out.clear();

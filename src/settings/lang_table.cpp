@@ -124,6 +124,8 @@ void LoadLanguage(PrefFile& file, const std::string& file_name, ControlBoard& bo
     for (const std::string_view key : {"ac350", "ac351"}) {
         Read(file, table, key);
     }
+    // Outputs of one universe whose priorities differ.
+    Read(file, table, "ac370");
 
     board.SetTooltip(ids::kEffectSpeedBar, Read(file, table, "ac55"));
     board.SetTooltip(ids::kModeList, Read(file, table, "ac14"));

@@ -5,17 +5,17 @@ namespace orbilux {
 
 class RecordingNetwork::Socket final : public DatagramSocket {
   public:
-    Socket(RecordingNetwork& net, std::string host, uint16_t port, bool multicast)
-        : net_(net), host_(std::move(host)), port_(port), multicast_(multicast) {}
+    Socket(RecordingNetwork& net, Destination to, std::string leaves_by)
+        : net_(net), to_(std::move(to)), leaves_by_(std::move(leaves_by)) {}
     SendResult Send(std::span<const uint8_t> datagram) override {
-        return net_.Record(host_, port_, multicast_, datagram);
+        return net_.Record(to_, leaves_by_, datagram);
     }
+    std::string LeavesBy() const override { return leaves_by_; }
 
   private:
     RecordingNetwork& net_;
-    const std::string host_;
-    const uint16_t port_;
-    const bool multicast_;
+    const Destination to_;
+    const std::string leaves_by_;
 };
 
 RecordingNetwork::~RecordingNetwork() {
@@ -55,23 +55,37 @@ OpenResult RecordingNetwork::Open(const Destination& to) {
     if (unknown_.count(to.host) != 0) {
         return {nullptr, OpenError::HostNotFound, "Name or service not known"};
     }
-    return {std::make_unique<Socket>(*this, to.host, to.port, to.multicast), OpenError::None, {}};
+    const auto by = leaves_by_.find({to.host, to.interface_name});
+    return {std::make_unique<Socket>(*this, to, by != leaves_by_.end() ? by->second : ""),
+            OpenError::None,
+            {}};
 }
 
-SendResult RecordingNetwork::Record(const std::string& host, uint16_t port, bool multicast,
+SendResult RecordingNetwork::Record(const Destination& to, const std::string& leaves_by,
                                     std::span<const uint8_t> datagram) {
     std::lock_guard lock(mutex_);
     if (fail_count_ > 0) {
         --fail_count_;
         return fail_result_;
     }
-    sent_.push_back({host, port, multicast, {datagram.begin(), datagram.end()}});
+    sent_.push_back({to.host,
+                     to.port,
+                     to.multicast,
+                     {datagram.begin(), datagram.end()},
+                     leaves_by,
+                     to.multicast_ttl});
     return SendResult::Sent;
 }
 
 void RecordingNetwork::SetUnknownHost(const std::string& host) {
     std::lock_guard lock(mutex_);
     unknown_.insert(host);
+}
+
+void RecordingNetwork::SetLeavesBy(const std::string& host, const std::string& interface_name,
+                                   const std::string& leaves_by) {
+    std::lock_guard lock(mutex_);
+    leaves_by_[{host, interface_name}] = leaves_by;
 }
 
 void RecordingNetwork::FailNext(int count, SendResult result) {

@@ -26,6 +26,8 @@ class RecordingNetwork final : public Network {
         uint16_t port = 0;
         bool multicast = false;
         std::vector<uint8_t> bytes;
+        std::string leaves_by;  // as SetLeavesBy said for its destination
+        int ttl = 1;            // multicast's hops
     };
 
     OpenResult Open(const Destination& to) override;
@@ -33,6 +35,10 @@ class RecordingNetwork final : public Network {
     ~RecordingNetwork() override;
 
     void SetUnknownHost(const std::string& host);
+    // Sockets to `host` opened with `interface_name` (empty: none chosen) leave by `leaves_by`
+    // (DatagramSocket::LeavesBy); by default they do not say.
+    void SetLeavesBy(const std::string& host, const std::string& interface_name,
+                     const std::string& leaves_by);
     // Open of `host` blocks until Release, then says the host was not found.
     void Hold(const std::string& host);
     void Release();
@@ -46,12 +52,13 @@ class RecordingNetwork final : public Network {
 
   private:
     class Socket;
-    SendResult Record(const std::string& host, uint16_t port, bool multicast,
+    SendResult Record(const Destination& to, const std::string& leaves_by,
                       std::span<const uint8_t> datagram);
 
     mutable std::mutex mutex_;
     std::condition_variable released_;
     std::set<std::string> unknown_;
+    std::map<std::pair<std::string, std::string>, std::string> leaves_by_;
     std::set<std::string> held_;
     bool release_ = false;
     int in_open_ = 0;

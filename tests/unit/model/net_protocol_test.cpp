@@ -154,12 +154,27 @@ TEST(NetProtocol, OutputsToOneUniverseAreOneStreamUnlessTheirSlotsOverlap) {
          {Slots(sacn, 1, L::Dimmer, 1), Slots(sacn, 2, L::Dimmer, 1), Slots(sacn, 1, L::Rgb, 18)},
          {0, 1, 2},
          {3, 0, 1}},
-        {"another universe, host or protocol is another stream",
+        {"another universe or protocol is another stream",
          {Slots(sacn, 1, L::Dimmer, 1), Slots(sacn, 2, L::Dimmer, 1),
-          Slots(sacn, 1, L::Dimmer, 1, "192.0.2.8"), Slots(NetProtocol::ArtNet, 1, L::Dimmer, 1),
-          Slots(sacn, 1, L::Dimmer, 100, "192.0.2.8")},
-         {0, 1, 2, 3, 2},
+          Slots(NetProtocol::ArtNet, 1, L::Dimmer, 1)},
+         {0, 1, 2},
+         {0, 0, 0}},
+        {"one universe whatever the destinations: hosts, ports and the group",
+         {Slots(sacn, 1, L::Dimmer, 1), Slots(sacn, 1, L::Dimmer, 100, "192.0.2.8"),
+          Slots(sacn, 1, L::Rgb, 200, ""), Slots(NetProtocol::ArtNet, 1, L::Dimmer, 1),
+          Slots(NetProtocol::ArtNet, 1, L::Rgb, 19, "192.0.2.9")},
+         {0, 0, 0, 3, 3},
          {0, 0, 0, 0, 0}},
+        {"slots that overlap at another destination overlap",
+         {Slots(sacn, 1, L::Dimmer, 1), Slots(sacn, 1, L::Dimmer, 10, ""),
+          Slots(sacn, 1, L::Rgb, 1, "192.0.2.8")},
+         {0, 1, 2},
+         {2, 1, 1}},
+        {"the same slots alike to another device do not",
+         {Slots(sacn, 1, L::Rgb, 1), Slots(sacn, 1, L::Rgb, 1, ""),
+          Slots(sacn, 1, L::Rgb, 1, "192.0.2.8"), Slots(sacn, 1, L::Rgb, 1, "192.0.2.8")},
+         {0, 0, 2, 3},
+         {0, 0, 4, 3}},
         {"disabled and bad entries neither join nor overlap",
          {Slots(sacn, 1, L::Dimmer, 1), off, bad, Slots(sacn, 1, L::Dimmer, 19)},
          {0, 1, 2, 0},
@@ -347,6 +362,43 @@ TEST(NetProtocol, DelayOfEveryProtocolAndOfOneStream) {
     }
     EXPECT_EQ(ProblemText(ConfigProblem::DelaysDiffer),
               "another output to this universe has another delay");
+}
+
+// One universe is one packet: what it carries besides the slots (sACN's Priority, the stream's
+// Delay) must agree across the destinations, else all of the universe is refused and says why.
+TEST(NetProtocol, MembersOfOneUniverseAtOtherDestinationsAgreeOnWhatThePacketCarries) {
+    using L = SlotLayout;
+    const NetProtocol sacn = NetProtocol::Sacn;
+    const auto with = [](NetworkOutputConfig c, const NetKey& key, int value) {
+        SetKeyNumber(c, key, value);
+        return c;
+    };
+    const NetworkOutputConfig unicast = Slots(sacn, 1, L::Dimmer, 1);
+    const NetworkOutputConfig group = Slots(sacn, 1, L::Dimmer, 19, "");
+    const NetworkOutputConfig other = Slots(sacn, 2, L::Dimmer, 19, "");
+    const ConfigProblem ok = ConfigProblem::None;
+    const ConfigProblem prio = ConfigProblem::PrioritiesDiffer;
+    const ConfigProblem delay = ConfigProblem::DelaysDiffer;
+    struct Case {
+        const char* what;
+        std::vector<NetworkOutputConfig> list;
+        std::vector<ConfigProblem> problems;
+    };
+    const Case cases[] = {
+        {"the same priority, one set and one by default",
+         {with(unicast, kPriorityKey, 100), group},
+         {ok, ok}},
+        {"another priority to the group",
+         {with(unicast, kPriorityKey, 150), group, other},
+         {prio, prio, ok}},
+        {"another delay to the group", {with(unicast, kDelayKey, 40), group}, {delay, delay}},
+        {"another universe may differ", {with(unicast, kPriorityKey, 150), other}, {ok, ok}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CheckList(c.list).problems, c.problems) << c.what;
+    }
+    EXPECT_EQ(ProblemText(prio), "another output to this universe has another priority");
+    EXPECT_EQ(prio.Key(), "ac370");
 }
 
 }  // namespace

@@ -362,7 +362,8 @@ TEST(NetworkOutputs, UnknownHostIsTriedAgain) {
 TEST(NetworkOutputs, ApplyKeepsUnchangedOutputsAndDarkensRemovedOnes) {
     Rig rig;
     const NetworkOutputConfig a = Output(NetProtocol::Sacn, "192.0.2.1");
-    const NetworkOutputConfig b = Output(NetProtocol::Sacn, "192.0.2.2");
+    NetworkOutputConfig b = Output(NetProtocol::Sacn, "192.0.2.2");
+    b.universe = 2;  // another stream (one universe is one stream wherever it goes)
     rig.Apply({a, b});
     for (uint64_t c = 1; c <= 3; ++c) {  // the change and its two repeats
         rig.outputs.Show(Frame(c, {1}));
@@ -496,6 +497,7 @@ TEST(NetworkOutputs, AHeldBackStreamSendsEachFrameItsHoldBackLater) {
     SetKeyNumber(late, kDelayKey, static_cast<int>(kHold) - 100);
     NetworkOutputConfig at_once_output = Output(NetProtocol::ArtNet, "192.0.2.2");
     SetKeyNumber(at_once_output, kDelayKey, -500);
+    at_once_output.universe = 1;  // one universe is held back as one, wherever it goes
     rig.Apply({late, at_once_output});
     // The lit channel of each datagram to `host` (0: dark, -1: more than one), in order.
     auto lit = [&](const std::string& host) {
@@ -704,7 +706,9 @@ TEST(NetworkOutputs, OutputsToOneDestinationShareOneSocket) {
     const auto sent = rig.net.Sent();
     ASSERT_EQ(sent.size(), 4u) << "every universe sends its own packets on the shared socket";
     EXPECT_EQ(sent[0].bytes[14], 0);
-    EXPECT_EQ(sent[1].bytes[14], 2);
+    EXPECT_EQ(sent[1].host, "192.0.2.8");
+    EXPECT_EQ(sent[1].bytes, sent[0].bytes) << "universe 0 is one stream to both nodes";
+    EXPECT_EQ(sent[2].bytes[14], 2);
     const Bytes both = E131Slots(sent[3].bytes);
     EXPECT_EQ(both[0], 255) << "the two outputs to universe 1 are one stream";
     EXPECT_EQ(both[99], 255);

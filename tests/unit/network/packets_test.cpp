@@ -164,30 +164,38 @@ TEST(MulticastDestination, AGroupInHostOrByDefaultIsMulticastForEveryProtocol) {
     EXPECT_EQ(AddressText(E131MulticastGroup(63999)), "239.255.249.255");
 }
 
-// sACN's discovery hook: the universes of the sending outputs, ascending and each once, to the
-// discovery group by every interface and hops they use; nothing without one. The other
-// protocols announce nothing.
-TEST(E131Packet, DiscoveryHookAnnouncesTheSendingUniversesEveryWayTheyGo) {
+// sACN's discovery hook: one page per interface, listing only the universes that leave by it
+// (ascending, each once, whatever the outputs' destinations), at the highest TTL of that
+// interface's outputs; nothing without outputs. The other protocols announce nothing.
+TEST(E131Packet, DiscoveryHookAnnouncesEachInterfacesUniversesOnce) {
     const DiscoveryHook* hook = FindSinkKind(NetProtocol::Sacn)->discovery;
     ASSERT_NE(hook, nullptr);
     EXPECT_EQ(hook->period, std::chrono::seconds(10));
-    NetworkOutputConfig a = DefaultConfig(kSacnProtocol);
-    a.universe = 7;
-    NetworkOutputConfig b = a;
-    b.universe = 1;
-    NetworkOutputConfig c = a;
-    SetKeyText(c, kInterfaceKey, "veth1");
-    SetKeyNumber(c, kTtlKey, 3);
-    const std::vector<NetworkOutputConfig> sending = {a, b, c};
-    const auto got = hook->announce(sending, TestCid(), "Orbilux");
+    EXPECT_EQ(hook->group, (Destination{"239.255.250.214", 5568, true, 1, ""}));
+    const auto out = [](int universe, int ttl, std::string host = {}) {
+        NetworkOutputConfig c = DefaultConfig(kSacnProtocol);
+        c.universe = universe;
+        c.host = std::move(host);
+        if (ttl != 0) {
+            SetKeyNumber(c, kTtlKey, ttl);
+        }
+        return c;
+    };
+    const std::vector<Announced> outputs = {
+        {out(34, 0), "veth2"},
+        {out(31, 7), "veth1"},
+        {out(30, 0, "192.0.2.5"), "veth1"},  // unicast: listed where it leaves
+        {out(31, 1), "veth1"},               // the same universe again, a lower TTL
+        {out(30, 3), "veth2"},
+    };
+    const auto got = hook->announce(outputs, TestCid(), "Orbilux");
     ASSERT_EQ(got.size(), 2u);
-    const uint16_t universes[] = {1, 7};
-    const auto packets = EncodeE131Discovery(TestCid(), "Orbilux", universes);
-    EXPECT_EQ(got[0].to, (Destination{"239.255.250.214", 5568, true, 1, ""}));
-    EXPECT_EQ(got[1].to, (Destination{"239.255.250.214", 5568, true, 3, "veth1"}));
-    for (const Announcement& an : got) {
-        EXPECT_EQ(an.datagrams, packets);
-    }
+    const uint16_t one[] = {30, 31};
+    const uint16_t two[] = {30, 34};
+    EXPECT_EQ(got[0].to, (Destination{"239.255.250.214", 5568, true, 7, "veth1"}));
+    EXPECT_EQ(got[0].datagrams, EncodeE131Discovery(TestCid(), "Orbilux", one));
+    EXPECT_EQ(got[1].to, (Destination{"239.255.250.214", 5568, true, 3, "veth2"}));
+    EXPECT_EQ(got[1].datagrams, EncodeE131Discovery(TestCid(), "Orbilux", two));
     EXPECT_TRUE(hook->announce({}, TestCid(), "Orbilux").empty());
     for (const NetProtocolSpec* spec : NetProtocols()) {
         if (spec != &kSacnProtocol) {
