@@ -366,9 +366,10 @@ TEST_F(RemoteServerTest, ListensOnLoopbackOnlyUnlessAskedForTheNetwork) {
 // the server with the link and its QR code, the network choice with its warning, and Forget
 // phones putting a new token in the file and in the link.
 TEST(RemoteWindow, TurnsTheServerOnAndOffAndForgetsPhones) {
-    if (!g_private || !g_display) {
-        GTEST_SKIP() << "needs a network namespace of our own and Xvfb: " << g_why;
+    if (!g_private) {
+        GTEST_SKIP() << "needs a network namespace of our own: " << g_why;
     }
+    ASSERT_TRUE(g_display) << "Xvfb did not start";
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("orbilux_window_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
@@ -447,16 +448,20 @@ TEST(RemoteWindow, TurnsTheServerOnAndOffAndForgetsPhones) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    orbilux::XvfbServer xvfb;
     if (!GTEST_FLAG_GET(list_tests)) {
+        // Xvfb before the private network: a server started inside a fresh namespace cannot see
+        // the abstract sockets of the servers outside, takes a display number already in use and
+        // replaces that server's socket file; when either exits the file goes, and the other's
+        // clients (this test waiting for it among them) find no server.
+        orbilux::g_display = xvfb.Start();
         orbilux::g_private = orbilux::test::EnterPrivateNetwork(&orbilux::g_why);
     }
-    orbilux::XvfbServer xvfb;
-    if (orbilux::g_private && xvfb.Start()) {
+    if (orbilux::g_display) {
         setenv("DISPLAY", xvfb.DisplayName().c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
-        orbilux::g_display = true;
     } else {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);  // no window test then; the rest need no screen
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);  // the window test fails; the rest need none
     }
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
