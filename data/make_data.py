@@ -221,6 +221,8 @@ RUSSIAN = [
     ("ac204", "Наведите камеру телефона на код или откройте:"),
     ("ac205", "Пульт не запустился: %1"),
     ("ac206", "Пульт на телефоне"),
+    ("ac400", "файл ключа сопряжения %1 не записывается: %2"),
+    ("ac401", "Телефоны не забыты: %1"),
 ]
 
 # Captions must fit their controls: mode entries 80 px, toggles 57 px, route entries 50 px.
@@ -422,6 +424,8 @@ ENGLISH = [
     ("ac204", "Point the phone's camera at the code, or open:"),
     ("ac205", "The remote could not start: %1"),
     ("ac206", "Remote on phone"),
+    ("ac400", "the pairing token's file %1 cannot be written: %2"),
+    ("ac401", "Phones not forgotten: %1"),
 ]
 
 
