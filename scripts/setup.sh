@@ -19,7 +19,7 @@ if [ "${ORBILUX_TESTS:-0}" = 1 ]; then
     desktop-file-utils appstream man-db ola iproute2 util-linux cava clang libclang-rt-14-dev strace
     python3-dbus python3-gi xdg-desktop-portal xdg-desktop-portal-kde libkf5globalaccel-bin
     avahi-daemon avahi-utils sway waybar grim gnome-shell gnome-shell-extension-appindicator
-    chromium)
+    chromium zbar-tools)
 fi
 
 missing=()
