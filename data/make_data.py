@@ -224,6 +224,8 @@ RUSSIAN = [
     ("ac350", "Найдено светильников: %1"),
     ("ac351", "добавлен"),
     ("ac370", "приоритет не тот, что у другого выхода в эту вселенную"),
+    ("ac400", "файл ключа сопряжения %1 не записывается: %2"),
+    ("ac401", "Телефоны не забыты: %1"),
 ]
 
 # Captions must fit their controls: mode entries 80 px, toggles 57 px, route entries 50 px.
@@ -428,6 +430,8 @@ ENGLISH = [
     ("ac350", "Lights found: %1"),
     ("ac351", "added"),
     ("ac370", "another priority than an output to this universe"),
+    ("ac400", "the pairing token's file %1 cannot be written: %2"),
+    ("ac401", "Phones not forgotten: %1"),
 ]
 
 

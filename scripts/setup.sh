@@ -19,7 +19,7 @@ if [ "${ORBILUX_TESTS:-0}" = 1 ]; then
     desktop-file-utils appstream man-db ola iproute2 util-linux cava clang libclang-rt-14-dev strace
     python3-dbus python3-gi xdg-desktop-portal xdg-desktop-portal-kde libkf5globalaccel-bin
     avahi-daemon avahi-utils sway waybar grim gnome-shell gnome-shell-extension-appindicator
-    chromium tshark nodejs)
+    chromium tshark nodejs zbar-tools)
   # Debian's nodejs comes without npm; a node that brings its own needs no other.
   command -v npm >/dev/null || packages+=(npm)
 fi

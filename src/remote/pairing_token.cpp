@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 namespace orbilux::remote {
 
@@ -70,23 +72,47 @@ std::optional<std::string> ReadToken(const std::string& path) {
     return std::string(token);
 }
 
-bool WriteToken(const std::string& path, const std::string& token) {
+bool WriteToken(const std::string& path, const std::string& token, std::string* why) {
+    const auto failed = [why] {
+        if (why != nullptr) {
+            *why = std::strerror(errno);
+        }
+        return false;
+    };
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
-        return false;
+        return failed();
     }
     const std::string line = token + "\n";
-    const bool written = fchmod(fd, 0600) == 0 &&
-                         write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-    return close(fd) == 0 && written;
+    const ssize_t wrote = fchmod(fd, 0600) == 0 ? write(fd, line.data(), line.size()) : -1;
+    if (wrote < 0) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+        return failed();
+    }
+    if (close(fd) != 0) {
+        return failed();
+    }
+    if (wrote != static_cast<ssize_t>(line.size())) {
+        errno = ENOSPC;  // a short write of a few bytes: the disk is full
+        return failed();
+    }
+    return true;
 }
 
-std::optional<std::string> LoadOrMakeToken(const std::string& path) {
+std::optional<std::string> LoadOrMakeToken(const std::string& path, std::string* why) {
     if (std::optional<std::string> kept = ReadToken(path)) {
         return kept;
     }
     std::optional<std::string> token = NewToken();
-    if (!token || !WriteToken(path, *token)) {
+    if (!token) {
+        if (why != nullptr) {
+            *why = "no random bytes from the kernel";
+        }
+        return std::nullopt;
+    }
+    if (!WriteToken(path, *token, why)) {
         return std::nullopt;
     }
     return token;

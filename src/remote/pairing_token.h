@@ -18,11 +18,15 @@ inline constexpr const char* kTokenFileName = "remote.key";
 // The token in `path`, when the file holds one (64 hexadecimal digits, a line end allowed) and
 // only its owner may read it; else nothing, and the caller makes a new one.
 [[nodiscard]] std::optional<std::string> ReadToken(const std::string& path);
-// Writes `token` to `path` with mode 0600 (set again on a file that was there); false on failure.
-[[nodiscard]] bool WriteToken(const std::string& path, const std::string& token);
+// Writes `token` to `path` with mode 0600 (set again on a file that was there); false on failure,
+// with the system's reason in `why` when given.
+[[nodiscard]] bool WriteToken(const std::string& path, const std::string& token,
+                              std::string* why = nullptr);
 
-// The token in `path`, or a new one written there. Nothing when neither works.
-[[nodiscard]] std::optional<std::string> LoadOrMakeToken(const std::string& path);
+// The token in `path`, or a new one written there. Nothing when neither works, with the reason
+// in `why` when given.
+[[nodiscard]] std::optional<std::string> LoadOrMakeToken(const std::string& path,
+                                                         std::string* why = nullptr);
 
 // Compares in time that does not depend on where the texts differ.
 [[nodiscard]] bool SameToken(std::string_view a, std::string_view b);

@@ -24,6 +24,10 @@ QString Text(const std::function<std::string(std::string_view)>& texts, std::str
     return QString::fromStdString(texts(key));
 }
 
+std::string Arg(const QString& format, const QString& value) {
+    return format.arg(value).toStdString();
+}
+
 // The first address of this machine a phone on the network can reach; 127.0.0.1 without one.
 std::string HostForLink(bool lan) {
     if (lan) {
@@ -91,11 +95,19 @@ void PhoneRemote::Apply(const RemoteSetting& setting) {
 }
 
 void PhoneRemote::ForgetPhones() {
+    std::string why;
     std::optional<std::string> token = NewToken();
-    if (!token || !WriteToken(token_path_, *token)) {
-        log_.Warn("remote: the pairing token's file could not be written");
+    if (!token) {
+        why = "no random bytes from the kernel";
+    }
+    if (!token || !WriteToken(token_path_, *token, &why)) {
+        // The old token stays: the phones paired with it keep working, and the window says so.
+        log_.Warn("remote: phones not forgotten: " + TokenFileProblemForLog(why));
+        problem_ = Arg(Text(hooks_.texts, "ac401"), TokenFileProblem(why));
+        emit Changed();
         return;
     }
+    problem_.clear();
     server_.ForgetPhones(*token);
     log_.Info("remote: a new pairing token; every phone out");
     emit Changed();
@@ -104,26 +116,39 @@ void PhoneRemote::ForgetPhones() {
 void PhoneRemote::Run() {
     problem_.clear();
     server_.Stop();
-    if (setting_.on) {
+    if (!setting_.on) {
+        emit Changed();
+        return;
+    }
+    std::string why;
+    const std::optional<std::string> token = LoadOrMakeToken(token_path_, &why);
+    if (!token) {
+        // Off until the file can be written; setting.dat keeps the choice for the next start.
+        log_.Warn("remote: not started: " + TokenFileProblemForLog(why));
+        problem_ = Arg(Text(hooks_.texts, "ac205"), TokenFileProblem(why));
+    } else {
+        server_.ForgetPhones(*token);  // the server is stopped: nothing to close
         std::string error;
-        const std::optional<std::string> token = LoadOrMakeToken(token_path_);
-        if (!token) {
-            error = "the pairing token's file cannot be read or written";
+        if (server_.Start(setting_.lan, static_cast<quint16>(setting_.port), &error)) {
+            // The address only: the token stays out of the log.
+            log_.Info(std::string("remote: listening on ") +
+                      (setting_.lan ? "every address" : "127.0.0.1") + ", port " +
+                      std::to_string(setting_.port));
         } else {
-            server_.ForgetPhones(*token);  // the server is stopped: nothing to close
-            if (server_.Start(setting_.lan, static_cast<quint16>(setting_.port), &error)) {
-                // The address only: the token stays out of the log.
-                log_.Info(std::string("remote: listening on ") +
-                          (setting_.lan ? "every address" : "127.0.0.1") + ", port " +
-                          std::to_string(setting_.port));
-            }
-        }
-        if (!error.empty()) {
-            problem_ = error;
             log_.Warn("remote: " + error);
+            problem_ = Arg(Text(hooks_.texts, "ac205"), QString::fromStdString(error));
         }
     }
     emit Changed();
+}
+
+std::string PhoneRemote::TokenFileProblemForLog(const std::string& why) const {
+    return "the pairing token's file " + token_path_ + " cannot be written: " + why;
+}
+
+QString PhoneRemote::TokenFileProblem(const std::string& why) const {
+    return Text(hooks_.texts, "ac400")
+        .arg(QString::fromStdString(token_path_), QString::fromStdString(why));
 }
 
 std::string PhoneRemote::Link() const {
@@ -164,10 +189,10 @@ RemoteWindow::RemoteWindow(PhoneRemote& remote, std::function<std::string(std::s
     link_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     link_->setWordWrap(true);
     problem_ = new QLabel(this);
+    problem_->setObjectName(QStringLiteral("remote-problem"));
     problem_->setWordWrap(true);
     auto* forget = new QPushButton(Text(texts, "ac202"), this);
     forget->setObjectName(QStringLiteral("remote-forget"));
-    const QString problem_text = Text(texts, "ac205");
     for (QWidget* w : std::initializer_list<QWidget*>{on_, local_, lan_, warning_, scan, code_,
                                                       link_, problem_, forget}) {
         layout->addWidget(w);
@@ -176,7 +201,6 @@ RemoteWindow::RemoteWindow(PhoneRemote& remote, std::function<std::string(std::s
     connect(lan_, &QRadioButton::toggled, this, &RemoteWindow::FromControls);
     connect(forget, &QPushButton::clicked, &remote_, &PhoneRemote::ForgetPhones);
     connect(&remote_, &PhoneRemote::Changed, this, &RemoteWindow::Show);
-    problem_->setProperty("format", problem_text);
     Show();
 }
 
@@ -200,9 +224,7 @@ void RemoteWindow::Show() {
     code_->setPixmap(link.empty() ? QPixmap() : QPixmap::fromImage(QrImage(link, 5)));
     code_->setVisible(!link.empty());
     const std::string problem = remote_.Problem();
-    problem_->setText(problem.empty() ? QString()
-                                      : problem_->property("format").toString().arg(
-                                            QString::fromStdString(problem)));
+    problem_->setText(QString::fromStdString(problem));
     problem_->setVisible(!problem.empty());
 }
 

@@ -47,7 +47,9 @@ class PhoneRemote final : public QObject {
     bool Running() const { return server_.Lifecycle() == RemoteServer::State::kListening; }
     // The link the QR code carries (with the token); empty while off.
     std::string Link() const;
-    std::string Problem() const { return problem_; }  // why it did not start; UTF-8
+    // What went wrong, as the window says it: why it did not start, or why the phones were not
+    // forgotten; UTF-8, empty when all is well.
+    std::string Problem() const { return problem_; }
     RemoteServer& Server() { return server_; }
 
   signals:
@@ -55,6 +57,8 @@ class PhoneRemote final : public QObject {
 
   private:
     void Run();
+    std::string TokenFileProblemForLog(const std::string& why) const;
+    QString TokenFileProblem(const std::string& why) const;  // in the program's language
 
     Hooks hooks_;
     std::string token_path_;

@@ -126,6 +126,10 @@ void LoadLanguage(PrefFile& file, const std::string& file_name, ControlBoard& bo
     }
     // Outputs of one universe whose priorities differ.
     Read(file, table, "ac370");
+    // The remote's pairing token file that cannot be written.
+    for (const std::string_view key : {"ac400", "ac401"}) {
+        Read(file, table, key);
+    }
 
     board.SetTooltip(ids::kEffectSpeedBar, Read(file, table, "ac55"));
     board.SetTooltip(ids::kModeList, Read(file, table, "ac14"));

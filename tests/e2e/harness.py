@@ -390,6 +390,22 @@ class Desktop:
     def screenshot(self, wid, path):
         self.run(["import", "-window", str(wid), path])
 
+    def crop(self, wid, x, y, w, h):
+        """The raw RGB bytes of a rectangle of the window's client area."""
+        return subprocess.run(["import", "-window", str(wid), "-crop", f"{w}x{h}+{x}+{y}",
+                               "rgb:-"], env=self.env, capture_output=True, check=True).stdout
+
+    def choose(self, wid, place, index_now, index_wanted):
+        """Opens one of the window's lists with a click at `place` and moves its selection with
+        the keyboard."""
+        self.click(wid, *place)
+        time.sleep(0.3)
+        key = "Down" if index_wanted > index_now else "Up"
+        for _ in range(abs(index_wanted - index_now)):
+            self.run(["xdotool", "key", key])
+        self.run(["xdotool", "key", "Return"])
+        time.sleep(0.4)
+
     def lock_state(self):
         r = self.run(["xset", "q"])
         out = r.stdout

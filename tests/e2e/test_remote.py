@@ -1,9 +1,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""The phone remote end to end: a real headless chromium opens the pairing link, sees the 18
-lamps follow a tone played into PulseAudio, taps Next mode and the program's preset file takes
-the new mode while a second page sees it; the token, the Origin, the throttle and the bounds
-against real requests; the network case with the browser in a namespace of its own; the
-program's CPU and wake-ups with two pages open beside none. Runs inside in_private_network.sh."""
+"""The phone remote end to end: the window opened from the tray menu, its QR code read off the
+screen as a phone's camera reads it; a real headless chromium opens that link, sees the 18 lamps
+follow a tone played into PulseAudio, taps Next mode and the program's window, its preset file
+and a second page take the new mode; the token, the Origin, the throttle and the bounds against
+real requests, and the cycle going on after a bad message; a token file that cannot be written;
+the network case with the browser in a namespace of its own; the program's CPU and wake-ups with
+two pages open beside none. Runs inside in_private_network.sh."""
 
 import http.client
 import os
@@ -16,11 +18,15 @@ import unittest
 from common import EFFECTS, LED_COLORS, settings
 from devtools import CHROMIUM, Browser
 from harness import Desktop, wait_for
+from layout import click_xy, rect
 
 PORT = 8431
 TONE_HZ = 1000.0
 HOST_ADDRESS = "192.0.2.1"
 PHONE_ADDRESS = "192.0.2.2"
+REMOTE_WINDOW = "Remote on phone"  # its title in English
+MODE_LIST = click_xy("mode_list")
+ZBARIMG = shutil.which("zbarimg")
 
 
 def make_desk(name, lan=False):
@@ -72,11 +78,20 @@ def cpu_seconds(pid):
 
 LIT = "[...document.querySelectorAll('.lamp')].filter(l => l.dataset.lit === '1').length"
 LAMPS = "document.querySelectorAll('.lamp').length"
+# What a socket of the page's own gets in two seconds: the number of state messages, and how far
+# the program's state version (one step for each change it made) moved between the first and
+# the last.
+COUNT_STATES = ("new Promise(done => { const seen = []; const s = new WebSocket("
+                "`ws://${location.host}/socket`); s.onmessage = e => { const m = "
+                "JSON.parse(e.data); if ('version' in m) seen.push(m.version); }; "
+                "setTimeout(() => { s.close(); done([seen.length, seen.length ? "
+                "seen[seen.length - 1] - seen[0] : 0]); }, 2000); })")
 
 
 @unittest.skipUnless(os.environ.get("ORBILUX_IN_PRIVATE_NETWORK") == "1",
                      "needs the private network of in_private_network.sh")
 @unittest.skipUnless(CHROMIUM, "chromium is missing: ORBILUX_TESTS=1 scripts/setup.sh installs it")
+@unittest.skipUnless(ZBARIMG, "zbarimg is missing: ORBILUX_TESTS=1 scripts/setup.sh installs it")
 class RemoteTest(unittest.TestCase):
     def start(self, name, lan=False):
         desk = make_desk(name, lan)
@@ -97,6 +112,27 @@ class RemoteTest(unittest.TestCase):
         except OSError:
             return False
 
+    def scan_the_window(self, desk):
+        """Opens the remote's window from the tray menu and reads its QR code off the screen."""
+        desk.menu(*Desktop.MENU_REMOTE)
+        ids = wait_for(lambda: desk.window_ids(REMOTE_WINDOW, visible_only=True), 10)
+        self.assertTrue(ids, "the tray menu did not open the remote's window")
+        shot = os.path.join(desk.folder, "remote-window.png")
+
+        def decoded():
+            desk.screenshot(ids[0], shot)
+            r = subprocess.run([ZBARIMG, "--quiet", "--raw", shot], capture_output=True,
+                               text=True)
+            return r.stdout.strip() if r.returncode == 0 else None
+
+        link = wait_for(decoded, 5, 0.2)
+        self.assertTrue(link, "no QR code read off the window")
+        # Out of the way of the main window, whose pixels are read next.
+        desk.run(["wmctrl", "-c", REMOTE_WINDOW])
+        self.assertTrue(wait_for(lambda: not desk.window_ids(REMOTE_WINDOW, visible_only=True),
+                                 5))
+        return link
+
     def browser(self, desk, prefix=()):
         b = Browser(prefix, os.path.join(desk.folder, "chromium.log"))
         self.addCleanup(b.close)
@@ -104,8 +140,8 @@ class RemoteTest(unittest.TestCase):
 
     def test_page_follows_a_tone_and_next_mode_reaches_the_program_and_the_other_page(self):
         desk, token = self.start("remote")
-        # What the window's QR code carries.
-        link = f"http://127.0.0.1:{PORT}/?t={token}"
+        link = self.scan_the_window(desk)
+        self.assertEqual(link, f"http://127.0.0.1:{PORT}/?t={token}")
         browser = self.browser(desk)
         first = browser.open_page(link)
         second = browser.open_page(f"http://127.0.0.1:{PORT}/")  # the cookie only
@@ -119,6 +155,30 @@ class RemoteTest(unittest.TestCase):
         self.assertEqual(browser.evaluate(first, "document.getElementById('next-mode')"
                                                  ".textContent"), "Next mode")
 
+        # What the window's mode control shows for this mode and the next, taken with the
+        # window's own list: one down, then back.
+        wid = desk.show_main()
+        mode_before = browser.evaluate(second, "document.getElementById('modes').selectedIndex")
+
+        def shown():
+            return desk.crop(wid, *rect("mode_list"))
+
+        def settled():
+            a = shown()
+            time.sleep(0.1)
+            return a if shown() == a else None
+
+        desk.choose(wid, MODE_LIST, mode_before, mode_before + 1)
+        self.assertTrue(wait_for(lambda: browser.evaluate(
+            second, "document.getElementById('modes').selectedIndex") == mode_before + 1, 3))
+        shown_next = wait_for(settled, 3)
+        self.assertIsNotNone(shown_next)
+        desk.choose(wid, MODE_LIST, mode_before + 1, mode_before)
+        self.assertTrue(wait_for(lambda: browser.evaluate(
+            second, "document.getElementById('modes').selectedIndex") == mode_before, 3))
+        self.assertTrue(wait_for(lambda: settled() not in (None, shown_next), 3),
+                        "the window's mode control shows the same for two modes")
+
         self.assertEqual(browser.evaluate(first, LIT), 0, "silence: every lamp dark")
         tone = desk.play(8.0, TONE_HZ, dbfs=-12)
         self.assertTrue(wait_for(lambda: browser.evaluate(first, LIT) > 0, 6),
@@ -126,17 +186,13 @@ class RemoteTest(unittest.TestCase):
         # Live: with a second tone beating against the first the level moves every cycle, and
         # the state comes at the cycle's rate.
         beat = desk.play(8.0, TONE_HZ + 3.0, dbfs=-12)
-        updates = browser.evaluate(first, "new Promise(done => { let n = 0; const s = new "
-                                          "WebSocket(`ws://${location.host}/socket`); s.onmessage ="
-                                          " () => ++n; setTimeout(() => { s.close(); done(n); },"
-                                          " 2000); })")
+        updates, _ = browser.evaluate(first, COUNT_STATES)
         print(f"state messages in 2 s with a beating tone: {updates}")
         self.assertGreater(updates, 20)
         screenshot = "/tmp/orbilux-remote-page.png"
         browser.screenshot(first, screenshot)
         shutil.copy(screenshot, os.path.join(desk.folder, "page.png"))
 
-        mode_before = browser.evaluate(second, "document.getElementById('modes').selectedIndex")
         browser.evaluate(second, "window.changedAt = null; new MutationObserver(() => "
                                  "{ window.changedAt = window.changedAt || Date.now(); })"
                                  ".observe(document.getElementById('modes'),"
@@ -149,6 +205,8 @@ class RemoteTest(unittest.TestCase):
         print(f"Next mode on one page to the other page: {latency} ms")
         self.assertEqual(browser.evaluate(second, "document.getElementById('modes').selectedIndex"),
                          (mode_before + 1) % 6)
+        self.assertTrue(wait_for(lambda: shown() == shown_next, 3),
+                        "the window's mode control did not take the page's Next mode")
         self.assertTrue(wait_for(lambda: browser.evaluate(first, "document.getElementById("
                                                                  "'error').textContent") == "", 2))
         tone.kill()
@@ -173,22 +231,33 @@ class RemoteTest(unittest.TestCase):
         answer = request(upgrade_head(cookie + own))
         self.assertTrue(answer.startswith("HTTP/1.1 101"), answer)
 
-        # A page whose socket misbehaves loses it; another page and the program carry on.
+        # A page whose socket misbehaves loses it; another page and the program carry on. With
+        # two tones beating the level moves every cycle, so the state comes at the cycle's rate:
+        # counted before and after, and still coming after.
         browser = self.browser(desk)
         page = browser.open_page(f"http://127.0.0.1:{PORT}/?t={token}")
         other = browser.open_page(f"http://127.0.0.1:{PORT}/")
         self.assertTrue(wait_for(lambda: browser.evaluate(other, LAMPS) == 18, 10))
+        tone = desk.play(12.0, TONE_HZ, dbfs=-12)
+        beat = desk.play(12.0, TONE_HZ + 3.0, dbfs=-12)
+        self.assertTrue(wait_for(lambda: browser.evaluate(other, LIT) > 0, 6))
+        before = browser.evaluate(other, COUNT_STATES)
         for what, message in (("oversized", "'x'.repeat(300)"), ("malformed", "'next  mode'")):
             code = browser.evaluate(page, "new Promise(done => { const s = new WebSocket("
                                           "`ws://${location.host}/socket`); s.onopen = () => "
                                           f"s.send({message}); s.onclose = e => done(e.code); }})")
             self.assertIn(code, (1002, 1006, 1009), what)
         self.assertIsNone(desk.program.poll(), "the program is unaffected")
-        version = browser.evaluate(other, "document.body.dataset.version")
-        tone = desk.play(3.0, TONE_HZ, dbfs=-12)
-        self.assertTrue(wait_for(lambda: browser.evaluate(
-            other, "document.body.dataset.version") != version, 5), "the other page went still")
+        after = browser.evaluate(other, COUNT_STATES)
+        print("with a beating tone, before the bad messages and after: state changes a second "
+              f"{before[1] / 2:.1f} and {after[1] / 2:.1f}, messages a second {before[0] / 2:.1f} "
+              f"and {after[0] / 2:.1f}")
+        # The level changes every cycle: about 20 changes a second, and as many messages, while
+        # the cycle runs; a stalled one changes nothing and sends the first state only.
+        self.assertGreater(after[1], 20, "the cycle stopped or slowed down after a bad message")
+        self.assertGreater(after[0], 20, "the state stopped coming after a bad message")
         tone.kill()
+        beat.kill()
 
         # Ten wrong tokens from this address: it waits, even with the right one.
         for _ in range(10):
@@ -197,6 +266,41 @@ class RemoteTest(unittest.TestCase):
         self.assertTrue(request(f"GET / HTTP/1.1\r\nHost: 127.0.0.1:{PORT}\r\n{cookie}\r\n")
                         .startswith("HTTP/1.1 429"))
         self.assertEqual(desk.exit_program(), 0)
+
+    def test_a_token_file_that_cannot_be_written_keeps_the_remote_off_and_the_rest(self):
+        desk = make_desk("remote-no-key")
+        self.addCleanup(desk.close)
+        os.mkdir(desk.path("remote.key"))  # in the file's way, for root too
+        kept = {name: desk.read(name) for name in ("setting.dat", "t.patt")}
+        desk.start_program()
+
+        def said():
+            with open(os.path.join(desk.folder, "program.log"), errors="replace") as f:
+                return [line for line in f.read().splitlines() if "remote: " in line]
+
+        self.assertTrue(wait_for(said, 10), "nothing said")
+        self.assertEqual(len(said()), 1, said())
+        self.assertTrue(said()[0].endswith("remote: not started: the pairing token's file "
+                                           "remote.key cannot be written: Is a directory"),
+                        said())
+        with self.assertRaises(ConnectionRefusedError, msg="nothing listens"):
+            request(f"GET / HTTP/1.1\r\nHost: 127.0.0.1:{PORT}\r\n\r\n")
+        # The window shows no code to scan (its text says why: the window's unit test reads it).
+        desk.menu(*Desktop.MENU_REMOTE)
+        ids = wait_for(lambda: desk.window_ids(REMOTE_WINDOW, visible_only=True), 10)
+        self.assertTrue(ids, "the tray menu did not open the remote's window")
+        time.sleep(0.3)
+        shot = os.path.join(desk.folder, "remote-window.png")
+        desk.screenshot(ids[0], shot)
+        self.assertEqual(subprocess.run([ZBARIMG, "--quiet", "--raw", shot],
+                                        capture_output=True).returncode, 4, "no QR code")
+        self.assertEqual(desk.exit_program(), 0)
+        # Every key as it was, Remote = 1 for the next start among them; the keys the test left
+        # out follow as the program writes them.
+        for name, content in kept.items():
+            self.assertTrue(desk.read(name).startswith(content), desk.read(name))
+        self.assertIn(b"Remote = 1\r\n", kept["setting.dat"])
+        self.assertEqual(os.listdir(desk.path("remote.key")), [])
 
     def test_phones_on_the_network_reach_it_from_another_namespace(self):
         desk, token = self.start("remote-lan", lan=True)

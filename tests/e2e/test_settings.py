@@ -2,7 +2,6 @@
 """Languages, effects and presets chosen in the running program's lists."""
 
 import os
-import subprocess
 import time
 import unittest
 
@@ -26,23 +25,14 @@ class SettingsTest(unittest.TestCase):
         self.wid = self.desk.show_main()
 
     def choose(self, place, index_now, index_wanted):
-        """Opens a list with a click and moves the selection with the keyboard."""
-        self.desk.click(self.wid, *place)
-        time.sleep(0.3)
-        key = "Down" if index_wanted > index_now else "Up"
-        for _ in range(abs(index_wanted - index_now)):
-            self.desk.run(["xdotool", "key", key])
-        self.desk.run(["xdotool", "key", "Return"])
-        time.sleep(0.4)
+        self.desk.choose(self.wid, place, index_now, index_wanted)
 
     def expand(self):
         self.desk.click(self.wid, *EXPAND_BUTTON)
         self.assertTrue(wait_for(lambda: self.desk.geometry(self.wid)["w"] == WIDE_WIDTH, 3))
 
     def crop(self, x, y, w, h):
-        return subprocess.run(["import", "-window", str(self.wid), "-crop", f"{w}x{h}+{x}+{y}",
-                               "rgb:-"], env=self.desk.env, capture_output=True,
-                              check=True).stdout
+        return self.desk.crop(self.wid, x, y, w, h)
 
     def test_choosing_english_renames_the_modes_and_rewrites_settings(self):
         self.make(data_files=("effect.sdu", "Russian.lng", "English.lng"),

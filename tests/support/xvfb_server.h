@@ -20,6 +20,8 @@ class XvfbServer {
     // Starts `Xvfb -displayfd <fd> -nolisten tcp -screen 0 <screen>`: the server picks a free
     // display number and reports it once it accepts connections; then waits for its socket
     // /tmp/.X11-unix/X<n>. False when Xvfb is missing or not ready within the timeout.
+    // Start it before entering a network namespace of the test's own: inside one the server
+    // cannot see the other servers' abstract sockets and picks a number already in use.
     [[nodiscard]] bool Start(const std::string& screen = "1024x768x24",
                              std::chrono::milliseconds timeout = std::chrono::seconds(15));
     void Stop();

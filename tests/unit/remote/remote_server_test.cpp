@@ -366,9 +366,10 @@ TEST_F(RemoteServerTest, ListensOnLoopbackOnlyUnlessAskedForTheNetwork) {
 // the server with the link and its QR code, the network choice with its warning, and Forget
 // phones putting a new token in the file and in the link.
 TEST(RemoteWindow, TurnsTheServerOnAndOffAndForgetsPhones) {
-    if (!g_private || !g_display) {
-        GTEST_SKIP() << "needs a network namespace of our own and Xvfb: " << g_why;
+    if (!g_private) {
+        GTEST_SKIP() << "needs a network namespace of our own: " << g_why;
     }
+    ASSERT_TRUE(g_display) << "Xvfb did not start";
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("orbilux_window_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
@@ -442,21 +443,123 @@ TEST(RemoteWindow, TurnsTheServerOnAndOffAndForgetsPhones) {
     std::filesystem::remove_all(dir);
 }
 
+// A token file that cannot be written (here a folder in its place, which stops root too): the
+// remote stays off and the window and the log say which file and why, with the choice kept for
+// the next start and nothing of the folder touched; once the file can be written the switch
+// starts it. Later, Forget phones that cannot write the new token keeps the old one and says so.
+TEST(RemoteWindow, AnUnwritableTokenFileKeepsTheRemoteOffAndSaysWhy) {
+    if (!g_private) {
+        GTEST_SKIP() << "needs a network namespace of our own: " << g_why;
+    }
+    ASSERT_TRUE(g_display) << "Xvfb did not start";
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("orbilux_no_key_" + std::to_string(getpid()));
+    const std::filesystem::path token_path = dir / remote::kTokenFileName;
+    std::filesystem::create_directories(token_path);
+    std::ofstream(token_path / "kept") << "mine";
+    ControlBoard board;
+    StateSnapshots snapshots{board};
+    FakeCommands commands;
+    std::vector<std::string> logged;
+    Log log(LogLevel::Info, [&](std::string_view line) { logged.emplace_back(line); });
+    std::vector<RemoteSetting> saves;
+    RemoteSetting stored{true, false, kDefaultRemotePort};
+    const auto texts = [](std::string_view key) -> std::string {
+        if (key == "ac205") {
+            return "not started: %1";
+        }
+        if (key == "ac400") {
+            return "file %1: %2";
+        }
+        if (key == "ac401") {
+            return "not forgotten: %1";
+        }
+        return std::string(key);
+    };
+    remote::PhoneRemote phone(commands, snapshots,
+                              {.load = [&] { return stored; },
+                               .save =
+                                   [&](const RemoteSetting& s) {
+                                       saves.push_back(s);
+                                       stored = s;
+                                   },
+                               .texts = texts},
+                              token_path.string(), log);
+    phone.StartAsSaved();
+    EXPECT_FALSE(phone.Running());
+    const std::string why = "file " + token_path.string() + ": Is a directory";
+    EXPECT_EQ(phone.Problem(), "not started: " + why);
+    ASSERT_FALSE(logged.empty());
+    EXPECT_NE(logged.back().find(token_path.string()), std::string::npos) << logged.back();
+    EXPECT_NE(logged.back().find("Is a directory"), std::string::npos) << logged.back();
+    EXPECT_TRUE(saves.empty()) << "the choice stays for the next start";
+    EXPECT_TRUE(phone.Setting().on);
+    std::ifstream kept(token_path / "kept");
+    std::string content;
+    kept >> content;
+    EXPECT_EQ(content, "mine") << "nothing in the way is touched";
+
+    phone.OpenWindow(nullptr);
+    QWidget* window = nullptr;
+    ASSERT_TRUE(Spin([&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == "remote-window" && w->isVisible()) {
+                window = w;
+            }
+        }
+        return window != nullptr;
+    }));
+    auto* on = window->findChild<QCheckBox*>("remote-on");
+    auto* link = window->findChild<QLabel*>("remote-link");
+    auto* code = window->findChild<QLabel*>("remote-code");
+    auto* problem = window->findChild<QLabel*>("remote-problem");
+    auto* forget = window->findChild<QPushButton*>("remote-forget");
+    ASSERT_TRUE(on && link && code && problem && forget);
+    EXPECT_TRUE(problem->isVisible());
+    EXPECT_EQ(problem->text().toStdString(), "not started: " + why);
+    EXPECT_TRUE(link->text().isEmpty());
+    EXPECT_FALSE(code->isVisible());
+
+    // The way cleared, the switch turned off and on again starts it.
+    std::filesystem::remove_all(token_path);
+    on->click();
+    on->click();
+    ASSERT_TRUE(phone.Running());
+    EXPECT_FALSE(problem->isVisible());
+    const std::optional<std::string> token = remote::ReadToken(token_path.string());
+    ASSERT_TRUE(token.has_value());
+    const QString paired = link->text();
+    EXPECT_TRUE(paired.endsWith(QString::fromStdString(*token)));
+
+    std::filesystem::remove(token_path);
+    std::filesystem::create_directory(token_path);
+    forget->click();
+    EXPECT_TRUE(phone.Running()) << "the phones paired keep their remote";
+    EXPECT_EQ(link->text(), paired) << "the old token stays in the link";
+    EXPECT_TRUE(problem->isVisible());
+    EXPECT_EQ(problem->text().toStdString(), "not forgotten: " + why);
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace orbilux
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    orbilux::XvfbServer xvfb;
     if (!GTEST_FLAG_GET(list_tests)) {
+        // Xvfb before the private network: a server started inside a fresh namespace cannot see
+        // the abstract sockets of the servers outside, takes a display number already in use and
+        // replaces that server's socket file; when either exits the file goes, and the other's
+        // clients (this test waiting for it among them) find no server.
+        orbilux::g_display = xvfb.Start();
         orbilux::g_private = orbilux::test::EnterPrivateNetwork(&orbilux::g_why);
     }
-    orbilux::XvfbServer xvfb;
-    if (orbilux::g_private && xvfb.Start()) {
+    if (orbilux::g_display) {
         setenv("DISPLAY", xvfb.DisplayName().c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
-        orbilux::g_display = true;
     } else {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);  // no window test then; the rest need no screen
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);  // the window test fails; the rest need none
     }
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
