@@ -313,13 +313,16 @@ RowName NetworkOutputsEdit::Name(size_t row, const RowStatus& status) const {
 }
 
 void NetworkOutputsEdit::TakeDevices(const std::vector<NetworkOutputReport>& reports) {
-    const std::vector<RowStatus> statuses = Statuses(reports);
     for (size_t r = 0; r < rows_.size(); ++r) {
-        const DeviceInfo* device = statuses[r].as_saved ? &statuses[r].report->device : nullptr;
-        rows_[r].device_leds =
-            device != nullptr && device->answer == DeviceInfo::Answer::Answered && device->wled
-                ? std::max(device->leds, 0)
-                : 0;
+        // The same device while the row still sends to it, whatever else was edited.
+        const NetworkOutputConfig c = Entry(r);
+        const NetworkOutputReport* report = r < reports.size() ? &reports[r] : nullptr;
+        const bool same = report != nullptr && report->config.protocol == c.protocol &&
+                          report->config.host == c.host && report->config.port == c.port;
+        const DeviceInfo& device = same ? report->device : DeviceInfo{};
+        rows_[r].device_leds = device.answer == DeviceInfo::Answer::Answered && device.wled
+                                   ? std::max(device.leds, 0)
+                                   : 0;
     }
 }
 

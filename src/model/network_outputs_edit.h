@@ -106,7 +106,8 @@ class NetworkOutputsEdit {
     // The row's name by its status (Statuses): the device's only while the row is as saved.
     RowName Name(size_t row, const RowStatus& status) const;
 
-    // What the devices of rows as saved said of their strips (`reports` as for Statuses).
+    // What the devices said of their strips (`reports` as for Statuses), for each row that still
+    // sends to the device of its report (protocol, host and port unchanged).
     void TakeDevices(const std::vector<NetworkOutputReport>& reports);
     // A strip row's length in LEDs: the device's when it reported one, else its Length as typed
     // (0: not given).

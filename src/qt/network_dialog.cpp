@@ -18,6 +18,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -327,7 +328,6 @@ NetworkDialog::NetworkDialog(NetworkSetupControl& control, Texts texts, QWidget*
     test_timer_ = new QTimer(this);
     test_timer_->setInterval(kNetworkTestPollMs);
     connect(test_timer_, &QTimer::timeout, this, &NetworkDialog::PollTest);
-    test_timer_->start();  // the picture follows what is sent even without a test
     Reload();
 }
 
@@ -713,10 +713,16 @@ bool NetworkDialog::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+void NetworkDialog::showEvent(QShowEvent* event) {
+    test_timer_->start();  // the picture follows what is sent, with or without a test
+    QDialog::showEvent(event);
+}
+
 void NetworkDialog::hideEvent(QHideEvent* event) {
     if (testing_ != Testing::None) {
         StopTesting();
     }
+    test_timer_->stop();  // nothing to follow while hidden
     QDialog::hideEvent(event);
 }
 
@@ -756,8 +762,14 @@ void NetworkDialog::RefreshStatus() {
     if (relayout) {
         list_->doItemsLayout();
     }
-    // The selected row's fields a problem is about are shown in red.
     const int row = Current();
+    if (auto* length = qobject_cast<QLineEdit*>(Field(kLengthKey));
+        row >= 0 && length->isVisible() &&
+        length->isReadOnly() != edit_.StripLengthFromDevice(At(row))) {
+        ShowDetails();  // the device has just said (or no longer says) how long its strip is
+        return;
+    }
+    // The selected row's fields a problem is about are shown in red.
     for (const NetKey* key : NetworkOutputsEdit::Keys()) {
         const KeyWidgets& w = fields_[key];
         const bool bad = row >= 0 && At(row) < statuses_.size() &&

@@ -76,6 +76,7 @@ class NetworkDialog final : public QDialog {
     [[nodiscard]] bool SettleUnsaved();
 
   protected:
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

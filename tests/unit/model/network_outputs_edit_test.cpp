@@ -233,6 +233,14 @@ TEST(NetworkOutputsEdit, TheStripLengthIsTheDevicesElseTheTypedOne) {
     EXPECT_EQ(edit.Entry(0), strip);
     EXPECT_EQ(edit.Picture(0).cells.size(), 60u);
     EXPECT_EQ(edit.Picture(0).dark, 0) << "auto shares the device's whole strip";
+    ASSERT_TRUE(edit.SetValue(0, kStartKey, "6"));
+    edit.TakeDevices(reports);
+    EXPECT_EQ(edit.StripLength(0), 60) << "edited, it is still that device's strip";
+    ASSERT_TRUE(edit.SetValue(0, kHostKey, "192.0.2.10"));
+    edit.TakeDevices(reports);
+    EXPECT_EQ(edit.StripLength(0), 0) << "another host, another strip";
+    ASSERT_TRUE(edit.SetValue(0, kHostKey, "192.0.2.9"));
+    ASSERT_TRUE(edit.SetValue(0, kStartKey, "0"));
 
     const DeviceInfo silent{DeviceInfo::Answer::NoAnswer, false, "", "", 0};
     edit.TakeDevices({{strip, NetState::Sending, ConfigProblem::None, silent}});
