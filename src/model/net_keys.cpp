@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The keys the built-in protocols share, with the dialog's column header and tooltip of each.
+// The keys the built-in protocols share, with the dialog's label, tooltip and unit of each.
 #include "model/net_protocol.h"
 
 namespace orbilux {

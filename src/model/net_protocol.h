@@ -33,7 +33,7 @@ enum class KeyKind {
 // One key of network.dat's output groups.
 struct NetKey {
     std::string_view name{};    // in network.dat, e.g. "Port"
-    std::string_view column{};  // language key of the dialog's column header
+    std::string_view column{};  // language key of the dialog's label of its field
     std::string_view tip{};     // language key of what it means, the tooltip of its fields
     KeyKind kind = KeyKind::Number;
     ConfigProblem out_of_range = ConfigProblem::None;  // a Number past its range, a bad Layout

@@ -4,7 +4,7 @@
 // row's protocol lacks keeps its value, so switching back finds it), typed values checked, the
 // status of each row (what the program reports while the row is as saved, else the check of
 // what it holds), the fields a row shows with their ranges and tooltips, a strip's length and
-// the layout picture's cells. A view (today's table, a list with details) only shows rows and
+// the layout picture's cells. A view (the dialog's list with details) only shows rows and
 // hands edits over.
 //
 // Threads: one thread (the user-interface thread), like the dialog.
@@ -73,7 +73,7 @@ struct RowPicture {
 
 class NetworkOutputsEdit {
   public:
-    // The keys of every protocol in the table, each once, in the order they first come.
+    // The keys of every protocol, each once, in the order they first come (the details' order).
     static const std::vector<const NetKey*>& Keys();
 
     // The rows of `saved`, which also become what Changed compares with.
