@@ -139,8 +139,20 @@ void NetworkSetup::StopTest() {
     outputs_->StopTest();
 }
 
+int NetworkSetup::Identify(const std::vector<NetworkOutputConfig>& outputs) {
+    return outputs_->StartTest(outputs, TestKind::Identify);
+}
+
 int NetworkSetup::TestChannel() const {
     return outputs_->TestChannel();
+}
+
+int NetworkSetup::IdentifyFlash() const {
+    return outputs_->TestFlash();
+}
+
+std::array<uint32_t, kChannelCount> NetworkSetup::SentColors() const {
+    return outputs_->SentColors();
 }
 
 std::array<uint32_t, kChannelCount> NetworkSetup::LitColors() const {

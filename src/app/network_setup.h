@@ -43,8 +43,11 @@ class NetworkSetup final : public NetworkSetupControl {
     void Save(const std::vector<NetworkOutputConfig>& outputs) override;
     int Test(const std::vector<NetworkOutputConfig>& outputs) override;
     void StopTest() override;
+    int Identify(const std::vector<NetworkOutputConfig>& outputs) override;
     int TestChannel() const override;
+    int IdentifyFlash() const override;
     std::array<uint32_t, kChannelCount> LitColors() const override;
+    std::array<uint32_t, kChannelCount> SentColors() const override;
     std::shared_ptr<const FindJob> StartFind(const std::string& interface_name) override;
     std::vector<std::string> FindInterfaces() const override;
     // Reads network.dat again and runs its outputs; no file: none.

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The keys the built-in protocols share, with the dialog's column header and tooltip of each.
+// The keys the built-in protocols share, with the dialog's label, tooltip and unit of each.
 #include "model/net_protocol.h"
 
 namespace orbilux {
@@ -30,7 +30,8 @@ const NetKey kStartKey{.name = "Start",
                        .kind = KeyKind::Number,
                        .out_of_range = ConfigProblem::StartOutOfRange,
                        .number = &NetworkOutputConfig::start,
-                       .follows_protocol = true};
+                       .follows_protocol = true,
+                       .unit = "ac331"};
 const NetKey kLayoutKey{.name = "Layout",
                         .column = "ac68",
                         .tip = "ac118",
@@ -38,12 +39,13 @@ const NetKey kLayoutKey{.name = "Layout",
                         .out_of_range = ConfigProblem::UnknownLayout};
 const NetKey kPixelsKey{.name = "Pixels",
                         .column = "ac69",
-                        .tip = "ac119",
+                        .tip = "ac339",
                         .kind = KeyKind::Number,
                         .out_of_range = ConfigProblem::PixelsOutOfRange,
                         .number = &NetworkOutputConfig::pixels,
                         .word = "auto",
-                        .word_number = kAutoPixels};
+                        .word_number = kAutoPixels,
+                        .unit = "ac329"};
 const NetKey kEnabledKey{.name = "Enabled",
                          .column = "ac70",
                          .tip = "ac120",
@@ -55,7 +57,8 @@ const NetKey kTtlKey{.name = "TTL",
                      .column = "ac103",
                      .tip = "ac123",
                      .kind = KeyKind::Number,
-                     .out_of_range = ConfigProblem::TtlOutOfRange};
+                     .out_of_range = ConfigProblem::TtlOutOfRange,
+                     .unit = "ac333"};
 const NetKey kPriorityKey{.name = "Priority",
                           .column = "ac133",
                           .tip = "ac159",
@@ -66,6 +69,22 @@ const NetKey kDelayKey{.name = "Delay",
                        .column = "ac184",
                        .tip = "ac185",
                        .kind = KeyKind::Number,
-                       .out_of_range = ConfigProblem::DelayOutOfRange};
+                       .out_of_range = ConfigProblem::DelayOutOfRange,
+                       .unit = "ac328"};
+
+namespace {
+constexpr std::string_view kOrderWords[] = {"forward", "reverse", "mirror"};
+constexpr std::string_view kOrderTexts[] = {"ac323", "ac324", "ac325"};
+}  // namespace
+
+const NetKey kOrderKey{.name = "Order",
+                       .column = "ac320",
+                       .tip = "ac321",
+                       .kind = KeyKind::Text,
+                       .out_of_range = ConfigProblem::UnknownOrder,
+                       .words = kOrderWords,
+                       .word_texts = kOrderTexts};
+const NetKey kLengthKey{
+    .name = "Length", .column = "ac326", .tip = "ac327", .kind = KeyKind::Number, .unit = "ac330"};
 
 }  // namespace orbilux

@@ -33,7 +33,7 @@ enum class KeyKind {
 // One key of network.dat's output groups.
 struct NetKey {
     std::string_view name{};    // in network.dat, e.g. "Port"
-    std::string_view column{};  // language key of the dialog's column header
+    std::string_view column{};  // language key of the dialog's label of its field
     std::string_view tip{};     // language key of what it means, the tooltip of its fields
     KeyKind kind = KeyKind::Number;
     ConfigProblem out_of_range = ConfigProblem::None;  // a Number past its range, a bad Layout
@@ -47,6 +47,12 @@ struct NetKey {
     // A Number that also takes this word (any case), held as `word_number` (Pixels: "auto").
     std::string_view word{};
     int word_number = 0;
+    // A Text that takes only these words (any case; else `out_of_range`), each shown by the
+    // language key beside it (Order: forward, reverse, mirror).
+    std::span<const std::string_view> words{};
+    std::span<const std::string_view> word_texts{};
+    // The unit the dialog names beside the field, a language key (Delay: ms); empty for none.
+    std::string_view unit{};
 };
 
 // The keys the built-in protocols share.
@@ -57,6 +63,10 @@ extern const NetKey kHostKey, kPortKey, kUniverseKey, kStartKey, kLayoutKey, kPi
 extern const NetKey kInterfaceKey, kTtlKey;
 // sACN: the priority a receiver merges sources by (0..200).
 extern const NetKey kPriorityKey;
+// DDP and the slot protocols: the order the 18 channels are laid out in (channel_order.h).
+extern const NetKey kOrderKey;
+// A strip: its LED count as typed (0: not given), used while the device reports none.
+extern const NetKey kLengthKey;
 // Every protocol: ms this output's frames are held back on top of the overall hold-back
 // (kMinDelayMs .. kMaxDelayMs; the sum never below 0). Outputs of one stream must agree.
 extern const NetKey kDelayKey;
@@ -82,13 +92,8 @@ struct NetKeyUse {
     // A new entry of the protocol (the dialog's, Find's) takes the key's word, although an
     // entry read without the key has `number` (DDP: Pixels = auto, old files 1 a channel).
     bool new_takes_word = false;
-};
-
-// A field of the dialog that is no key of network.dat, by the language keys of its label and
-// tooltip.
-struct NetExtraField {
-    std::string_view label{};
-    std::string_view tip{};
+    // The unit the dialog names beside the field, a language key, when it is not the key's.
+    std::string_view unit{};
 };
 
 struct NetProtocolSpec {
@@ -98,10 +103,9 @@ struct NetProtocolSpec {
     ConfigProblem (*check)(const NetworkOutputConfig&, const NetProtocolSpec&) = nullptr;
     // LEDs the entry drives, for the bound on all pixel outputs together (null: none). A
     // protocol with LEDs drives a strip: Start is its first LED and Pixels the LEDs a channel;
-    // the dialog draws LEDs and Find fills Pixels in from the strip's LED count.
+    // the dialog draws LEDs, has its Length (which sets Pixels) and Find fills Pixels in from
+    // the strip's LED count.
     int64_t (*leds)(const NetworkOutputConfig&) = nullptr;
-    // The dialog's field of the strip's length in LEDs, which sets Pixels (null: none).
-    const NetExtraField* strip_length = nullptr;
 };
 
 // One constant per protocol, each defined in its own file.

@@ -236,8 +236,15 @@ ConfigProblem CheckKey(const NetworkOutputConfig& c, const NetProtocolSpec& spec
         return ConfigProblem::None;
     }
     switch (key.kind) {
-        case KeyKind::Text:
-            return use->required && KeyText(c, key).empty() ? key.missing : ConfigProblem::None;
+        case KeyKind::Text: {
+            const std::string text = KeyText(c, key);
+            if (!key.words.empty() &&
+                std::none_of(key.words.begin(), key.words.end(),
+                             [&](std::string_view w) { return SameLetters(text, w); })) {
+                return key.out_of_range;
+            }
+            return use->required && text.empty() ? key.missing : ConfigProblem::None;
+        }
         case KeyKind::Number: {
             const int n = KeyNumber(c, key);
             if (!key.word.empty() && n == key.word_number) {
@@ -263,13 +270,14 @@ ConfigProblem CheckKeys(const NetworkOutputConfig& c, const NetProtocolSpec& spe
 }
 
 ConfigProblem CheckChannelsFit(const NetworkOutputConfig& c) {
-    const int width = kChannelCount * SlotWidth(c.layout);
+    const int width = SlotSpan(c);
     return c.start - 1 + width > static_cast<int>(kDmxSlots) ? ConfigProblem::ChannelsDoNotFit
                                                              : ConfigProblem::None;
 }
 
 ConfigProblem CheckSlotOutput(const NetworkOutputConfig& c, const NetProtocolSpec& spec) {
-    for (const NetKey* key : {&kPortKey, &kLayoutKey, &kUniverseKey, &kHostKey, &kStartKey}) {
+    for (const NetKey* key :
+         {&kPortKey, &kLayoutKey, &kUniverseKey, &kHostKey, &kStartKey, &kOrderKey}) {
         if (const ConfigProblem p = CheckKey(c, spec, *key); p != ConfigProblem::None) {
             return p;
         }
@@ -375,7 +383,7 @@ bool SameStream(const NetworkOutputConfig& a, const NetworkOutputConfig& b) {
 }
 
 int SlotsOf(const NetworkOutputConfig& c) {
-    return kChannelCount * SlotWidth(c.layout);
+    return SlotSpan(c);
 }
 
 bool SlotsOverlap(const NetworkOutputConfig& a, const NetworkOutputConfig& b) {

@@ -2,6 +2,7 @@
 #include "model/network_output.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "model/channels.h"
 #include "model/net_protocol.h"
@@ -16,6 +17,23 @@ std::string_view StateText(NetState state) {
     return StatePhrase(state).english;
 }
 
+ChannelOrder OrderOf(const NetworkOutputConfig& config) {
+    const NetProtocolSpec& spec = SpecOf(config.protocol);
+    if (FindKey(spec, kOrderKey) == nullptr) {
+        return ChannelOrder::Forward;
+    }
+    std::string word = KeyText(config, kOrderKey);
+    std::transform(word.begin(), word.end(), word.begin(),
+                   [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+    return word == "reverse"  ? ChannelOrder::Reverse
+           : word == "mirror" ? ChannelOrder::Mirror
+                              : ChannelOrder::Forward;
+}
+
+int SlotSpan(const NetworkOutputConfig& config) {
+    return kChannelCount * SlotWidth(config.layout) * OrderCopies(OrderOf(config));
+}
+
 int LitLeds(const NetworkOutputConfig& config) {
     const NetProtocolSpec& spec = SpecOf(config.protocol);
     return spec.leds != nullptr ? static_cast<int>(spec.leds(config)) : 0;
@@ -27,7 +45,7 @@ bool AutoPixels(const NetworkOutputConfig& config) {
 
 int AutoLeds(const NetworkOutputConfig& config, int leds) {
     if (leds <= 0) {
-        return kChannelCount * kAutoPixelsUnanswered;
+        return kChannelCount * kAutoPixelsUnanswered * OrderCopies(OrderOf(config));
     }
     return std::clamp(leds - config.start, 0, kMaxAutoLeds);
 }

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/channel_order.h"
+
 namespace orbilux {
 
 // A protocol by its name in network.dat (the descriptor's spelling); empty for one that no
@@ -60,6 +62,11 @@ inline constexpr int kRgbSlots = 3;       // DMX slots (or bytes of a pixel) an 
 constexpr int SlotWidth(SlotLayout layout) {
     return layout == SlotLayout::Rgb ? kRgbSlots : 1;
 }
+// The output's Order key; Forward for a protocol without one or a word it does not know.
+ChannelOrder OrderOf(const NetworkOutputConfig& config);
+// DMX slots the 18 channels of a slot output take from Start: 18 x SlotWidth, twice that
+// mirrored.
+int SlotSpan(const NetworkOutputConfig& config);
 inline constexpr int kMaxPixelsPerChannel = 10000;
 // Pixels = auto: the 18 channels share the strip's whole length from Start as the device reports
 // it, 3 a channel until it has answered; at most kMaxAutoLeds of it, which is what the entry
@@ -93,7 +100,7 @@ class ConfigProblem {
     static const ConfigProblem None, UnknownProtocol, UnknownLayout, PortOutOfRange,
         UniverseOutOfRange, StartOutOfRange, ChannelsDoNotFit, PixelsOutOfRange, HostMissing,
         TooManyOutputs, TooManyLeds, TtlOutOfRange, PriorityOutOfRange, OverlapsOutput,
-        DelayOutOfRange, DelaysDiffer, PrioritiesDiffer;
+        DelayOutOfRange, DelaysDiffer, PrioritiesDiffer, UnknownOrder;
 
   private:
     std::string_view key_;
@@ -130,6 +137,9 @@ inline constexpr ConfigProblem ConfigProblem::OverlapsOutput{"ac134", "overlaps 
 // Delay outside -500..2000 ms.
 inline constexpr ConfigProblem ConfigProblem::DelayOutOfRange{"ac182",
                                                               "delay out of range -500..2000 ms"};
+// Order other than forward, reverse or mirror.
+inline constexpr ConfigProblem ConfigProblem::UnknownOrder{
+    "ac322", "unknown order (forward, reverse or mirror)"};
 // Outputs to one universe are held back as one stream: all of them are inactive while their
 // Delays differ.
 inline constexpr ConfigProblem ConfigProblem::DelaysDiffer{
@@ -230,7 +240,7 @@ std::string_view StateText(NetState state);
 // A strip entry whose channels share the strip's length (Pixels = auto).
 bool AutoPixels(const NetworkOutputConfig& config);
 // Pixels = auto: the LEDs from Start that the 18 channels share, by the strip's length `leds`
-// (0: not known, 3 a channel); at most kMaxAutoLeds.
+// (0: not known, 3 a channel, on each side when mirrored); at most kMaxAutoLeds.
 int AutoLeds(const NetworkOutputConfig& config, int leds);
 // Of `shared` LEDs (AutoLeds), channel `index`'s first, from 0 (index 18: the end). Channels
 // differ by one LED at most, and the longer ones are spread evenly.

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdint>
 
+#include "model/channel_order.h"
 #include "model/channels.h"
 
 namespace orbilux {
@@ -46,28 +47,32 @@ std::string ValueOf(const NetworkOutputConfig& c, const NetKey& key) {
 std::vector<int> LitChannels(const NetworkOutputConfig& config, int strip_leds) {
     std::vector<int> cells;
     const NetProtocolSpec& spec = SpecOf(config.protocol);
-    if (spec.leds != nullptr && AutoPixels(config)) {
-        const int64_t start = std::max(config.start, 0);
-        const int shared = AutoLeds(config, strip_leds);
-        cells.assign(static_cast<size_t>(strip_leds > 0 ? strip_leds : start + shared), 0);
-        for (int ch = 0; ch < kChannelCount; ++ch) {
-            for (int64_t i = start + AutoChannelStart(shared, ch);
-                 i < start + AutoChannelStart(shared, ch + 1) &&
-                 i < static_cast<int64_t>(cells.size());
-                 ++i) {
-                cells[static_cast<size_t>(i)] = ch + 1;
-            }
-        }
-        return cells;
-    }
+    const ChannelOrder order = OrderOf(config);
     if (spec.leds != nullptr) {
         const int64_t start = std::max(config.start, 0);
-        const int64_t pixels = std::clamp(config.pixels, 1, kMaxPixelsPerChannel);
-        const int64_t end = start + pixels * kChannelCount;
-        const int64_t length = strip_leds > 0 ? strip_leds : end;
-        cells.assign(static_cast<size_t>(std::min<int64_t>(length, end + kMaxPixelsPerChannel)), 0);
-        for (int64_t i = start; i < end && i < static_cast<int64_t>(cells.size()); ++i) {
-            cells[static_cast<size_t>(i)] = static_cast<int>((i - start) / pixels) + 1;
+        int64_t span = 0;  // LEDs from Start the channels light, in `order`
+        int64_t length = 0;
+        if (AutoPixels(config)) {
+            span = AutoLeds(config, strip_leds);
+            length = strip_leds > 0 ? strip_leds : start + span;
+        } else {
+            const int64_t pixels = std::clamp(config.pixels, 1, kMaxPixelsPerChannel);
+            span = pixels * kChannelCount * OrderCopies(order);
+            length = strip_leds > 0 ? strip_leds : start + span;
+        }
+        std::vector<int> lit(static_cast<size_t>(span), 0);
+        const int64_t forward = static_cast<int64_t>(ForwardCells(lit.size(), order));
+        for (int ch = 0; ch < kChannelCount; ++ch) {
+            for (int64_t i = AutoChannelStart(forward, ch); i < AutoChannelStart(forward, ch + 1);
+                 ++i) {
+                lit[static_cast<size_t>(i)] = ch + 1;
+            }
+        }
+        OrderCells(std::span<int>(lit), 1, order);
+        cells.assign(
+            static_cast<size_t>(std::min<int64_t>(length, start + span + kMaxPixelsPerChannel)), 0);
+        for (int64_t i = 0; i < span && start + i < static_cast<int64_t>(cells.size()); ++i) {
+            cells[static_cast<size_t>(start + i)] = lit[static_cast<size_t>(i)];
         }
         return cells;
     }
@@ -75,14 +80,20 @@ std::vector<int> LitChannels(const NetworkOutputConfig& config, int strip_leds) 
         return cells;
     }
     const int width = SlotWidth(config.layout);
+    const int span = SlotSpan(config);
+    std::vector<int> lit(static_cast<size_t>(span));
+    for (int n = 0; n < span; ++n) {
+        lit[static_cast<size_t>(n)] = n / width + 1;
+    }
+    OrderCells(std::span<int>(lit), static_cast<size_t>(width), order);
     // Up to a channel's worth of slots past the last lit one: all 512 would leave the lit ones
     // too narrow to read.
-    const int64_t last = int64_t{config.start} - 1 + int64_t{kChannelCount} * width;
+    const int64_t last = int64_t{config.start} - 1 + span;
     cells.assign(static_cast<size_t>(std::clamp<int64_t>(last + kChannelCount, 1, kDmxSlots)), 0);
-    for (int n = 0; n < kChannelCount * width; ++n) {
+    for (int n = 0; n < span; ++n) {
         const int64_t slot = int64_t{config.start} - 1 + n;  // cell 0 is slot 1
         if (slot >= 0 && slot < static_cast<int64_t>(cells.size())) {
-            cells[static_cast<size_t>(slot)] = n / width + 1;
+            cells[static_cast<size_t>(slot)] = lit[static_cast<size_t>(n)];
         }
     }
     return cells;
@@ -286,14 +297,52 @@ std::vector<RowStatus> NetworkOutputsEdit::Statuses(
     return out;
 }
 
-void NetworkOutputsEdit::SetStripLength(size_t row, int leds) {
-    if (Spec(row).strip_length == nullptr) {
-        return;
+RowName NetworkOutputsEdit::Name(size_t row, const RowStatus& status) const {
+    RowName name;
+    if (status.as_saved && status.report != nullptr &&
+        status.report->device.answer == DeviceInfo::Answer::Answered) {
+        name.device = status.report->device.name;
     }
-    rows_[row].strip_leds = leds;
+    const NetKeyUse* host = FindKey(Spec(row), kHostKey);
+    if (host != nullptr) {
+        name.host = std::string(Trimmed(Field(row, kHostKey).value));
+        name.multicast = name.host.empty() && !host->required &&
+                         FindProtocol(ProtocolFromText(rows_[row].protocol_text)) != nullptr;
+    }
+    return name;
+}
+
+void NetworkOutputsEdit::TakeDevices(const std::vector<NetworkOutputReport>& reports) {
+    for (size_t r = 0; r < rows_.size(); ++r) {
+        // The same device while the row still sends to it, whatever else was edited.
+        const NetworkOutputConfig c = Entry(r);
+        const NetworkOutputReport* report = r < reports.size() ? &reports[r] : nullptr;
+        const bool same = report != nullptr && report->config.protocol == c.protocol &&
+                          report->config.host == c.host && report->config.port == c.port;
+        const DeviceInfo& device = same ? report->device : DeviceInfo{};
+        rows_[r].device_leds = device.answer == DeviceInfo::Answer::Answered && device.wled
+                                   ? std::max(device.leds, 0)
+                                   : 0;
+    }
+}
+
+int NetworkOutputsEdit::StripLength(size_t row) const {
+    if (FindKey(Spec(row), kLengthKey) == nullptr) {
+        return 0;
+    }
+    return rows_[row].device_leds > 0 ? rows_[row].device_leds
+                                      : std::max(NumberOf(Field(row, kLengthKey).value), 0);
+}
+
+void NetworkOutputsEdit::SetStripLength(size_t row, int leds) {
+    if (FindKey(Spec(row), kLengthKey) == nullptr || rows_[row].device_leds > 0) {
+        return;  // the device's own count stands
+    }
+    (void)SetValue(row, kLengthKey, std::to_string(std::max(leds, 0)));
     if (leds > 0 && !AutoPixels(Entry(row))) {  // auto shares whatever length the strip has
         const int start = NumberOf(Field(row, kStartKey).value);
-        const int pixels = std::clamp((leds - start) / kChannelCount, 1, kMaxPixelsPerChannel);
+        const int each = kChannelCount * OrderCopies(OrderOf(Entry(row)));
+        const int pixels = std::clamp((leds - start) / each, 1, kMaxPixelsPerChannel);
         (void)SetValue(row, kPixelsKey, std::to_string(pixels));
     }
 }
@@ -302,14 +351,15 @@ RowPicture NetworkOutputsEdit::Picture(size_t row) const {
     const NetworkOutputConfig c = Entry(row);
     RowPicture p;
     p.strip = SpecOf(c.protocol).leds != nullptr;
-    p.cells = LitChannels(c, p.strip ? rows_[row].strip_leds : 0);
+    const int copies = OrderCopies(OrderOf(c));
+    p.cells = LitChannels(c, p.strip ? StripLength(row) : 0);
     p.dark = static_cast<int>(std::count(p.cells.begin(), p.cells.end(), 0));
     p.first = c.start;
     p.per_channel = p.strip ? c.pixels : SlotWidth(c.layout);
-    p.last = c.start + kChannelCount * p.per_channel - 1;
+    p.last = c.start + kChannelCount * p.per_channel * copies - 1;
     if (p.strip && AutoPixels(c)) {
-        const int shared = AutoLeds(c, rows_[row].strip_leds);
-        p.per_channel = shared / kChannelCount;
+        const int shared = AutoLeds(c, StripLength(row));
+        p.per_channel = shared / (kChannelCount * copies);
         p.last = c.start + shared - 1;
     }
     return p;

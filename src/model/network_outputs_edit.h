@@ -4,7 +4,7 @@
 // row's protocol lacks keeps its value, so switching back finds it), typed values checked, the
 // status of each row (what the program reports while the row is as saved, else the check of
 // what it holds), the fields a row shows with their ranges and tooltips, a strip's length and
-// the layout picture's cells. A view (today's table, a list with details) only shows rows and
+// the layout picture's cells. A view (the dialog's list with details) only shows rows and
 // hands edits over.
 //
 // Threads: one thread (the user-interface thread), like the dialog.
@@ -19,8 +19,8 @@
 
 namespace orbilux {
 
-// Which channel (1..18) lights each LED or slot of `config`, 0 for dark ones. A strip (its
-// protocol has an LED count): LEDs 0 .. the strip's end (`strip_leds`, or just past the last lit
+// Which channel (1..18) lights each LED or slot of `config`, 0 for dark ones, in its Order. A
+// strip (its protocol has an LED count): LEDs 0 .. the strip's end (`strip_leds`, or the last lit
 // LED when that is 0); the slot protocols: slot 1 to 18 slots past the last lit one (at most
 // 512). Empty for a protocol without a layout.
 std::vector<int> LitChannels(const NetworkOutputConfig& config, int strip_leds);
@@ -45,6 +45,14 @@ struct RowStatus {
     RowMark mark = RowMark::Inactive;
 };
 
+// What a view names a row by: the device's name when it said one (UTF-8, any bytes, as the
+// device gave it), else the host as typed (CP1251; empty: none, e.g. sACN to its group).
+struct RowName {
+    std::string device;
+    std::string host;
+    bool multicast = false;  // no host, and the protocol then sends to a multicast group
+};
+
 // One field of a row as a view shows it.
 struct RowField {
     const NetKey* key = nullptr;
@@ -65,11 +73,10 @@ struct RowPicture {
 
 class NetworkOutputsEdit {
   public:
-    // The keys of every protocol in the table, each once, in the order they first come.
+    // The keys of every protocol, each once, in the order they first come (the details' order).
     static const std::vector<const NetKey*>& Keys();
 
-    // The rows of `saved`, which also become what Changed compares with. Strip lengths are
-    // forgotten.
+    // The rows of `saved`, which also become what Changed compares with.
     void Load(const std::vector<NetworkOutputConfig>& saved);
     size_t Size() const { return rows_.size(); }
     // The rows as entries, in order; only keys of each row's protocol are kept.
@@ -96,10 +103,19 @@ class NetworkOutputsEdit {
 
     // Every row against `reports` (the program's, in file order).
     std::vector<RowStatus> Statuses(const std::vector<NetworkOutputReport>& reports) const;
+    // The row's name by its status (Statuses): the device's only while the row is as saved.
+    RowName Name(size_t row, const RowStatus& status) const;
 
-    // A strip row's length in LEDs as typed (0: not given). Setting one sets Pixels to the
-    // LEDs from Start a channel can have (at least 1); 0 leaves Pixels.
-    int StripLength(size_t row) const { return rows_[row].strip_leds; }
+    // What the devices said of their strips (`reports` as for Statuses), for each row that still
+    // sends to the device of its report (protocol, host and port unchanged).
+    void TakeDevices(const std::vector<NetworkOutputReport>& reports);
+    // A strip row's length in LEDs: the device's when it reported one, else its Length as typed
+    // (0: not given).
+    int StripLength(size_t row) const;
+    // The device reported the row's length: it is not typed.
+    bool StripLengthFromDevice(size_t row) const { return rows_[row].device_leds > 0; }
+    // Types a length (kept as the row's Length) unless the device reported one; a length sets
+    // Pixels to the LEDs from Start a channel can have (at least 1), 0 leaves Pixels.
     void SetStripLength(size_t row, int leds);
     RowPicture Picture(size_t row) const;
 
@@ -108,7 +124,7 @@ class NetworkOutputsEdit {
         std::string protocol_text;        // CP1251, as read or chosen
         std::string unknown_text;         // the unknown protocol it was read with, else empty
         std::vector<std::string> values;  // by Keys(), Text as CP1251, others in decimal
-        int strip_leds = 0;
+        int device_leds = 0;              // TakeDevices: the LEDs its WLED reported; 0 none
     };
     size_t KeyIndex(const NetKey& key) const;
 

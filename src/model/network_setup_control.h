@@ -28,8 +28,16 @@ class NetworkSetupControl {
     [[nodiscard]] virtual int Test(const std::vector<NetworkOutputConfig>& outputs) = 0;
     // Ends the test, running or over, and switches its outputs dark.
     virtual void StopTest() = 0;
+    // Flashes every light of `outputs` (as for Test) white three times, so that a user sees
+    // which fixture each is; returns how many it flashes. StopTest ends it too.
+    [[nodiscard]] virtual int Identify(const std::vector<NetworkOutputConfig>& outputs) = 0;
     // The channel the test lights now, 1..18; 0 when none.
     virtual int TestChannel() const = 0;
+    // The flash Identify is at, 1..3; 0 when none.
+    virtual int IdentifyFlash() const = 0;
+    // What each channel sends now, the test's too, channel 1 first: its lit colour at its level
+    // (red + 256 * green + 65536 * blue; 0 dark).
+    virtual std::array<uint32_t, kChannelCount> SentColors() const = 0;
     // The lamps' lit colours, channel 1 first: red + 256 * green + 65536 * blue.
     virtual std::array<uint32_t, kChannelCount> LitColors() const = 0;
     // Find on a thread of its own (at most 5 s; ArtPoll to the broadcast address of

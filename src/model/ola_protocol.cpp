@@ -13,6 +13,7 @@ constexpr NetKeyUse kKeys[] = {
     {.key = &kLayoutKey},
     {.key = &kPixelsKey, .number = 1, .applies = false},
     {.key = &kEnabledKey, .number = 1},
+    {.key = &kOrderKey, .text = "forward", .only_when_set = true},
     {.key = &kDelayKey, .number = 0, .min = kMinDelayMs, .max = kMaxDelayMs, .only_when_set = true},
 };
 

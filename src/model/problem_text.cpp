@@ -9,8 +9,7 @@ std::optional<std::pair<int, int>> ProblemRange(ConfigProblem problem,
                                                 const NetworkOutputConfig& config) {
     const NetProtocolSpec& spec = SpecOf(config.protocol);
     if (problem == ConfigProblem::ChannelsDoNotFit) {
-        return std::pair{
-            1, static_cast<int>(kDmxSlots) - kChannelCount * SlotWidth(config.layout) + 1};
+        return std::pair{1, static_cast<int>(kDmxSlots) - SlotSpan(config) + 1};
     }
     for (const NetKeyUse& use : spec.keys) {
         if (use.key->kind == KeyKind::Number && use.key->out_of_range == problem) {

@@ -17,6 +17,7 @@ constexpr NetKeyUse kKeys[] = {
     {.key = &kPriorityKey, .number = 100, .min = 0, .max = 200, .only_when_set = true},
     {.key = &kInterfaceKey, .only_when_set = true},
     {.key = &kTtlKey, .number = 1, .min = 1, .max = 255, .only_when_set = true},
+    {.key = &kOrderKey, .text = "forward", .only_when_set = true},
     {.key = &kDelayKey, .number = 0, .min = kMinDelayMs, .max = kMaxDelayMs, .only_when_set = true},
 };
 

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// DDP's half of its descriptor: Pixels LEDs a channel as RGB from pixel Start, in packets of at
-// most 480 pixels.
+// DDP's half of its descriptor: Pixels LEDs a channel as RGB from pixel Start in its Order, in
+// packets of at most 480 pixels; the strip's length the WLED reports, else the one typed.
 #include <algorithm>
 #include <cstdint>
 
+#include "model/net_protocol.h"
 #include "network/ddp_packet.h"
 #include "network/light_slots.h"
 #include "network/net_sinks.h"
@@ -21,14 +22,14 @@ class DdpEncoder final : public UdpEncoder {
     }
     void Know(const DeviceInfo& device) override {
         const bool told = device.answer == DeviceInfo::Answer::Answered && device.wled;
-        strip_leds_ = told ? std::max(device.leds, 0) : 0;
+        strip_leds_ = told && device.leds > 0 ? device.leds : typed_leds_;
     }
     void Payload(const ShownChannels& shown, std::vector<uint8_t>& payload) const override {
         if (AutoPixels(config_)) {
-            ComposeShared(shown, AutoLeds(config_, strip_leds_), payload);
+            ComposeShared(shown, AutoLeds(config_, strip_leds_), payload, order_);
             return;
         }
-        ComposePixels(shown, config_.pixels, payload);
+        ComposePixels(shown, config_.pixels, payload, order_);
         if (strip_leds_ > 0) {
             // Nothing past the strip's last LED: a receiver drops it anyway.
             const int64_t leds = std::max<int64_t>(int64_t{strip_leds_} - config_.start, 0);
@@ -44,7 +45,11 @@ class DdpEncoder final : public UdpEncoder {
 
   private:
     const NetworkOutputConfig config_;
-    int strip_leds_ = 0;  // what the WLED said its strip has; 0 not known
+    const ChannelOrder order_ = OrderOf(config_);
+    // The Length typed for a device that does not say (0: not given).
+    const int typed_leds_ = std::max(KeyNumber(config_, kLengthKey), 0);
+    // What the WLED said its strip has, else the typed length; 0 not known.
+    int strip_leds_ = typed_leds_;
     uint8_t sequence_ = 0;
 };
 

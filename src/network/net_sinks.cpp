@@ -23,7 +23,7 @@ constexpr NetSinkKind kSinkKinds[] = {
 std::vector<SlotPart> SlotParts(std::span<const NetworkOutputConfig> members) {
     std::vector<SlotPart> parts;
     for (const NetworkOutputConfig& c : members) {
-        parts.push_back({c.layout, c.start});
+        parts.push_back({c.layout, c.start, OrderOf(c)});
     }
     return parts;
 }

@@ -228,10 +228,11 @@ std::vector<NetworkOutputReport> NetworkOutputs::Reports() const {
 void NetworkOutputs::StartTest() {
     StopTest();
     std::lock_guard lock(mutex_);
+    test_kind_ = TestKind::EachChannel;
     test_pending_ = true;
 }
 
-int NetworkOutputs::StartTest(const std::vector<NetworkOutputConfig>& configs) {
+int NetworkOutputs::StartTest(const std::vector<NetworkOutputConfig>& configs, TestKind kind) {
     StopTest();
     std::vector<size_t> stream_of;
     std::vector<Stream> tested;
@@ -259,6 +260,7 @@ int NetworkOutputs::StartTest(const std::vector<NetworkOutputConfig>& configs) {
     if (count > 0) {
         std::lock_guard lock(mutex_);
         test_streams_ = std::move(tested);
+        test_kind_ = kind;
         test_pending_ = true;
     }
     wake_->Notify();  // the new sinks' connect steps
@@ -271,6 +273,7 @@ void NetworkOutputs::StopTest() {
         test_pending_ = false;
         testing_ = false;
         test_channel_ = 0;
+        test_flash_ = 0;
         std::vector<std::shared_ptr<StreamSink>> own;
         for (Stream& st : test_streams_) {
             const bool running = std::any_of(streams_.begin(), streams_.end(),
@@ -297,6 +300,25 @@ int NetworkOutputs::TestChannel() const {
     return test_channel_;
 }
 
+std::array<uint32_t, kChannelCount> NetworkOutputs::SentColors() const {
+    std::lock_guard lock(mutex_);
+    const ShownChannels& shown = fader_.Shown();
+    std::array<uint32_t, kChannelCount> out{};
+    for (size_t i = 0; i < out.size(); ++i) {
+        const uint32_t c = shown.colors[i];
+        const uint8_t level = shown.levels[i];
+        out[i] = uint32_t{Scaled(static_cast<uint8_t>(c), level)} |
+                 uint32_t{Scaled(static_cast<uint8_t>(c >> 8), level)} << 8 |
+                 uint32_t{Scaled(static_cast<uint8_t>(c >> 16), level)} << 16;
+    }
+    return out;
+}
+
+int NetworkOutputs::TestFlash() const {
+    std::lock_guard lock(mutex_);
+    return test_flash_;
+}
+
 std::array<uint32_t, kChannelCount> NetworkOutputs::LitColors() const {
     std::lock_guard lock(mutex_);
     return lit_colors_;
@@ -315,16 +337,24 @@ void NetworkOutputs::Show(const LightFrame& frame) {
         const LightFrame* shown = &frame;
         LightFrame test;
         if (testing_) {
-            const uint64_t step = (frame.cycle - test_start_) / kTestCyclesPerChannel;
-            if (step >= static_cast<uint64_t>(kChannelCount)) {
+            const uint64_t cycles = frame.cycle - test_start_;
+            const bool identify = test_kind_ == TestKind::Identify;
+            const uint64_t step =
+                cycles / (identify ? 2 * kIdentifyHalfCycles : kTestCyclesPerChannel);
+            if (step >= static_cast<uint64_t>(identify ? kIdentifyFlashes : kChannelCount)) {
                 testing_ = false;
                 test_channel_ = 0;
+                test_flash_ = 0;
                 // The test's own streams go dark at once, and are dropped at StopTest.
                 ShownChannels dark;
                 dark.time_ms = frame.time_ms;
                 for (const Stream& st : test_streams_) {
                     ShowStreamLocked(st, dark);
                 }
+            } else if (identify) {
+                test_flash_ = static_cast<int>(step) + 1;
+                test = AllWhite(frame, cycles % (2 * kIdentifyHalfCycles) < kIdentifyHalfCycles);
+                shown = &test;
             } else {
                 test_channel_ = static_cast<int>(step) + 1;
                 test = OnlyChannel(frame, test_channel_);

@@ -67,6 +67,13 @@ inline constexpr uint64_t kTestCyclesPerChannel = 10;  // half a second at 20 cy
 // After a change, the first discovery waits this long at most for the connect steps, so that it
 // lists every output where it leaves.
 inline constexpr std::chrono::seconds kDiscoveryWait{2};
+// Identify: every channel white for this many cycles, dark as long, three times (1.5 s).
+inline constexpr uint64_t kIdentifyHalfCycles = 5;
+inline constexpr int kIdentifyFlashes = 3;
+
+// What a test shows: each channel in turn, or every channel flashing white (which fixture is
+// which).
+enum class TestKind { EachChannel, Identify };
 
 struct NetworkOutputsOptions {
     std::string source_name = "Orbilux";  // sACN's source name, UTF-8
@@ -103,14 +110,19 @@ class NetworkOutputs final : public LightSink, private ClockTask {
     void StartTest();
     // Tests `configs` instead of the running list (their bad and disabled entries left out) and
     // returns how many it lights. An entry equal to a running one tests through its sink.
-    [[nodiscard]] int StartTest(const std::vector<NetworkOutputConfig>& configs);
+    [[nodiscard]] int StartTest(const std::vector<NetworkOutputConfig>& configs,
+                                TestKind kind = TestKind::EachChannel);
     // Ends a test, running or over: its own outputs are dropped, and switched dark by the clock.
     void StopTest();
     bool Testing() const;
-    // The channel the test lights now, 1..18; 0 when none is lit.
+    // The channel the test lights now, 1..18; 0 when none is lit (and while identifying).
     int TestChannel() const;
+    // Identify: the flash under way, 1..kIdentifyFlashes (dark half included); 0 when none.
+    int TestFlash() const;
     // The lit colours of the last frame shown (LightFrame::lit_colors).
     std::array<uint32_t, kChannelCount> LitColors() const;
+    // Each channel as the fader shows it now, the test's too: its colour at its level.
+    std::array<uint32_t, kChannelCount> SentColors() const;
 
     const Cid& SenderCid() const { return cid_; }
     // The clock of the options moved: the clock looks at what is due now.
@@ -211,6 +223,8 @@ class NetworkOutputs final : public LightSink, private ClockTask {
     bool testing_ = false;              // guarded by mutex_
     uint64_t test_start_ = 0;           // guarded by mutex_
     int test_channel_ = 0;              // guarded by mutex_; 1..18 while testing
+    int test_flash_ = 0;                // guarded by mutex_; 1..3 while identifying
+    TestKind test_kind_ = TestKind::EachChannel;  // guarded by mutex_
     // guarded by mutex_: sinks taken off the lists whose dark frames the clock has yet to send
     std::vector<std::shared_ptr<StreamSink>> going_dark_;
     std::array<uint32_t, kChannelCount> lit_colors_{};  // guarded by mutex_

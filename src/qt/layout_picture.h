@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The picture under the network dialog's table: the LEDs of a strip or the slots of a DMX
+// The picture under the network dialog's details: the LEDs of a strip or the slots of a DMX
 // universe in a row, each drawn in the lamp colour of the channel that lights it, the ones no
 // channel lights dark.
 //

@@ -130,6 +130,11 @@ void LoadLanguage(PrefFile& file, const std::string& file_name, ControlBoard& bo
     for (const std::string_view key : {"ac400", "ac401"}) {
         Read(file, table, key);
     }
+    // The network dialog's list with details: Order and Length, the fields' units, Test this and
+    // Identify, the Pixels tooltip with auto, the picture's caption and the status marks.
+    for (int n = 320; n <= 342; ++n) {
+        Read(file, table, "ac" + std::to_string(n));
+    }
 
     board.SetTooltip(ids::kEffectSpeedBar, Read(file, table, "ac55"));
     board.SetTooltip(ids::kModeList, Read(file, table, "ac14"));

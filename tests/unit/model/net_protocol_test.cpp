@@ -74,7 +74,7 @@ TEST(NetProtocol, TheDescriptorCarriesTipsProblemsAndLeds) {
         NetworkOutputConfig c = DefaultConfig(*spec);
         c.pixels = 5;
         EXPECT_EQ(LitLeds(c), spec->leds != nullptr ? spec->leds(c) : 0) << name;
-        EXPECT_EQ(spec->strip_length != nullptr, spec->leds != nullptr) << name;
+        EXPECT_EQ(FindKey(*spec, kLengthKey) != nullptr, spec->leds != nullptr) << name;
         const FoundLight light{spec->protocol, "192.0.2.4", "x", "", 60, 7};
         EXPECT_EQ(IsStrip(light), spec->leds != nullptr) << name;
         EXPECT_EQ(ConfigFor(light).pixels, IsStrip(light) ? kAutoPixels : 1)

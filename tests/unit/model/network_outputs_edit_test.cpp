@@ -208,5 +208,113 @@ TEST(NetworkOutputsEdit, AStripsLengthSetsPixelsAndThePictureShowsIt) {
     EXPECT_TRUE(LitChannels(Entry(kSoundSyncProtocol), 0).empty()) << "sound has no layout";
 }
 
+// The strip's length: a typed one is the row's Length (in its entry, so Save keeps it) while the
+// device reports none; once the row as saved has a WLED's answer, the device's count is shown,
+// typing is refused, and auto shares it. Clearing the Length leaves the entry as an old file's.
+TEST(NetworkOutputsEdit, TheStripLengthIsTheDevicesElseTheTypedOne) {
+    NetworkOutputsEdit edit;
+    NetworkOutputConfig strip = NewConfig(kDdpProtocol);
+    strip.host = "192.0.2.9";
+    edit.Load({strip});
+    edit.SetStripLength(0, 40);
+    EXPECT_EQ(edit.Entry(0).more.at("Length"), "40") << "stored as a key of the output";
+    EXPECT_EQ(edit.Picture(0).cells.size(), 40u);
+    edit.SetStripLength(0, 0);
+    EXPECT_EQ(edit.Entry(0), strip) << "no length, no key";
+
+    const DeviceInfo wled{DeviceInfo::Answer::Answered, true, "Kitchen", "0.14.4", 60};
+    const std::vector<NetworkOutputReport> reports = {
+        {strip, NetState::Sending, ConfigProblem::None, wled}};
+    edit.TakeDevices(reports);
+    EXPECT_TRUE(edit.StripLengthFromDevice(0));
+    EXPECT_EQ(edit.StripLength(0), 60);
+    edit.SetStripLength(0, 30);
+    EXPECT_EQ(edit.StripLength(0), 60) << "the device's count stands";
+    EXPECT_EQ(edit.Entry(0), strip);
+    EXPECT_EQ(edit.Picture(0).cells.size(), 60u);
+    EXPECT_EQ(edit.Picture(0).dark, 0) << "auto shares the device's whole strip";
+    ASSERT_TRUE(edit.SetValue(0, kStartKey, "6"));
+    edit.TakeDevices(reports);
+    EXPECT_EQ(edit.StripLength(0), 60) << "edited, it is still that device's strip";
+    ASSERT_TRUE(edit.SetValue(0, kHostKey, "192.0.2.10"));
+    edit.TakeDevices(reports);
+    EXPECT_EQ(edit.StripLength(0), 0) << "another host, another strip";
+    ASSERT_TRUE(edit.SetValue(0, kHostKey, "192.0.2.9"));
+    ASSERT_TRUE(edit.SetValue(0, kStartKey, "0"));
+
+    const DeviceInfo silent{DeviceInfo::Answer::NoAnswer, false, "", "", 0};
+    edit.TakeDevices({{strip, NetState::Sending, ConfigProblem::None, silent}});
+    EXPECT_FALSE(edit.StripLengthFromDevice(0));
+    EXPECT_EQ(edit.StripLength(0), 0);
+}
+
+// Order in the picture's cells, the caption's numbers and the strip length's Pixels: reverse puts
+// channel 18 first; mirror lays 1..18..1 over twice the slots or LEDs, or over the shared
+// strip's halves. A word other than the three is a problem of the row, in red.
+TEST(NetworkOutputsEdit, OrderReversesOrMirrorsThePicture) {
+    NetworkOutputsEdit edit;
+    NetworkOutputConfig node = Entry(kArtNetProtocol);
+    NetworkOutputConfig strip = Entry(kDdpProtocol);
+    strip.pixels = 2;
+    edit.Load({node, strip});
+    ASSERT_TRUE(edit.SetValue(0, kOrderKey, "reverse"));
+    RowPicture p = edit.Picture(0);
+    EXPECT_EQ(p.cells[0], 18);
+    EXPECT_EQ(p.cells[17], 1);
+    EXPECT_EQ(p.last, 18);
+    ASSERT_TRUE(edit.SetValue(0, kOrderKey, "Mirror"));
+    p = edit.Picture(0);
+    EXPECT_EQ(p.last, 36) << "every channel twice";
+    EXPECT_EQ(std::vector<int>(p.cells.begin() + 16, p.cells.begin() + 20),
+              (std::vector<int>{17, 18, 18, 17}));
+    EXPECT_EQ(p.cells[35], 1);
+    EXPECT_EQ(p.cells[36], 0);
+
+    ASSERT_TRUE(edit.SetValue(1, kOrderKey, "mirror"));
+    p = edit.Picture(1);
+    EXPECT_EQ(std::vector<int>({p.first, p.last, p.per_channel}), std::vector<int>({0, 71, 2}));
+    EXPECT_EQ(std::vector<int>(p.cells.begin() + 34, p.cells.begin() + 38),
+              (std::vector<int>{18, 18, 18, 18}));
+    edit.SetStripLength(1, 144);
+    EXPECT_EQ(edit.Entry(1).pixels, 4) << "144 LEDs mirrored: 4 a channel on each side";
+    ASSERT_TRUE(edit.SetValue(1, kPixelsKey, "auto"));
+    p = edit.Picture(1);
+    EXPECT_EQ(p.dark, 0);
+    EXPECT_EQ(p.cells.front(), 1);
+    EXPECT_EQ(p.cells.back(), 1);
+    EXPECT_EQ(p.cells[71], 18);
+    EXPECT_EQ(p.cells[72], 18);
+
+    ASSERT_TRUE(edit.SetValue(0, kOrderKey, "backwards"));
+    const std::vector<RowStatus> s = edit.Statuses({});
+    EXPECT_EQ(s[0].problems, std::vector<ConfigProblem>{ConfigProblem::UnknownOrder});
+    EXPECT_EQ(s[0].bad, std::vector<const NetKey*>{&kOrderKey});
+    ASSERT_TRUE(edit.SetValue(0, kOrderKey, "forward"));
+    EXPECT_EQ(edit.Entry(0), node) << "forward is no key in the file";
+}
+
+// A row is named by its device while it is as saved and the device said its name, else by its
+// host.
+TEST(NetworkOutputsEdit, ARowIsNamedByItsDeviceElseItsHost) {
+    NetworkOutputsEdit edit;
+    const NetworkOutputConfig strip = Entry(kDdpProtocol, "192.0.2.5");
+    edit.Load({strip, Entry(kSacnProtocol, "")});
+    const DeviceInfo wled{DeviceInfo::Answer::Answered, true, "Kitchen", "0.14.4", 60};
+    const std::vector<NetworkOutputReport> reports = {
+        {strip, NetState::Sending, ConfigProblem::None, wled},
+        {Entry(kSacnProtocol, ""), NetState::Sending, ConfigProblem::None}};
+    std::vector<RowStatus> s = edit.Statuses(reports);
+    EXPECT_EQ(edit.Name(0, s[0]).device, "Kitchen");
+    EXPECT_EQ(edit.Name(0, s[0]).host, "192.0.2.5");
+    EXPECT_EQ(edit.Name(1, s[1]).device, "");
+    EXPECT_EQ(edit.Name(1, s[1]).host, "");
+    EXPECT_TRUE(edit.Name(1, s[1]).multicast) << "sACN to its group";
+    EXPECT_FALSE(edit.Name(0, s[0]).multicast);
+    ASSERT_TRUE(edit.SetValue(0, kHostKey, " 192.0.2.6 "));
+    s = edit.Statuses(reports);
+    EXPECT_EQ(edit.Name(0, s[0]).device, "") << "a changed row is no longer that device";
+    EXPECT_EQ(edit.Name(0, s[0]).host, "192.0.2.6");
+}
+
 }  // namespace
 }  // namespace orbilux

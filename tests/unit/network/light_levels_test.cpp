@@ -143,6 +143,95 @@ TEST(LightLevels, SharedStripGivesEveryLedToOneChannel) {
     }
 }
 
+// Order, byte for byte: dimmer slots carry each channel's level, rgb slots and pixels its colour
+// (red = the channel here); reversed, channel 18 comes first; mirrored, every channel twice,
+// 1 at both ends and 18 in the middle, in twice the slots or LEDs (a shared strip keeps its
+// length and mirrors its halves). Slots the part does not own stay as they were.
+TEST(LightLevels, OrderLaysTheChannelsOutForwardReversedOrMirrored) {
+    ShownChannels dimmed;  // a dimmer slot carries the level: channel n at n (1 at 255)
+    ShownChannels full;    // an rgb cell the colour at full level: red n
+    full.levels.fill(255);
+    for (int ch = 1; ch <= 18; ++ch) {
+        dimmed.levels[static_cast<size_t>(ch - 1)] = static_cast<uint8_t>(ch == 1 ? 255 : ch);
+        full.colors[static_cast<size_t>(ch - 1)] = static_cast<uint32_t>(ch);
+    }
+    // The channel each cell shows: a dimmer's level, an rgb cell's red.
+    const auto seq = [](std::initializer_list<std::pair<int, int>> runs) {
+        std::vector<int> v;
+        for (auto [from, to] : runs) {
+            for (int ch = from; from <= to ? ch <= to : ch >= to; ch += from <= to ? 1 : -1) {
+                v.push_back(ch);
+            }
+        }
+        return v;
+    };
+    const auto twice = [](std::vector<int> v) {
+        std::vector<int> out;
+        for (int ch : v) {
+            out.insert(out.end(), {ch, ch});
+        }
+        return out;
+    };
+    const struct {
+        const char* name;
+        SlotLayout layout;
+        ChannelOrder order;
+        std::vector<int> cells;  // from slot 3
+    } slot_cases[] = {
+        {"dimmer forward", SlotLayout::Dimmer, ChannelOrder::Forward, seq({{1, 18}})},
+        {"dimmer reverse", SlotLayout::Dimmer, ChannelOrder::Reverse, seq({{18, 1}})},
+        {"dimmer mirror", SlotLayout::Dimmer, ChannelOrder::Mirror, seq({{1, 18}, {18, 1}})},
+        {"rgb reverse", SlotLayout::Rgb, ChannelOrder::Reverse, seq({{18, 1}})},
+        {"rgb mirror", SlotLayout::Rgb, ChannelOrder::Mirror, seq({{1, 18}, {18, 1}})},
+    };
+    for (const auto& c : slot_cases) {
+        DmxUniverse u;
+        u.fill(7);
+        ComposeSlotsInto(u, c.layout == SlotLayout::Rgb ? full : dimmed, {c.layout, 3, c.order});
+        const size_t width = c.layout == SlotLayout::Rgb ? 3 : 1;
+        std::vector<int> seen;
+        for (size_t cell = 0; cell < c.cells.size(); ++cell) {
+            const uint8_t first = u[2 + cell * width];
+            seen.push_back(first == 255 ? 1 : first);
+            if (width == 3) {
+                EXPECT_EQ(u[2 + cell * 3 + 1], 0) << c.name << " cell " << cell;
+            }
+        }
+        EXPECT_EQ(seen, c.cells) << c.name;
+        EXPECT_EQ(u[1], 7) << c.name << ": slot 2, before Start";
+        EXPECT_EQ(u[2 + c.cells.size() * width], 7) << c.name << ": the slot after its own";
+    }
+
+    const struct {
+        const char* name;
+        int pixels;  // 0: a shared strip of `leds`
+        int leds;
+        ChannelOrder order;
+        std::vector<int> cells;
+    } strip_cases[] = {
+        {"2 a channel reversed", 2, 0, ChannelOrder::Reverse, twice(seq({{18, 1}}))},
+        {"2 a channel mirrored", 2, 0, ChannelOrder::Mirror, twice(seq({{1, 18}, {18, 1}}))},
+        {"36 shared mirrored", 0, 36, ChannelOrder::Mirror, seq({{1, 18}, {18, 1}})},
+        // 37: the first 19 hold the channels (18 has two), the last 18 mirror 18 down to 1.
+        {"37 shared mirrored", 0, 37, ChannelOrder::Mirror, seq({{1, 18}, {18, 18}, {18, 1}})},
+        {"18 shared reversed", 0, 18, ChannelOrder::Reverse, seq({{18, 1}})},
+    };
+    for (const auto& c : strip_cases) {
+        std::vector<uint8_t> rgb;
+        if (c.pixels > 0) {
+            ComposePixels(full, c.pixels, rgb, c.order);
+        } else {
+            ComposeShared(full, c.leds, rgb, c.order);
+        }
+        ASSERT_EQ(rgb.size(), c.cells.size() * 3) << c.name;
+        std::vector<int> seen;
+        for (size_t led = 0; led < rgb.size() / 3; ++led) {
+            seen.push_back(rgb[led * 3]);
+        }
+        EXPECT_EQ(seen, c.cells) << c.name;
+    }
+}
+
 TEST(LightLevels, UnfadedFrameIsAtTheLitLevelOfItsBrightness) {
     const ShownChannels s = Unfaded(At(5, {4}, 11, 0));
     EXPECT_EQ(s.levels[3], 187);

@@ -663,6 +663,64 @@ TEST(NetworkOutputs, TestOfRowsNotSavedLightsThemAloneAndEndsDark) {
     EXPECT_FALSE(rig.outputs.Testing());
 }
 
+// Identify, cycle by cycle: every slot of the chosen output white at full level for five cycles
+// and dark for five, three times, whatever the music lights and whatever Brightness says; then
+// the output is dark and the test over. Only the chosen output sends.
+TEST(NetworkOutputs, IdentifyFlashesEveryLightWhiteThreeTimesThenEnds) {
+    Rig rig;
+    const NetworkOutputConfig running = Output(NetProtocol::ArtNet, "192.0.2.1");
+    rig.Apply({running});
+    NetworkOutputConfig chosen = Output(NetProtocol::ArtNet, "192.0.2.2");
+    chosen.layout = SlotLayout::Rgb;
+    ASSERT_EQ(rig.outputs.StartTest({chosen}, TestKind::Identify), 1);
+    // What the chosen node's 54 slots show: "white", "dark" or "mixed"; "none" when nothing
+    // reached it. A new sink connects on the helper thread: the first cycle is repeated.
+    int others = 0;  // datagrams to the running output while the test runs
+    auto seen = [&](uint64_t cycle) {
+        rig.net.Clear();
+        rig.outputs.Show(Frame(cycle, {2, 5}, /*brightness=*/4));
+        std::string what = "none";
+        for (const auto& d : rig.net.Sent()) {
+            if (d.host != "192.0.2.2") {
+                others += rig.outputs.Testing() ? 1 : 0;
+                continue;
+            }
+            int white = 0;
+            int dark = 0;
+            for (size_t slot = 1; slot <= 54; ++slot) {
+                white += d.bytes[17 + slot] == 255 ? 1 : 0;
+                dark += d.bytes[17 + slot] == 0 ? 1 : 0;
+            }
+            what = white == 54 ? "white" : dark == 54 ? "dark" : "mixed";
+        }
+        return what;
+    };
+    std::string first = "none";
+    for (int i = 0; i < 300 && first == "none"; ++i) {
+        first = seen(1000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(first, "white");
+    for (uint64_t k = 1; k < 2 * kIdentifyHalfCycles * kIdentifyFlashes; ++k) {
+        const bool on = k % (2 * kIdentifyHalfCycles) < kIdentifyHalfCycles;
+        const std::string what = seen(1000 + k);
+        // A frame the same as the last may be left out between repeats.
+        if (what != "none") {
+            EXPECT_EQ(what, on ? "white" : "dark") << "cycle " << k;
+        }
+        EXPECT_EQ(rig.outputs.TestFlash(), static_cast<int>(k / (2 * kIdentifyHalfCycles)) + 1)
+            << "cycle " << k;
+        EXPECT_EQ(rig.outputs.TestChannel(), 0);
+    }
+    EXPECT_EQ(others, 0) << "only the chosen output sends";
+    const std::string end = seen(1030);
+    EXPECT_TRUE(end == "dark" || end == "none")
+        << end << ": dark at the end, as the last flash left it";
+    EXPECT_EQ(rig.outputs.TestFlash(), 0);
+    EXPECT_FALSE(rig.outputs.Testing());
+    rig.outputs.StopTest();
+}
+
 TEST(NetworkOutputs, ANameThatNeverResolvesDelaysNoOtherOutputNorTheEnd) {
     auto shared_net = std::make_shared<RecordingNetwork>();
     RecordingNetwork& net = *shared_net;

@@ -349,6 +349,62 @@ TEST(RealNetwork, DdpReceiverAssemblesALongStrip) {
     }
 }
 
+// On real sockets to a strip in the test's own namespace: a mirrored strip gets channel 1 at both
+// ends; Identify then flashes every LED white three times, dark between, and the music's frame
+// comes back after it.
+TEST(RealNetwork, AMirroredStripArrivesAndIdentifyFlashesItWhite) {
+    REQUIRE_PRIVATE_NETWORK();
+    Receiver strip(test::kPeerAddress, kDdpPort);
+    ASSERT_TRUE(strip.Bound());
+    Rig rig;
+    NetworkOutputConfig ddp = Output(NetProtocol::Ddp, test::kPeerAddress, 1);
+    ddp.pixels = 2;
+    SetKeyText(ddp, kOrderKey, "mirror");
+    rig.outputs.Apply({ddp});
+    ASSERT_TRUE(rig.WaitFor(0, NetState::Sending));
+    const Bytes red1{1, 2, 3};  // channel 1's colour in the test frames
+    rig.outputs.Show(Frame(1, {1}));
+    auto got = strip.Next(1000);
+    ASSERT_TRUE(got);
+    Bytes leds(got->second.begin() + 10, got->second.end());
+    ASSERT_EQ(leds.size(), 72u * 3) << "18 channels of 2 LEDs, twice";
+    for (size_t led : {0u, 1u, 70u, 71u}) {
+        EXPECT_EQ(Bytes(leds.begin() + static_cast<std::ptrdiff_t>(led * 3),
+                        leds.begin() + static_cast<std::ptrdiff_t>(led * 3 + 3)),
+                  red1)
+            << "LED " << led;
+    }
+    EXPECT_EQ(std::count(leds.begin(), leds.end(), 0), static_cast<std::ptrdiff_t>(68 * 3));
+    (void)strip.Drain(100);
+
+    ASSERT_EQ(rig.outputs.StartTest({ddp}, TestKind::Identify), 1);
+    // What each datagram showed: W all white, D all dark, M anything else; runs of one kept once.
+    std::string seen;
+    for (uint64_t c = 0; c < 2 * kIdentifyHalfCycles * kIdentifyFlashes; ++c) {
+        rig.outputs.Show(Frame(100 + c, {1}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (const Bytes& d : strip.Drain(5)) {
+            const Bytes body(d.begin() + 10, d.end());
+            const auto white = std::count(body.begin(), body.end(), 255);
+            const auto dark = std::count(body.begin(), body.end(), 0);
+            const char now = white == static_cast<std::ptrdiff_t>(body.size())  ? 'W'
+                             : dark == static_cast<std::ptrdiff_t>(body.size()) ? 'D'
+                                                                                : 'M';
+            if (seen.empty() || seen.back() != now) {
+                seen += now;
+            }
+        }
+    }
+    EXPECT_EQ(seen, "WDWDWD");
+    rig.outputs.Show(Frame(200, {1}));  // the test's dark end, then the music's frame
+    const std::vector<Bytes> after = strip.Drain(300);
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(Bytes(after.back().begin() + 10, after.back().begin() + 13), red1)
+        << "the music's frame again";
+    EXPECT_FALSE(rig.outputs.Testing());
+    rig.outputs.AllOff();
+}
+
 // Two strips side by side, one with Delay 200 and one without: each look the first receiver
 // sees, the second sees 200 ms later (within 15 ms), on real sockets and the real clock.
 TEST(RealNetwork, AnOutputWithADelaySendsTheSameLooksThatMuchLater) {

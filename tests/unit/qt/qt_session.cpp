@@ -10,7 +10,10 @@
 namespace orbilux {
 
 bool QtTestSession::Start() {
-    if (!xvfb_.Start("1024x768x24")) {
+    // A person looking at screenshots may ask for another screen (1280x800x24 with
+    // QT_SCALE_FACTOR=2 is a 640-wide logical one).
+    const char* screen = getenv("ORBILUX_TEST_SCREEN");
+    if (!xvfb_.Start(screen != nullptr ? screen : "1024x768x24")) {
         return false;
     }
     setenv("DISPLAY", xvfb_.DisplayName().c_str(), 1);

@@ -3,6 +3,7 @@
 #include "qt/qt_ui.h"
 #include "qt/find_lights_window.h"
 #include "qt/network_dialog.h"
+#include "unit/qt/network_dialog_driver.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -1343,6 +1344,12 @@ class ScriptedNetworkLights final : public NetworkSetupControl {
     void StopTest() override { ++stops; }
     int TestChannel() const override { return 0; }
     std::array<uint32_t, kChannelCount> LitColors() const override { return colors; }
+    int Identify(const std::vector<NetworkOutputConfig>& outputs) override {
+        tested.push_back(outputs);
+        return static_cast<int>(outputs.size());
+    }
+    int IdentifyFlash() const override { return 0; }
+    std::array<uint32_t, kChannelCount> SentColors() const override { return colors; }
     std::vector<std::vector<NetworkOutputConfig>> tested;
     int stops = 0;
     std::array<uint32_t, kChannelCount> colors{};
@@ -1453,60 +1460,60 @@ TEST_F(QtUiTest, NetworkDialogFromTheMenuEditsSavesAndShowsStatuses) {
     })) << "the tray's line: "
         << ui_->TrayIcon()->toolTip().toStdString();
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Сетевые светильники"));
-    QTableWidget* table = dialog->Table();
-    ASSERT_EQ(table->rowCount(), 2);
-    const int status = table->columnCount() - 1;
-    EXPECT_EQ(table->item(0, status)->text(),
+    ASSERT_EQ(dialog->List()->count(), 2);
+    EXPECT_EQ(test::StatusOf(*dialog, 0),
               QStringLiteral("неактивен: 18 каналов не помещаются после начала (от 1 до 495)"));
-    EXPECT_EQ(table->item(1, status)->text(), QStringLiteral("неактивен: неизвестный протокол"));
-    int interface_column = -1;
-    for (int c = 0; c < table->columnCount(); ++c) {
-        if (table->horizontalHeaderItem(c)->text() == QStringLiteral("Интерфейс")) {
-            interface_column = c;
-        }
-    }
-    ASSERT_GE(interface_column, 0) << "the Interface column";
+    EXPECT_EQ(test::StatusOf(*dialog, 1), QStringLiteral("неактивен: неизвестный протокол"));
+    EXPECT_EQ(test::TitleOf(*dialog, 0), QStringLiteral("1. 192.0.2.9 \u00B7 Art-Net"));
+    EXPECT_EQ(test::TitleOf(*dialog, 1), QStringLiteral("2. \u2013 \u00B7 DMX-512"))
+        << "no host, and no multicast either";
     {
-        QAbstractItemDelegate* choice = table->itemDelegateForColumn(interface_column);
-        ASSERT_NE(choice, nullptr);
-        const QModelIndex at = table->model()->index(0, interface_column);
-        std::unique_ptr<QWidget> editor(choice->createEditor(table, {}, at));
-        auto* box = qobject_cast<QComboBox*>(editor.get());
+        dialog->List()->setCurrentRow(0);
+        // Art-Net has no Interface; sACN's is a choice of the machine's interfaces.
+        EXPECT_FALSE(dialog->Field(kInterfaceKey)->isVisible());
+        dialog->ProtocolField()->setCurrentText(QStringLiteral("sACN"));
+        auto* box = qobject_cast<QComboBox*>(dialog->Field(kInterfaceKey));
         ASSERT_NE(box, nullptr) << "the machine's interfaces to choose from";
+        EXPECT_TRUE(box->isVisible());
         EXPECT_TRUE(box->isEditable());
         EXPECT_EQ(box->itemText(0), QString()) << "first the system's choice";
         EXPECT_GE(box->findText(QStringLiteral("lo")), 1);
         box->setCurrentText(QStringLiteral("eth7"));
-        choice->setModelData(box, table->model(), at);
-        EXPECT_EQ(table->item(0, interface_column)->text(), QStringLiteral("eth7"));
-        table->item(0, interface_column)->setText(QString());
+        EXPECT_EQ(dialog->Entries()[0].more.at("Interface"), "eth7");
+        box->setCurrentText(QString());
+        dialog->ProtocolField()->setCurrentText(QStringLiteral("Art-Net"));
+        test::SetField(*dialog, kPortKey, QStringLiteral("6454"));
+        test::SetField(*dialog, kUniverseKey, QStringLiteral("3"));
+        test::SetField(*dialog, kStartKey, QStringLiteral("500"));
     }
     const auto shown = dialog->Entries();
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0], art) << "every field of an entry comes back from the table";
+    EXPECT_EQ(shown[0], art) << "every field of an entry comes back from the fields";
     EXPECT_EQ(shown[1].protocol_text, "DMX-512") << "an unknown protocol is kept as written";
 
-    table->item(0, 4)->setText(QStringLiteral("1"));  // Start
+    test::SetField(*dialog, kStartKey, QStringLiteral("1"));
     dialog->findChild<QPushButton*>(QStringLiteral("network-add"))->click();
-    ASSERT_EQ(table->rowCount(), 3);
-    auto* protocol = static_cast<QComboBox*>(table->cellWidget(2, 0));
-    protocol->setCurrentIndex(2);  // DDP brings its own port and first pixel
-    EXPECT_EQ(table->item(2, 2)->text(), QStringLiteral("4048"));
-    EXPECT_EQ(table->item(2, 4)->text(), QStringLiteral("0"));
-    EXPECT_FALSE(table->item(2, 3)->flags() & Qt::ItemIsEnabled) << "DDP has no universe";
-    EXPECT_EQ(table->cellWidget(2, 5), nullptr) << "DDP has no layout";
-    EXPECT_TRUE(table->item(2, 5)->text().isEmpty()) << "DDP has no layout";
-    EXPECT_TRUE(table->item(2, 6)->flags() & Qt::ItemIsEnabled) << "DDP has pixels";
-    EXPECT_FALSE(table->item(0, 6)->flags() & Qt::ItemIsEnabled) << "Art-Net has none";
-    table->item(2, 1)->setText(QStringLiteral("192.0.2.5"));  // a row that can run: Save asks not
-    table->setCurrentCell(1, 1);
+    ASSERT_EQ(dialog->List()->count(), 3);
+    EXPECT_EQ(dialog->List()->currentRow(), 2) << "the new output is selected";
+    dialog->ProtocolField()->setCurrentIndex(2);  // DDP brings its own port and first pixel
+    EXPECT_EQ(test::FieldText(*dialog, kPortKey), QStringLiteral("4048"));
+    EXPECT_EQ(test::FieldText(*dialog, kStartKey), QStringLiteral("0"));
+    EXPECT_FALSE(dialog->Field(kUniverseKey)->isVisible()) << "DDP has no universe";
+    EXPECT_FALSE(dialog->Field(kLayoutKey)->isVisible()) << "DDP has no layout";
+    EXPECT_TRUE(dialog->Field(kPixelsKey)->isVisible()) << "DDP has pixels";
+    EXPECT_TRUE(dialog->Field(kLengthKey)->isVisible()) << "and a strip length";
+    test::SetField(*dialog, kHostKey, QStringLiteral("192.0.2.5"));  // can run: Save asks not
+    dialog->List()->setCurrentRow(0);
+    EXPECT_FALSE(dialog->Field(kPixelsKey)->isVisible()) << "Art-Net has none";
+    dialog->List()->setCurrentRow(1);
     dialog->findChild<QPushButton*>(QStringLiteral("network-remove"))->click();
     dialog->findChild<QPushButton*>(QStringLiteral("network-save"))->click();
     ASSERT_EQ(lights.saved.size(), 1u);
     ASSERT_EQ(lights.saved[0].size(), 2u);
     EXPECT_EQ(lights.saved[0][0].start, 1);
     EXPECT_EQ(lights.saved[0][1].protocol, NetProtocol::Ddp);
-    EXPECT_EQ(table->item(0, status)->text(), QStringLiteral("передаёт"));
+    EXPECT_EQ(test::StatusOf(*dialog, 0), QStringLiteral("передаёт"));
+    EXPECT_EQ(test::MarkOf(*dialog, 0), RowMark::Sending);
     EXPECT_TRUE(WaitFor([&] {
         return ui_->TrayIcon()->toolTip() == QStringLiteral("Orbilux\nсетевые выходы передают: 2");
     })) << "the tray's line: "
@@ -1531,37 +1538,30 @@ TEST_F(QtUiTest, NetworkDialogShowsASoundSyncRowWithItsMulticastGroup) {
     }
     auto* dialog = static_cast<NetworkDialog*>(ui_->NetworkDialogWidget());
     ASSERT_NE(dialog, nullptr);
-    QTableWidget* table = dialog->Table();
-    ASSERT_EQ(table->rowCount(), 1);
-    std::map<QString, int> column;
-    for (int c = 0; c < table->columnCount(); ++c) {
-        column[table->horizontalHeaderItem(c)->text()] = c;
+    ASSERT_EQ(dialog->List()->count(), 1);
+    dialog->List()->setCurrentRow(0);
+    EXPECT_EQ(test::StatusOf(*dialog, 0), QStringLiteral("передаёт (группа 239.0.0.1)"));
+    EXPECT_EQ(test::TitleOf(*dialog, 0), QStringLiteral("1. группа \u00B7 Sound sync"))
+        << "no host: named by its group";
+    EXPECT_EQ(test::FieldText(*dialog, kPortKey), QStringLiteral("11988"));
+    EXPECT_EQ(test::FieldText(*dialog, kTtlKey), QStringLiteral("1"));
+    EXPECT_TRUE(dialog->Field(kInterfaceKey)->isVisible());
+    // What a sound-sync output does not have is not shown.
+    for (const NetKey* none : {&kUniverseKey, &kStartKey, &kPixelsKey, &kLayoutKey, &kOrderKey}) {
+        EXPECT_FALSE(dialog->Field(*none)->isVisible()) << none->name;
     }
-    EXPECT_EQ(table->item(0, table->columnCount() - 1)->text(),
-              QStringLiteral("передаёт (группа 239.0.0.1)"));
-    EXPECT_EQ(table->item(0, column.at(QStringLiteral("Порт")))->text(), QStringLiteral("11988"));
-    EXPECT_EQ(table->item(0, column.at(QStringLiteral("TTL")))->text(), QStringLiteral("1"));
-    const int interface_column = column.at(QStringLiteral("Интерфейс"));
-    EXPECT_TRUE(table->item(0, interface_column)->flags() & Qt::ItemIsEditable);
-    // What a sound-sync output does not have is blank, with no widget to edit it.
-    for (const QString& none : {QStringLiteral("Вселенная"), QStringLiteral("Начало"),
-                                QStringLiteral("Светодиодов"), QStringLiteral("Раскладка")}) {
-        EXPECT_EQ(table->item(0, column.at(none))->text(), QString()) << none.toStdString();
-        EXPECT_EQ(table->cellWidget(0, column.at(none)), nullptr) << none.toStdString();
-    }
-    table->item(0, interface_column)->setText(QStringLiteral("orbx1"));
+    test::SetField(*dialog, kInterfaceKey, QStringLiteral("orbx1"));
     const auto shown = dialog->Entries();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].more.at("Interface"), "orbx1");
     EXPECT_EQ(shown[0].port, 11988);
 
     // Back to sACN: the keys it has come back with its defaults.
-    static_cast<QComboBox*>(table->cellWidget(0, 0))->setCurrentIndex(0);
-    EXPECT_EQ(table->item(0, column.at(QStringLiteral("Вселенная")))->text(), QStringLiteral("1"));
-    const auto* layout =
-        qobject_cast<QComboBox*>(table->cellWidget(0, column.at(QStringLiteral("Раскладка"))));
-    ASSERT_NE(layout, nullptr);
-    EXPECT_EQ(layout->currentText(), QStringLiteral("диммер"));
+    dialog->ProtocolField()->setCurrentIndex(0);
+    EXPECT_EQ(test::FieldText(*dialog, kUniverseKey), QStringLiteral("1"));
+    EXPECT_TRUE(dialog->Field(kLayoutKey)->isVisible());
+    EXPECT_EQ(test::FieldText(*dialog, kLayoutKey), QStringLiteral("диммер"));
+    EXPECT_EQ(dialog->FieldLabel(kLayoutKey)->text(), QStringLiteral("Размещение каналов"));
     dialog->hide();  // edited: a close would ask whether to save
 }
 
@@ -1609,7 +1609,7 @@ TEST_F(QtUiTest, NetworkDialogFindsLightsAndAddsTheChosenOnes) {
               QStringLiteral("Найдено светильников: 2\nЛенты WLED не искались: \u2068Daemon not "
                              "running\u2069"));
 
-    const int rows = dialog->Table()->rowCount();
+    const int rows = dialog->List()->count();
     list->topLevelItem(0)->setSelected(true);
     list->topLevelItem(1)->setSelected(true);
     window->findChild<QPushButton*>(QStringLiteral("find-add"))->click();
@@ -1705,7 +1705,7 @@ TEST_F(QtUiTest, FindSearchesAtOnceMarksWhatIsThereAndAddsEachLightOnce) {
     EXPECT_EQ(dialog->Entries().size(), 3u) << "nothing added twice";
 
     // Stage-DMX's row removed in the dialog: back in Find's window, it can be added again.
-    dialog->Table()->setCurrentCell(2, 1);
+    dialog->List()->setCurrentRow(2);
     dialog->findChild<QPushButton*>(QStringLiteral("network-remove"))->click();
     ASSERT_EQ(dialog->Entries().size(), 2u);
     dialog->activateWindow();
@@ -1761,7 +1761,7 @@ TEST_F(QtUiTest, ExitWithUnsavedNetworkChangesAsks) {
     exit_item->trigger();
     EXPECT_EQ(events_.Count(Event::Menu, ids::kMenuExit), 1) << "nothing changed: no question";
 
-    dialog->Table()->item(0, 3)->setText(QStringLiteral("7"));  // Universe
+    test::SetField(*dialog, kUniverseKey, QStringLiteral("7"));
     ASSERT_TRUE(ui_->NetworkEditsUnsaved());
     const auto answer = [](const char* button, int* asked) {
         QTimer::singleShot(50, [button, asked] {
@@ -1851,12 +1851,14 @@ TEST_F(QtUiTest, NetworkDialogShowsWhatTheHostAndTheDeviceSaid) {
     }
     auto* dialog = static_cast<NetworkDialog*>(ui_->NetworkDialogWidget());
     ASSERT_NE(dialog, nullptr);
-    QTableWidget* table = dialog->Table();
-    ASSERT_EQ(table->rowCount(), static_cast<int>(std::size(cases)));
-    const int status = table->columnCount() - 1;
-    for (int r = 0; r < table->rowCount(); ++r) {
-        EXPECT_EQ(table->item(r, status)->text(), cases[r].text) << r;
+    ASSERT_EQ(dialog->List()->count(), static_cast<int>(std::size(cases)));
+    for (int r = 0; r < dialog->List()->count(); ++r) {
+        EXPECT_EQ(test::StatusOf(*dialog, r), cases[r].text) << r;
     }
+    // Named by the device once it said its name, else by the host.
+    EXPECT_EQ(test::TitleOf(*dialog, 0), QStringLiteral("1. \u2068Küche\\x0a\u2069 \u00B7 DDP"));
+    EXPECT_EQ(test::TitleOf(*dialog, 1), QStringLiteral("2. 192.0.2.2 \u00B7 DDP"));
+    EXPECT_EQ(test::TitleOf(*dialog, 4), QStringLiteral("5. \u2068Stage-DMX\u2069 \u00B7 Art-Net"));
     dialog->close();
 }
 

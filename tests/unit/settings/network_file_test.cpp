@@ -189,6 +189,7 @@ TEST(NetworkFile, AnOldFileIsWrittenBackByteForByteAndNewKeysOnlyWhenSet) {
     SetKeyText(outs[0], kInterfaceKey, "veth1");
     SetKeyNumber(outs[0], kTtlKey, 1);  // the default: not written
     SetKeyNumber(outs[0], kDelayKey, -120);
+    SetKeyText(outs[1], kOrderKey, "mirror");
     {
         PrefFile f{RealFiles()};
         ASSERT_TRUE(f.Open("network.dat"));
@@ -200,6 +201,9 @@ TEST(NetworkFile, AnOldFileIsWrittenBackByteForByteAndNewKeysOnlyWhenSet) {
               std::string::npos)
         << text;
     EXPECT_EQ(text.find("TTL"), std::string::npos);
+    EXPECT_NE(text.find("Layout = rgb\r\nPixels = 1\r\nEnabled = 1\r\nOrder = mirror\r\n"),
+              std::string::npos)
+        << text;
     PrefFile f{RealFiles()};
     ASSERT_TRUE(f.Open("network.dat"));
     const auto back = ReadNetworkOutputs(f);
@@ -208,24 +212,31 @@ TEST(NetworkFile, AnOldFileIsWrittenBackByteForByteAndNewKeysOnlyWhenSet) {
     EXPECT_EQ(KeyNumber(back[0], kTtlKey), 1);
     EXPECT_EQ(KeyNumber(back[0], kDelayKey), -120);
     EXPECT_EQ(KeyNumber(back[1], kDelayKey), 0);
+    EXPECT_EQ(OrderOf(back[1]), ChannelOrder::Mirror);
+    EXPECT_EQ(OrderOf(back[0]), ChannelOrder::Forward);
 }
 
 // "Pixels = auto" is read in any case and written back as "auto"; a DDP entry without the key
-// still gets 1 a channel, as before.
+// still gets 1 a channel, as before. Order and a typed Length are read and written back.
 TEST(NetworkFile, PixelsAutoIsReadAndWrittenAsAWord) {
     TempFolder dir{TempFolder::Cwd::Enter};
     const std::string old =
         "[Output1]\r\nProtocol = DDP\r\nHost = 192.0.2.9\r\nPort = 4048\r\nUniverse = 1\r\n"
         "Start = 0\r\nLayout = dimmer\r\nPixels = AUTO\r\nEnabled = 1\r\n"
-        "[Output2]\r\nProtocol = DDP\r\nHost = 192.0.2.8\r\n";
+        "[Output2]\r\nProtocol = DDP\r\nHost = 192.0.2.8\r\n"
+        "[Output3]\r\nProtocol = DDP\r\nHost = 192.0.2.7\r\nPixels = auto\r\n"
+        "Order = Reverse\r\nLength = 144\r\n";
     WriteBytes("network.dat", old);
     std::vector<NetworkOutputConfig> outs;
     {
         PrefFile f{RealFiles()};
         ASSERT_TRUE(f.Open("network.dat"));
         outs = ReadNetworkOutputs(f);
-        ASSERT_EQ(outs.size(), 2u);
+        ASSERT_EQ(outs.size(), 3u);
         EXPECT_EQ(outs[0].pixels, kAutoPixels);
+        EXPECT_EQ(OrderOf(outs[2]), ChannelOrder::Reverse) << "any case";
+        EXPECT_EQ(KeyNumber(outs[2], kLengthKey), 144);
+        EXPECT_EQ(KeyNumber(outs[0], kLengthKey), 0);
         EXPECT_TRUE(AutoPixels(outs[0]));
         EXPECT_EQ(CheckConfig(outs[0]), ConfigProblem::None);
         EXPECT_EQ(outs[1].pixels, 1) << "an old entry without Pixels";
@@ -239,6 +250,11 @@ TEST(NetworkFile, PixelsAutoIsReadAndWrittenAsAWord) {
                         "Universe = 1\r\nStart = 0\r\nLayout = dimmer\r\nPixels = 1\r\n"),
               std::string::npos)
         << text;
+    EXPECT_NE(text.find("Pixels = auto\r\nEnabled = 1\r\nOrder = Reverse\r\nLength = 144\r\n"),
+              std::string::npos)
+        << "the strip's typed length and its order, as written: " << text;
+    EXPECT_EQ(text.find("Length", text.find("[Output2]")), text.find("Length = 144"))
+        << "no Length where none was typed";
 }
 
 }  // namespace
