@@ -270,6 +270,10 @@ class Engine final : public UiEvents, public CommandPoster {
 
     Spectrum spectrum_;                   // worker only
     std::vector<float> spectrum_buffer_;  // worker only; 2049 floats, zeroed once
+    // worker only: the analysis half a cycle earlier, while a sink wants it (2048 floats)
+    std::vector<float> earlier_buffer_;
+    int32_t earlier_level_ = -1;  // worker only
+    bool earlier_wanted_ = false;  // worker only: this cycle made the earlier analysis
     KeyRepeat key_repeat_;                // worker only
     LightFrame frame_;                    // worker only: the frame shown, made anew each cycle
     int applied_hold_back_ms_ = 0;        // worker; the hold-back the sinks were last given

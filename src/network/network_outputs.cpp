@@ -180,6 +180,7 @@ void NetworkOutputs::Apply(const std::vector<NetworkOutputConfig>& configs) {
         }
         outputs_ = std::move(next);
         streams_ = std::move(streams);
+        UpdateWantsEarlierLocked();
         GoDarkLocked(std::move(gone));
     }
     wake_->Notify();
@@ -253,6 +254,7 @@ int NetworkOutputs::StartTest(const std::vector<NetworkOutputConfig>& configs) {
     if (count > 0) {
         std::lock_guard lock(mutex_);
         test_streams_ = std::move(tested);
+        UpdateWantsEarlierLocked();
         test_pending_ = true;
     }
     wake_->Notify();  // the new sinks' connect steps
@@ -274,6 +276,7 @@ void NetworkOutputs::StopTest() {
             }
         }
         test_streams_.clear();
+        UpdateWantsEarlierLocked();
         GoDarkLocked(std::move(own));
     }
     wake_->Notify();
@@ -347,6 +350,12 @@ void NetworkOutputs::Show(const LightFrame& frame) {
 
 const std::vector<NetworkOutputs::Stream>& NetworkOutputs::ShownStreamsLocked() const {
     return testing_ && !test_streams_.empty() ? test_streams_ : streams_;
+}
+
+void NetworkOutputs::UpdateWantsEarlierLocked() {
+    const auto sinks = AllSinksLocked();
+    wants_earlier_ = std::any_of(sinks.begin(), sinks.end(),
+                                 [](const auto& k) { return k->WantsEarlierAnalysis(); });
 }
 
 std::vector<std::shared_ptr<StreamSink>> NetworkOutputs::AllSinksLocked() const {

@@ -37,6 +37,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -121,6 +122,8 @@ class NetworkOutputs final : public LightSink, private ClockTask {
     SinkCapabilities Capabilities() const override {
         return SinkCapability::DimsInHardware | SinkCapability::FadesInHardware;
     }
+    // While a running or tested stream sends sound sync.
+    bool WantsEarlierAnalysis() const override { return wants_earlier_; }
 
   private:
     using Clock = StreamSink::Clock;
@@ -148,6 +151,8 @@ class NetworkOutputs final : public LightSink, private ClockTask {
     void MakeSinks(std::vector<Stream>& streams);
     // Takes mutex_ held: the streams shown now (the test's own while it runs, else the running).
     const std::vector<Stream>& ShownStreamsLocked() const;
+    // Takes mutex_ held: wants_earlier_ after the lists changed.
+    void UpdateWantsEarlierLocked();
     // Takes mutex_ held: every sink of the running and the test's streams, each once.
     std::vector<std::shared_ptr<StreamSink>> AllSinksLocked() const;
     // Takes mutex_ held: the fader's channels to every shown stream at its time, with the
@@ -199,6 +204,7 @@ class NetworkOutputs final : public LightSink, private ClockTask {
     std::vector<std::shared_ptr<StreamSink>> going_dark_;
     std::array<uint32_t, kChannelCount> lit_colors_{};  // guarded by mutex_
     int64_t hold_back_ms_ = 0;                          // guarded by mutex_: overall
+    std::atomic<bool> wants_earlier_{false};  // written under mutex_, read by the cycle
     // The clock thread's only.
     std::vector<ProtocolDiscovery> discoveries_ =
         MakeDiscoveries({options_.source_name, network_, cid_, sockets_});

@@ -3,6 +3,12 @@
 // host or to WLED's multicast group, also in silence (receivers render each packet; a gap reads
 // as the sound stopping). The payload is the cycle's own packet; the stream's state (smoothed
 // level, beat edge, counter) is added as it is sent.
+//
+// 40 packets a second: the frame brings the analysis half a cycle earlier too (the same
+// delivery's samples, kEarlierHopSamples before the cycle's). Its packet goes with the frame and
+// the cycle's own kEarlierHopMs later, so each packet leaves half a cycle after its samples'
+// end, evenly, and both wait with the frame when it is held back. A frame without the earlier
+// analysis (a sink shown on its own) sends its one packet, at the cycle's hop.
 #include "network/multicast_destination.h"
 #include "network/net_sinks.h"
 #include "network/sound_sync_analysis.h"
@@ -22,23 +28,49 @@ class SoundSyncEncoder final : public UdpEncoder {
         return HostOrGroup(config_, FindKey(kSoundSyncProtocol, kHostKey)->empty_means);
     }
     bool EveryCycle() const override { return true; }
+    bool WantsEarlierAnalysis() const override { return true; }
+    // The earlier analysis's packet (when the frame has it), then the cycle's.
     void Payload(const ShownChannels& shown, std::vector<uint8_t>& payload) const override {
         // No analysis: the dark frame at exit, silence.
-        const SoundSyncPacket p = EncodeSoundSync(
-            SoundOfCycle(shown.analysis != nullptr ? *shown.analysis : AnalysisView{}));
-        payload.assign(p.begin(), p.end());
+        static const AnalysisView kSilence;
+        const AnalysisView& a = shown.analysis != nullptr ? *shown.analysis : kSilence;
+        payload.clear();
+        if (!a.earlier_spectrum.empty()) {
+            const SoundSyncPacket earlier = EncodeSoundSync(SoundOfEarlier(a));
+            payload.assign(earlier.begin(), earlier.end());
+        }
+        const SoundSyncPacket p = EncodeSoundSync(SoundOfCycle(a));
+        payload.insert(payload.end(), p.begin(), p.end());
     }
     void Encode(std::span<const uint8_t> payload, Datagrams& out) override {
-        SoundSyncPacket cycle{};
-        std::copy_n(payload.begin(), std::min(payload.size(), cycle.size()), cycle.begin());
-        const SoundSyncPacket p = EncodeSoundSync(stream_.Next(DecodeSoundSync(cycle)));
+        const bool two = payload.size() >= 2 * kSoundSyncPacketSize;
+        stream_.SetHop(two ? kEarlierHopMs : kCycleHopMs);
         out.resize(1);
-        out[0].assign(p.begin(), p.end());
+        Next(payload.first(std::min(payload.size(), kSoundSyncPacketSize)), out[0]);
+        between_.clear();
+        if (two) {
+            Next(payload.subspan(kSoundSyncPacketSize, kSoundSyncPacketSize), between_);
+        }
+    }
+    bool HasBetween() const override { return !between_.empty(); }
+    void TakeBetween(Datagrams& out) override {
+        out.resize(1);
+        out[0].swap(between_);
+        between_.clear();
     }
 
   private:
+    // The packet after `analysis` (a packet's bytes) in the stream.
+    void Next(std::span<const uint8_t> analysis, std::vector<uint8_t>& out) {
+        SoundSyncPacket fields{};
+        std::copy_n(analysis.begin(), std::min(analysis.size(), fields.size()), fields.begin());
+        const SoundSyncPacket p = EncodeSoundSync(stream_.Next(DecodeSoundSync(fields)));
+        out.assign(p.begin(), p.end());
+    }
+
     const NetworkOutputConfig config_;
     SoundSyncStream stream_;
+    std::vector<uint8_t> between_;  // the cycle's own packet, sent kEarlierHopMs after the first
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "network/shared_sockets.h"
@@ -31,8 +32,11 @@ class UdpLightSink final : public StreamSink {
                  std::shared_ptr<NetWake> wake, Log& log, SendPace pace = {});
 
     void ShowChannels(const ShownChannels& shown) override;
+    // Also when the encoder's packet between cycles is due.
+    std::optional<uint64_t> RepeatDueAt() const override;
     void BeginAllOff() override;
     std::string Via() const override;
+    bool WantsEarlierAnalysis() const override { return encoder_->WantsEarlierAnalysis(); }
 
   protected:
     void Connect() override;
@@ -40,6 +44,8 @@ class UdpLightSink final : public StreamSink {
   private:
     // False when not every datagram went out; `each`: try every one even after a failure.
     [[nodiscard]] bool SendEncoded(bool each = false);
+    // The encoder's datagrams between cycles, now.
+    void SendBetween();
 
     const std::unique_ptr<UdpEncoder> encoder_;
     const Destination to_;
@@ -52,6 +58,7 @@ class UdpLightSink final : public StreamSink {
     std::vector<uint8_t> payload_;       // slots 1..512 or the pixels' RGB bytes
     std::vector<uint8_t> last_payload_;  // what went out last
     Datagrams datagrams_;
+    std::optional<uint64_t> between_due_ms_;  // frame clock: the encoder's packet between cycles
 };
 
 }  // namespace orbilux

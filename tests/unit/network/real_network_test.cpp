@@ -36,6 +36,7 @@
 
 #include "network/sound_sync_analysis.h"
 #include "network/sound_sync_packet.h"
+#include "unit/network/wled_audio_receiver.h"
 #include "platform/linux/network/ola_daemon.h"
 #include "platform/linux/network/posix_network.h"
 #include "support/child_process.h"
@@ -449,6 +450,69 @@ TEST(RealNetwork, SoundSyncMulticastLeavesByItsInterfaceWithoutARouteAndStopsAtE
         EXPECT_NEAR(f.fft_major_peak, last ? 1.0f : 1001.3f, 0.1f) << i;
     }
     EXPECT_TRUE(wled.Drain(500).empty()) << "nothing goes out after the end";
+}
+
+// Frames at the cycle's pace with the earlier analysis: a WLED receives 40 packets a second,
+// about 25 ms apart, each the sound of its own half cycle (the earlier a 1001 Hz tone at half the
+// level, the cycle's the same tone at full), then the silent one at exit.
+TEST(RealNetwork, SoundSyncReachesAWledFortyTimesASecond) {
+    REQUIRE_PRIVATE_NETWORK();
+    Receiver socket(test::kPeerAddress, 11988);
+    ASSERT_TRUE(socket.Bound());
+    NetworkOutputConfig sync = DefaultConfig(SpecOf(ProtocolFromText("Sound sync")));
+    sync.host = test::kPeerAddress;
+    Rig rig;
+    rig.outputs.Apply({sync});
+    ASSERT_TRUE(rig.WaitFor(0, NetState::Sending));
+
+    std::vector<float> spectrum(2048, 0.0f);
+    spectrum[186] = 0.1f;  // 1001 Hz
+    using Steady = std::chrono::steady_clock;
+    std::vector<std::pair<Steady::time_point, Bytes>> got;
+    std::atomic<bool> done{false};
+    std::thread listen([&] {
+        while (!done) {
+            if (auto d = socket.Next(50)) {
+                got.push_back(std::move(*d));
+            }
+        }
+    });
+    constexpr uint64_t kCycles = 40;  // two seconds
+    const auto start = Steady::now();
+    for (uint64_t c = 1; c <= kCycles; ++c) {
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(50 * (c - 1)));
+        LightFrame f = Frame(c, {});
+        f.analysis.input_level = 16384;
+        f.analysis.spectrum = spectrum;
+        f.analysis.earlier_input_level = 8192;
+        f.analysis.earlier_spectrum = spectrum;
+        rig.outputs.Show(f);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    rig.outputs.AllOff();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    done = true;
+    listen.join();
+
+    ASSERT_EQ(got.size(), 2 * kCycles + 1);
+    test::WledAudioReceiver wled;
+    std::vector<int64_t> gaps;
+    for (size_t i = 0; i < got.size(); ++i) {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(got[i].first - start);
+        ASSERT_TRUE(wled.Receive(got[i].second, static_cast<uint32_t>(ms.count()))) << i;
+        const bool last = i == 2 * kCycles;
+        EXPECT_EQ(wled.volume_raw, last ? 0 : i % 2 == 0 ? 63 : 127) << i;
+        EXPECT_NEAR(wled.major_peak, last ? 1.0f : 1001.3f, 0.1f) << i;
+        if (i > 0 && !last) {
+            gaps.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(
+                               got[i].first - got[i - 1].first)
+                               .count());
+        }
+    }
+    std::nth_element(gaps.begin(), gaps.begin() + static_cast<long>(gaps.size() / 2), gaps.end());
+    const int64_t median = gaps[gaps.size() / 2];
+    EXPECT_GE(median, 20) << "evenly, not two at once";
+    EXPECT_LE(median, 30);
 }
 
 TEST(RealNetwork, StatusesOfUnreachableTargets) {
