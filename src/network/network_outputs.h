@@ -204,7 +204,7 @@ class NetworkOutputs final : public LightSink, private ClockTask {
     std::vector<std::shared_ptr<StreamSink>> going_dark_;
     std::array<uint32_t, kChannelCount> lit_colors_{};  // guarded by mutex_
     int64_t hold_back_ms_ = 0;                          // guarded by mutex_: overall
-    std::atomic<bool> wants_earlier_{false};  // written under mutex_, read by the cycle
+    std::atomic<bool> wants_earlier_{false};            // written under mutex_, read by the cycle
     // The clock thread's only.
     std::vector<ProtocolDiscovery> discoveries_ =
         MakeDiscoveries({options_.source_name, network_, cid_, sockets_});

@@ -16,6 +16,10 @@
 
 #include "model/net_protocol.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace orbilux {
 namespace {
 
@@ -73,9 +77,113 @@ class SoundSyncEncoder final : public UdpEncoder {
     std::vector<uint8_t> between_;  // the cycle's own packet, sent kEarlierHopMs after the first
 };
 
+// The same packets to each of the entry's Targets by unicast: one sink a target, run as one
+// output. Its state is the first target's that does not send (else sending); its connect step
+// opens those not open yet. The targets' own log lines stay unwritten: this output logs for all.
+//
+// Threads: as StreamSink; the targets are the caller's of each call, as this sink is.
+class SoundSyncToTargets final : public StreamSink {
+  public:
+    SoundSyncToTargets(const NetworkOutputConfig& c, const std::vector<std::string>& targets,
+                       const SinkParts& p)
+        : StreamSink(c, p.wake, p.log) {
+        for (const std::string& host : targets) {
+            NetworkOutputConfig one = c;
+            one.host = host;
+            SetKeyText(one, kTargetsKey, "");
+            targets_.push_back(
+                std::make_shared<UdpLightSink>(one, std::make_unique<SoundSyncEncoder>(one),
+                                               p.network, p.sockets, p.wake, quiet_));
+        }
+    }
+
+    std::string Name() const override {
+        std::string name(ProtocolText(config_.protocol));
+        for (size_t i = 0; i < targets_.size(); ++i) {
+            name += (i == 0 ? " " : ", ") + targets_[i]->Config().host;
+        }
+        return name + ':' + std::to_string(config_.port);
+    }
+    bool WantsEarlierAnalysis() const override { return true; }
+
+    void ShowChannels(const ShownChannels& shown) override {
+        for (const auto& t : targets_) {
+            t->ShowChannels(shown);
+        }
+        std::lock_guard lock(mutex_);
+        if (link_state_ == Link::Connected) {
+            TakeTargetsStateLocked();
+        }
+    }
+    std::optional<uint64_t> RepeatDueAt() const override {
+        std::optional<uint64_t> due;
+        for (const auto& t : targets_) {
+            if (const auto at = t->RepeatDueAt()) {
+                due = due ? std::min(*due, *at) : *at;
+            }
+        }
+        return due;
+    }
+    void BeginAllOff() override {
+        for (const auto& t : targets_) {
+            t->BeginAllOff();
+        }
+    }
+    void FinishAllOff(Clock::time_point deadline) override {
+        for (const auto& t : targets_) {
+            t->FinishAllOff(deadline);
+        }
+    }
+    void Abandon() override {
+        for (const auto& t : targets_) {
+            t->Abandon();
+        }
+        StreamSink::Abandon();
+    }
+
+  protected:
+    void Connect() override {
+        for (const auto& t : targets_) {
+            if (t->RetryAt()) {  // not open yet, or its last try failed
+                t->ConnectHere();
+            }
+        }
+        std::lock_guard lock(mutex_);
+        if (link_state_ == Link::Abandoned) {
+            return;
+        }
+        const bool all = std::none_of(targets_.begin(), targets_.end(),
+                                      [](const auto& t) { return t->RetryAt().has_value(); });
+        link_state_ = all ? Link::Connected : Link::Waiting;
+        if (!all) {
+            retry_at_ = wake_->Now() + kRetryPeriod;
+        }
+        TakeTargetsStateLocked();
+    }
+
+  private:
+    // Takes mutex_ held.
+    void TakeTargetsStateLocked() {
+        for (const auto& t : targets_) {
+            if (const NetState s = t->State(); s != NetState::Sending) {
+                SetStateLocked(s, t->Config().host);
+                return;
+            }
+        }
+        SetStateLocked(NetState::Sending);
+    }
+
+    Log quiet_{LogLevel::Warn, [](std::string_view) {}};  // before the targets, which use it
+    std::vector<std::shared_ptr<UdpLightSink>> targets_;
+};
+
 }  // namespace
 
 std::shared_ptr<StreamSink> MakeSoundSyncSink(const NetworkOutputConfig& c, const SinkParts& p) {
+    const std::vector<std::string> targets = TargetList(KeyText(c, kTargetsKey));
+    if (!targets.empty()) {
+        return std::make_shared<SoundSyncToTargets>(c, targets, p);
+    }
     return std::make_shared<UdpLightSink>(c, std::make_unique<SoundSyncEncoder>(c), p.network,
                                           p.sockets, p.wake, p.log);
 }

@@ -37,6 +37,9 @@ class UdpLightSink final : public StreamSink {
     void BeginAllOff() override;
     std::string Via() const override;
     bool WantsEarlierAnalysis() const override { return encoder_->WantsEarlierAnalysis(); }
+    // The connect step on the caller's thread, for a sink that owns this one and runs its
+    // steps (it never calls StartConnect then).
+    void ConnectHere() { Connect(); }
 
   protected:
     void Connect() override;

@@ -894,10 +894,9 @@ TEST(NetworkOutputs, SoundSyncSendsTwoPacketsACycleHalfACycleApartHeldBackWithTh
     for (const int64_t hold : {int64_t{0}, int64_t{120}}) {
         SCOPED_TRACE(hold);
         std::atomic<int64_t> now_ms{1'000'000};
-        Rig rig(NetworkOutputsOptions{.frames_between_cycles = true, .now = [&now_ms] {
-                                          return Steady::time_point(
-                                              std::chrono::milliseconds(now_ms));
-                                      }});
+        Rig rig(NetworkOutputsOptions{
+            .frames_between_cycles = true,
+            .now = [&now_ms] { return Steady::time_point(std::chrono::milliseconds(now_ms)); }});
         NetworkOutputConfig sync = DefaultConfig(SpecOf(ProtocolFromText("Sound sync")));
         sync.host = "192.0.2.8";
         rig.Apply({sync});

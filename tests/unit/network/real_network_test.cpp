@@ -36,13 +36,13 @@
 
 #include "network/sound_sync_analysis.h"
 #include "network/sound_sync_packet.h"
-#include "unit/network/wled_audio_receiver.h"
 #include "platform/linux/network/ola_daemon.h"
 #include "platform/linux/network/posix_network.h"
 #include "support/child_process.h"
 #include "support/olad_server.h"
 #include "support/private_network.h"
 #include "unit/network/network_entries.h"
+#include "unit/network/wled_audio_receiver.h"
 
 namespace orbilux {
 namespace {
@@ -504,8 +504,8 @@ TEST(RealNetwork, SoundSyncReachesAWledFortyTimesASecond) {
         EXPECT_EQ(wled.volume_raw, last ? 0 : i % 2 == 0 ? 63 : 127) << i;
         EXPECT_NEAR(wled.major_peak, last ? 1.0f : 1001.3f, 0.1f) << i;
         if (i > 0 && !last) {
-            gaps.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(
-                               got[i].first - got[i - 1].first)
+            gaps.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(got[i].first -
+                                                                                 got[i - 1].first)
                                .count());
         }
     }
@@ -534,13 +534,19 @@ TEST(RealNetwork, StatusesOfUnreachableTargets) {
 // The WLED stand-in (tests/support/wled_standin.py) on the peer's address.
 class WledStandIn {
   public:
-    WledStandIn(const std::string& name, int leds) {
-        log_ = "/tmp/orbilux-wled-" + std::to_string(getpid()) + ".log";
-        pid_ = test::SpawnChild(
-            {.argv = {"python3", ORBILUX_SOURCE_DIR "/tests/support/wled_standin.py",
-                      test::kPeerAddress, "--name", name, "--leds", std::to_string(leds)},
-             .log = log_,
-             .truncate_log = true});
+    // `more`: further arguments (--audio-sync receive ...).
+    WledStandIn(const std::string& name, int leds, std::vector<std::string> more = {},
+                const std::string& address = test::kPeerAddress) {
+        log_ = "/tmp/orbilux-wled-" + std::to_string(getpid()) + "-" + name + ".log";
+        std::vector<std::string> argv = {"python3",
+                                         ORBILUX_SOURCE_DIR "/tests/support/wled_standin.py",
+                                         address,
+                                         "--name",
+                                         name,
+                                         "--leds",
+                                         std::to_string(leds)};
+        argv.insert(argv.end(), more.begin(), more.end());
+        pid_ = test::SpawnChild({.argv = std::move(argv), .log = log_, .truncate_log = true});
         for (int i = 0; i < 100 && !ready_; ++i) {
             std::ifstream f(log_);
             std::string line;
@@ -642,6 +648,47 @@ TEST(RealNetwork, StatusesTellWhatTheHostAndTheDeviceSaid) {
     outputs.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1))
         << "the end waited for a device check";
+}
+
+// A sound-sync output with two chosen WLEDs sends each the packets by unicast, and says what each
+// one's audio-reactive usermod reports: Kitchen receives, Hall is set to send.
+TEST(RealNetwork, SoundSyncToChosenWledsSaysWhichOfThemReceive) {
+    REQUIRE_PRIVATE_NETWORK();
+    WledStandIn kitchen("Kitchen", 60, {"--audio-sync", "receive"});
+    WledStandIn hall("Hall", 30, {"--audio-sync", "send"}, "127.0.0.1");
+    ASSERT_TRUE(kitchen.Ready());
+    ASSERT_TRUE(hall.Ready());
+    Receiver hall_socket("127.0.0.1", 11988);  // what reaches Hall, which does not listen
+    ASSERT_TRUE(hall_socket.Bound());
+    Log log{LogLevel::Warn, [](std::string_view) {}};
+    auto network = std::make_shared<PosixNetwork>();
+    NetworkOutputs outputs(network, std::make_shared<OlaDaemon>(), Cid{}, log);
+    NetworkOutputConfig sync = DefaultConfig(SpecOf(ProtocolFromText("Sound sync")));
+    SetKeyText(sync, kTargetsKey, std::string(test::kPeerAddress) + ", 127.0.0.1");
+    outputs.Apply({sync});
+    const std::string said =
+        "sending; Kitchen receives the sound; Hall is not set to receive (Sync mode)";
+    std::string status;
+    constexpr uint64_t kCycles = 20;
+    for (uint64_t c = 1; c < 200 && (c <= kCycles || status != said); ++c) {
+        LightFrame f = Frame(c, {});
+        f.analysis.input_level = 16384;
+        f.analysis.spectrum.assign(2048, 0.0f);
+        f.analysis.earlier_input_level = 16384;
+        f.analysis.earlier_spectrum.assign(2048, 0.0f);
+        outputs.Show(f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        status = StatusLine(outputs.Reports()[0]);
+    }
+    EXPECT_EQ(status, said);
+    const std::string received =
+        network->HttpGet(test::kPeerAddress, 80, "/received", std::chrono::seconds(2)).body;
+    const size_t at = received.find("\"sound\": ");
+    ASSERT_NE(at, std::string::npos) << received;
+    // Two packets a frame, to each; the first frame may come before the sockets are open.
+    EXPECT_GE(std::stoi(received.substr(at + 9)), static_cast<int>(2 * kCycles - 2)) << received;
+    EXPECT_GE(hall_socket.Drain(100).size(), 2 * kCycles - 2);
+    outputs.AllOff();
 }
 
 // An output that asks for more LEDs than the WLED has sends only the strip's own once the WLED
