@@ -187,6 +187,11 @@ NetworkDialog::NetworkDialog(NetworkSetupControl& control, Texts texts, QWidget*
         auto* w = new FindLightsWindow(
             control_, [this](std::string_view key) { return Text(key); },
             [this](const NetworkOutputConfig& c) {
+                // A WLED found while a sound-sync row is chosen becomes one of its Targets.
+                if (const int row = table_->currentRow(); row >= 0 && edit_.AddTarget(At(row), c)) {
+                    ShowRow(row);
+                    return;
+                }
                 edit_.Add(c);
                 AddRow();
             },
