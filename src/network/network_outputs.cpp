@@ -41,8 +41,13 @@ NetworkOutputs::~NetworkOutputs() {
 
 uint64_t NetworkOutputs::HoldBackLocked(const std::vector<NetworkOutputConfig>& members) const {
     // Members of one stream agree on Delay (the list check refuses them otherwise).
-    return static_cast<uint64_t>(
-        std::max<int64_t>(0, hold_back_ms_ + KeyNumber(members.front(), kDelayKey)));
+    int64_t hold = hold_back_ms_ + KeyNumber(members.front(), kDelayKey);
+    // Sound sync's first packet of a frame holds the sound of half a cycle before the frame's:
+    // it may leave that much sooner, so that each packet goes with the lights of its sound.
+    if (members.front().protocol == NetProtocol::SoundSync) {
+        hold -= kEarlierHopMs;
+    }
+    return static_cast<uint64_t>(std::max<int64_t>(0, hold));
 }
 
 void NetworkOutputs::SetHoldBack(int64_t ms) {

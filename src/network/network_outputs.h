@@ -16,9 +16,11 @@
 // While a channel falls on a shown stream, or a sink has a repeat of its last change pending, the
 // clock also sends a frame 25 ms after the last one, between the engine's cycles; otherwise it
 // has no timeout for this (with no stream shown, a fall wakes nothing). Those frames carry no
-// analysis, so sound sync sends only the engine's cycles. A protocol with a discovery hook
-// (sACN's universe discovery, every 10 s) has it run by the clock while one of its outputs sends.
-// A stream's hold-back is the overall one (SetHoldBack) plus its entries' Delay, never below 0.
+// analysis: sound sync sends the engine's cycles, and the second packet of each 25 ms after the
+// first as its repeat. A protocol with a discovery hook (sACN's universe discovery, every 10 s)
+// has it run by the clock while one of its outputs sends.
+// A stream's hold-back is the overall one (SetHoldBack) plus its entries' Delay (sound sync's
+// 25 ms less: a frame's first packet holds older sound), never below 0.
 // A stream with one keeps its frames, the cycles' with their analysis and the falls', and the
 // clock sends each at its frame time plus the hold-back, in order, with the repeats on the same
 // delayed time; a stream without one is sent each frame in Show, at once.

@@ -6,9 +6,11 @@
 //
 // 40 packets a second: the frame brings the analysis half a cycle earlier too (the same
 // delivery's samples, kEarlierHopSamples before the cycle's). Its packet goes with the frame and
-// the cycle's own kEarlierHopMs later, so each packet leaves half a cycle after its samples'
-// end, evenly, and both wait with the frame when it is held back. A frame without the earlier
-// analysis (a sink shown on its own) sends its one packet, at the cycle's hop.
+// the cycle's own kEarlierHopMs later, evenly; both wait with the frame when it is held back
+// (NetworkOutputs holds a sound-sync stream kEarlierHopMs less, so that each packet goes with the
+// lights of its sound; without a hold-back each leaves half a cycle after its samples' end). A
+// frame without the earlier analysis (a sink shown on its own) sends its one packet, at the cycle's
+// hop.
 #include "network/multicast_destination.h"
 #include "network/net_sinks.h"
 #include "network/sound_sync_analysis.h"

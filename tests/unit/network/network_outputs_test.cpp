@@ -887,12 +887,19 @@ TEST(NetworkOutputs, SoundSyncSendsOnlyTheCyclesWhileALightFalls) {
 }
 
 // A frame with the analysis half a cycle earlier: sound sync sends 40 packets a second, the
-// earlier one with the frame and the cycle's own 25 ms later, both held back with the lights. On
-// a clock the test drives in 5 ms steps; each analysis's level tells its packet.
+// earlier one with the frame and the cycle's own 25 ms later. Held back, each packet goes with
+// the lights of its sound: the earlier one 25 ms before the frame's lights (never before the
+// frame), the cycle's with them. On a clock the test drives in 5 ms steps; each analysis's level
+// tells its packet.
 TEST(NetworkOutputs, SoundSyncSendsTwoPacketsACycleHalfACycleApartHeldBackWithTheFrame) {
     using Steady = std::chrono::steady_clock;
-    for (const int64_t hold : {int64_t{0}, int64_t{120}}) {
-        SCOPED_TRACE(hold);
+    struct Case {
+        int64_t hold_back;  // the overall one, ms
+        int64_t first_at;   // when a frame's first packet leaves, after the frame
+    };
+    for (const Case c : {Case{0, 0}, Case{10, 0}, Case{120, 95}}) {
+        const int64_t hold = c.first_at;
+        SCOPED_TRACE(c.hold_back);
         std::atomic<int64_t> now_ms{1'000'000};
         Rig rig(NetworkOutputsOptions{
             .frames_between_cycles = true,
@@ -901,7 +908,7 @@ TEST(NetworkOutputs, SoundSyncSendsTwoPacketsACycleHalfACycleApartHeldBackWithTh
         sync.host = "192.0.2.8";
         rig.Apply({sync});
         EXPECT_TRUE(rig.outputs.WantsEarlierAnalysis()) << "the cycle is asked for it";
-        rig.outputs.SetHoldBack(hold);
+        rig.outputs.SetHoldBack(c.hold_back);
         // Levels 0..255 as WLED reads them: earlier 2c, the cycle's 2c + 1.
         auto levels = [&] {
             std::vector<int> seen;
