@@ -1616,6 +1616,21 @@ TEST_F(QtUiTest, NetworkDialogFindsLightsAndAddsTheChosenOnes) {
     EXPECT_EQ(node.protocol, NetProtocol::ArtNet);
     EXPECT_EQ(node.host, "192.0.2.3");
     EXPECT_EQ(node.universe, 0x123);
+
+    // A WLED added while a sound-sync row is chosen joins that row's Targets instead.
+    dialog->findChild<QPushButton*>(QStringLiteral("network-add"))->click();
+    QTableWidget* table = dialog->Table();
+    const int sync_row = table->rowCount() - 1;
+    auto* protocol = static_cast<QComboBox*>(table->cellWidget(sync_row, 0));
+    protocol->setCurrentIndex(protocol->findText(QStringLiteral("Sound sync")));
+    table->setCurrentCell(sync_row, 1);
+    list->clearSelection();
+    list->topLevelItem(0)->setSelected(true);
+    window->findChild<QPushButton*>(QStringLiteral("find-add"))->click();
+    const auto with_target = dialog->Entries();
+    ASSERT_EQ(with_target.size(), static_cast<size_t>(rows) + 3) << "no row more";
+    EXPECT_EQ(with_target.back().protocol, NetProtocol::SoundSync);
+    EXPECT_EQ(KeyText(with_target.back(), kTargetsKey), "192.0.2.2");
     window->close();
     dialog->hide();  // rows added: a close would ask whether to save
 }
