@@ -43,9 +43,10 @@ DeviceInfo CheckWled(Network& network, const NetworkOutputConfig& c) {
 
 std::vector<std::string> SoundSyncReceivers(const NetworkOutputConfig& c) {
     std::vector<std::string> list = TargetList(KeyText(c, kTargetsKey));
-    if (list.empty() && !c.host.empty() && !IsMulticastAddress(c.host)) {
+    if (list.empty()) {
         list.push_back(c.host);
     }
+    std::erase_if(list, [](const std::string& h) { return h.empty() || IsMulticastAddress(h); });
     return list;
 }
 

@@ -35,8 +35,8 @@ DeviceInfo CheckArtNetNode(Network& network, const NetworkOutputConfig& config);
 // Sound sync: each unicast receiver (its Targets, else a Host that is no group) as a WLED, with
 // what its audio-reactive usermod says; NotAsked for a group.
 DeviceInfo CheckSoundSyncReceivers(Network& network, const NetworkOutputConfig& config);
-// The unicast receivers of a sound-sync entry: its Targets, else its Host unless empty or a
-// group; none for a group.
+// The unicast receivers of a sound-sync entry: its Targets, else its Host, without the empty
+// and the multicast groups among them.
 std::vector<std::string> SoundSyncReceivers(const NetworkOutputConfig& config);
 
 }  // namespace orbilux

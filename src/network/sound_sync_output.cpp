@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Sound sync's half of its descriptor: every cycle's analysis as a WLED audio-sync packet, to the
 // host or to WLED's multicast group, also in silence (receivers render each packet; a gap reads
-// as the sound stopping). The payload is the cycle's own packet; the stream's state (smoothed
-// level, beat edge, counter) is added as it is sent.
+// as the sound stopping). The payload is the frame's packets as its analyses give them; the
+// stream's state (smoothed level, peak rule, gates, counter) is added as each is sent.
 //
 // 40 packets a second: the frame brings the analysis half a cycle earlier too (the same
 // delivery's samples, kEarlierHopSamples before the cycle's). Its packet goes with the frame and

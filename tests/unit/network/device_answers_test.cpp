@@ -11,6 +11,7 @@
 #include "model/net_protocol.h"
 #include "model/network_output.h"
 #include "network/artpoll_packet.h"
+#include "network/device_questions.h"
 #include "network/status_line.h"
 #include "network/wled_info.h"
 
@@ -153,6 +154,27 @@ TEST(WledInfo, ReadsWhatItsAudioReactiveUsermodSaysOfSoundSync) {
     }
     EXPECT_EQ(ParseWledInfo(R"({"ver":"1","u":{"UDP Sound Sync":["receive mode"})"), std::nullopt)
         << "cut short";
+}
+
+// The WLEDs a sound-sync output asks whether they receive: its unicast receivers only.
+TEST(SoundSyncReceivers, AreTheTargetsElseTheHostAndNeverAGroup) {
+    struct Case {
+        std::string host, targets;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        {"", "", {}},
+        {"239.0.0.1", "", {}},
+        {"192.0.2.5", "", {"192.0.2.5"}},
+        {"192.0.2.5", "192.0.2.6 kitchen.local", {"192.0.2.6", "kitchen.local"}},
+        {"", "239.0.0.1, 192.0.2.6", {"192.0.2.6"}},
+    };
+    for (const Case& c : cases) {
+        NetworkOutputConfig sync = DefaultConfig(kSoundSyncProtocol);
+        sync.host = c.host;
+        SetKeyText(sync, kTargetsKey, c.targets);
+        EXPECT_EQ(SoundSyncReceivers(sync), c.want) << c.host << " / " << c.targets;
+    }
 }
 
 TEST(WledInfo, DeepNestingIsRefusedNotFollowed) {
