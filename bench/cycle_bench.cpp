@@ -412,7 +412,23 @@ void BM_SoundSyncHop(benchmark::State& state) {
 }
 BENCHMARK(BM_SoundSyncHop);
 
-// The whole cycle of BM_RunCycle with one sound-sync output on the engine, a packet a cycle.
+// The network outputs as one sink that never asks for the earlier analysis: sound sync as it
+// was, one transform and one packet a cycle.
+class WithoutEarlierAnalysis final : public LightSink {
+  public:
+    explicit WithoutEarlierAnalysis(LightSink& inner) : inner_(inner) {}
+    std::string Name() const override { return inner_.Name(); }
+    void Show(const LightFrame& frame) override { inner_.Show(frame); }
+    void AllOff() override { inner_.AllOff(); }
+    SinkStatus Status() const override { return inner_.Status(); }
+
+  private:
+    LightSink& inner_;
+};
+
+// The whole cycle of BM_RunCycle with one sound-sync output on the engine, side by side:
+// hops:1 one analysis and one packet a cycle, hops:2 the earlier analysis too and its packet
+// (40 a second). The process's CPU time, so that a packet the clock thread sends counts too.
 void BM_RunCycleSoundSync(benchmark::State& state) {
     if (SkipWithoutPrivateNetwork(state)) {
         return;
@@ -427,10 +443,11 @@ void BM_RunCycleSoundSync(benchmark::State& state) {
     LoopbackPeers peers;
     outputs.Apply({Loopback(ProtocolFromText("Sound sync"), peers.Port())});
     WaitSending(outputs);
-    rig.extra_sinks.push_back(&outputs);
+    WithoutEarlierAnalysis one_hop(outputs);
+    rig.extra_sinks.push_back(state.range(0) == 2 ? static_cast<LightSink*>(&outputs) : &one_hop);
     RunCycles(state, rig, dir, input);
 }
-BENCHMARK(BM_RunCycleSoundSync);
+BENCHMARK(BM_RunCycleSoundSync)->ArgName("hops")->Arg(1)->Arg(2)->MeasureProcessCPUTime();
 
 }  // namespace
 }  // namespace orbilux

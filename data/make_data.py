@@ -249,6 +249,13 @@ RUSSIAN = [
     ("ac340", "Так сообщает устройство"),
     ("ac341", "Сейчас не передаёт: каналы показаны цветами их ламп"),
     ("ac342", "ошибка"),
+    ("ac380", "Адресаты"),
+    ("ac381", "Звук для WLED: адреса выбранных WLED через пробел или запятую; каждому звук идёт напрямую (unicast), для Wi-Fi, которая теряет multicast. Если заданы, поле Адрес не используется"),
+    ("ac382", "%1 принимает звук"),
+    ("ac383", "%1 не настроен на приём (Sync mode)"),
+    ("ac384", "у %1 выключен AudioReactive (Usermods)"),
+    ("ac385", "%1 не может принимать: в его сборке WLED нет модуля audio-reactive"),
+    ("ac386", "%1 не отвечает как WLED"),
 ]
 
 # Captions must fit their controls: mode entries 80 px, toggles 57 px, route entries 50 px.
@@ -478,6 +485,13 @@ ENGLISH = [
     ("ac340", "As the device reports it"),
     ("ac341", "Not sending now: each channel is drawn in its lamp's colour"),
     ("ac342", "a problem"),
+    ("ac380", "Targets"),
+    ("ac381", "Sound sync: the chosen WLEDs' addresses, separated by spaces or commas; each gets the sound directly (unicast), for Wi-Fi that drops multicast. When set, Host is not used"),
+    ("ac382", "%1 receives the sound"),
+    ("ac383", "%1 is not set to receive (Sync mode)"),
+    ("ac384", "%1 has AudioReactive turned off (Usermods)"),
+    ("ac385", "%1 cannot receive: its WLED build has no audio-reactive usermod"),
+    ("ac386", "%1 does not answer as a WLED"),
 ]
 
 
@@ -726,11 +740,16 @@ EN_HELP = ("Orbilux: how it works", [
     ("li", "*Shift+Alt+F8*: next effect"),
     ("h", "Sound for WLED strips"),
     ("p", "An output with the protocol Sound sync (Network lights in the menu) sends the sound "
-          "itself, 20 times a second, to every WLED on the network (or to the one in Host): "
-          "each strip then runs its own sound-reactive effects, such as GEQ, Freqwave, "
-          "Gravimeter or Ripple Peak, with the computer's music. On the WLED: Config, Usermods, "
-          "AudioReactive: tick Enabled, set the Sync mode to Receive and the port to the "
-          "output's Port (11988). The channels and modes do not change what it sends."),
+          "itself, 40 times a second, to every WLED on the network (or to the one in Host, or "
+          "to each address in Targets, for Wi-Fi that drops multicast): each strip then runs "
+          "its own sound-reactive effects, such as GEQ, Freqwave, Gravimeter or Ripple Peak, "
+          "with the computer's music. On the WLED: Config, Usermods, AudioReactive: tick "
+          "Enabled, set the Sync mode to Receive and the port to the output's Port (11988). The "
+          "channels and modes do not change what it sends. The status says of each WLED in Host "
+          "or Targets whether it receives the sound or is not set to receive."),
+    ("p", "Only a WLED built with the audio-reactive usermod can receive: in WLED 0.14 its own "
+          "ESP32 build with it (the default ESP32 build lacks it), from WLED 0.15 the default "
+          "ESP32 build; an ESP8266 only receives (it cannot send), from 0.15."),
     ("h", "Sound and lights in step"),
     ("p", "The program hears the music as the output takes it, before the speakers play it; "
           "Bluetooth speakers play it 100 to 250 ms later, so the lights can run ahead of what "
@@ -850,12 +869,17 @@ RU_HELP = ("Orbilux: как это работает", [
     ("li", "*Shift+Alt+F7*: следующий режим"),
     ("li", "*Shift+Alt+F8*: следующий эффект"),
     ("h", "Звук для лент WLED"),
-    ("p", "Выход с протоколом Sound sync (Сетевые светильники в меню) передаёт сам звук, 20 раз "
-          "в секунду, всем WLED в сети (или одному, указанному в поле Адрес): каждая лента сама "
-          "играет свои звуковые эффекты, например GEQ, Freqwave, Gravimeter или Ripple Peak, под "
-          "музыку компьютера. В WLED: Config, Usermods, AudioReactive: отметьте Enabled, "
-          "поставьте режим Sync на Receive и порт, равный полю Порт выхода (11988). Каналы и "
-          "режимы на то, что он передаёт, не влияют."),
+    ("p", "Выход с протоколом Sound sync (Сетевые светильники в меню) передаёт сам звук, 40 раз "
+          "в секунду, всем WLED в сети (или одному, указанному в поле Адрес, или каждому из поля "
+          "Адресаты — для Wi-Fi, которая теряет multicast): каждая лента сама играет свои "
+          "звуковые эффекты, например GEQ, Freqwave, Gravimeter или Ripple Peak, под музыку "
+          "компьютера. В WLED: Config, Usermods, AudioReactive: отметьте Enabled, поставьте "
+          "режим Sync на Receive и порт, равный полю Порт выхода (11988). Каналы и режимы на то, "
+          "что он передаёт, не влияют. Состояние говорит о каждом WLED из полей Адрес и "
+          "Адресаты, принимает ли он звук или не настроен на приём."),
+    ("p", "Принимать может только WLED, собранный с модулем audio-reactive: в WLED 0.14 — его "
+          "отдельная сборка для ESP32 (в обычной сборке ESP32 модуля нет), с WLED 0.15 — обычная "
+          "сборка ESP32; ESP8266 только принимает (передавать не может), с 0.15."),
     ("h", "Звук и свет в такт"),
     ("p", "Программа слышит музыку, когда её принимает выход, раньше, чем её сыграют колонки; "
           "Bluetooth-колонки играют на 100-250 мс позже, и свет может обгонять то, что слышно. "

@@ -62,20 +62,39 @@ Spectrum::~Spectrum() {
 }
 
 int32_t Spectrum::Read(AudioInput& input, float* spectrum) {
-    if (!input.LatestSamples(samples_.data(), samples_.size())) {
+    if (!input.LatestSamples(samples_.data(), kFftSize)) {
         // No fresh sound is silence: an old spectrum kept would hold the lamps on its sound.
         std::fill(spectrum, spectrum + kBinCount, 0.0f);
         return kNoLevel;
     }
+    return Analyse(0, spectrum);
+}
+
+int32_t Spectrum::Read(AudioInput& input, float* spectrum, int earlier_by, int32_t* earlier_level,
+                       float* earlier) {
+    const size_t back = static_cast<size_t>(std::clamp(earlier_by, 0, kMaxEarlierBy));
+    // One read for both, so that both windows come from the same deliveries.
+    if (!input.LatestSamples(samples_.data(), kFftSize + back)) {
+        std::fill(spectrum, spectrum + kBinCount, 0.0f);
+        std::fill(earlier, earlier + kBinCount, 0.0f);
+        *earlier_level = kNoLevel;
+        return kNoLevel;
+    }
+    *earlier_level = Analyse(0, earlier);
+    return Analyse(back, spectrum);
+}
+
+int32_t Spectrum::Analyse(size_t from, float* spectrum) {
+    const int16_t* samples = samples_.data() + from;
     int32_t level = 0;
-    for (size_t i = samples_.size() - kLevelSamples; i < samples_.size(); ++i) {
-        const int32_t a = std::abs(static_cast<int32_t>(samples_[i]));
+    for (size_t i = kFftSize - kLevelSamples; i < kFftSize; ++i) {
+        const int32_t a = std::abs(static_cast<int32_t>(samples[i]));
         if (a > level) {
             level = a;
         }
     }
-    for (size_t i = 0; i < samples_.size(); ++i) {
-        in_[i] = static_cast<float>(samples_[i]) * kSampleScale * window_[i];
+    for (size_t i = 0; i < kFftSize; ++i) {
+        in_[i] = static_cast<float>(samples[i]) * kSampleScale * window_[i];
     }
     fftwf_execute(plan_);
     for (int k = 0; k < kBinCount; ++k) {

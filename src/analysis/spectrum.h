@@ -48,9 +48,19 @@ class Spectrum {
     // full scale), and writes the 2048 magnitudes into spectrum[0..2047]. When the input has no
     // samples: returns -1 and zeroes the spectrum (silence). Allocates nothing.
     int32_t Read(AudioInput& input, float* spectrum);
+    // Read, and from the same samples the level and magnitudes of the window that ends
+    // `earlier_by` samples (0 .. kMaxEarlierBy) before the newest, into *earlier_level and
+    // earlier[0..2047]. Allocates nothing.
+    int32_t Read(AudioInput& input, float* spectrum, int earlier_by, int32_t* earlier_level,
+                 float* earlier);
+
+    static constexpr int kMaxEarlierBy = 1102;  // samples: one capture delivery, 50 ms
 
   private:
-    std::array<int16_t, kFftSize> samples_{};
+    // The level and magnitudes of samples_[from .. from + kFftSize).
+    int32_t Analyse(size_t from, float* spectrum);
+
+    std::array<int16_t, kFftSize + kMaxEarlierBy> samples_{};
     std::array<float, kFftSize> window_{};
     float* in_ = nullptr;           // kFftSize windowed samples, FFTW-aligned
     fftwf_complex* out_ = nullptr;  // kFftSize / 2 + 1 bins

@@ -24,7 +24,13 @@ void Engine::RunCycle() {
     }
     CountRepickDown(s.player);
     // 2, 3. Level and spectrum.
-    s.modes.input_level = spectrum_.Read(seams_.audio, spectrum_buffer_.data());
+    // Sound sync's earlier analysis costs a second transform: only while a sink sends it.
+    earlier_wanted_ = std::any_of(outputs_.sinks.begin(), outputs_.sinks.end(),
+                                  [](const LightSink* k) { return k->WantsEarlierAnalysis(); });
+    s.modes.input_level =
+        earlier_wanted_ ? spectrum_.Read(seams_.audio, spectrum_buffer_.data(), kEarlierHopSamples,
+                                         &earlier_level_, earlier_buffer_.data())
+                        : spectrum_.Read(seams_.audio, spectrum_buffer_.data());
     // 4. Bands.
     s.analyzer.ComputeBands(spectrum_buffer_.data());
     // 5. Silence gate.
@@ -112,6 +118,13 @@ void Engine::ShowOnSinks() {
         a.beats[t] = s.analyzer.tones.flag[t] != 0;
     }
     a.spectrum.assign(spectrum_buffer_.begin(), spectrum_buffer_.begin() + Spectrum::kBinCount);
+    if (earlier_wanted_) {
+        a.earlier_input_level = earlier_level_;
+        a.earlier_spectrum.assign(earlier_buffer_.begin(), earlier_buffer_.end());
+    } else {
+        a.earlier_input_level = -1;
+        a.earlier_spectrum.clear();
+    }
     HoldBackStep(frame);
     for (LightSink* sink : outputs_.sinks) {
         sink->Show(frame);

@@ -26,7 +26,8 @@ Engine::Engine(Seams seams, Outputs outputs, ControlBoard& board, IndicatorCanva
       canvas_(canvas),
       program_folder_(std::move(program_folder)),
       state_(board_, canvas_),
-      spectrum_buffer_(Spectrum::kBinCount + 1, 0.0f) {
+      spectrum_buffer_(Spectrum::kBinCount + 1, 0.0f),
+      earlier_buffer_(Spectrum::kBinCount, 0.0f) {
     if (outputs_.clock != nullptr) {
         // A held frame reaches its sink as the cycle's did: under the engine mutex.
         outputs_.clock->GuardShowsWith(&mutex_);

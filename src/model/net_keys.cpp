@@ -2,6 +2,8 @@
 // The keys the built-in protocols share, with the dialog's label, tooltip and unit of each.
 #include "model/net_protocol.h"
 
+#include <algorithm>
+
 namespace orbilux {
 
 const NetKey kHostKey{.name = "Host",
@@ -86,5 +88,25 @@ const NetKey kOrderKey{.name = "Order",
                        .word_texts = kOrderTexts};
 const NetKey kLengthKey{
     .name = "Length", .column = "ac326", .tip = "ac327", .kind = KeyKind::Number, .unit = "ac330"};
+
+const NetKey kTargetsKey{
+    .name = "Targets", .column = "ac380", .tip = "ac381", .kind = KeyKind::Text};
+
+std::vector<std::string> TargetList(std::string_view text) {
+    std::vector<std::string> list;
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t end = text.find_first_of(" ,;\t", i);
+        const std::string_view one = text.substr(i, end == std::string_view::npos ? end : end - i);
+        if (!one.empty() && std::find(list.begin(), list.end(), one) == list.end()) {
+            list.emplace_back(one);
+        }
+        if (end == std::string_view::npos) {
+            break;
+        }
+        i = end + 1;
+    }
+    return list;
+}
 
 }  // namespace orbilux

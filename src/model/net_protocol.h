@@ -70,6 +70,11 @@ extern const NetKey kLengthKey;
 // Every protocol: ms this output's frames are held back on top of the overall hold-back
 // (kMinDelayMs .. kMaxDelayMs; the sum never below 0). Outputs of one stream must agree.
 extern const NetKey kDelayKey;
+// Sound sync: chosen receivers' addresses (or names), each sent the packets by unicast, for
+// Wi-Fi that drops multicast; when set, Host is not used. Separated by spaces or commas.
+extern const NetKey kTargetsKey;
+// The addresses of a Targets text, each once, in order.
+std::vector<std::string> TargetList(std::string_view text);
 inline constexpr int kMinDelayMs = -500;
 inline constexpr int kMaxDelayMs = 2000;
 

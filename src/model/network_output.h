@@ -210,6 +210,24 @@ enum class NetState {
 
 // What the device at an output's host said of itself, when asked (a WLED over its JSON API, an
 // Art-Net node by a unicast ArtPoll); asked at start, after a change and every 30 s.
+// What a WLED's audio-reactive usermod says of its sound sync (WLED's JSON info).
+enum class AudioSync {
+    NoUsermod,  // none in its info: a build without the usermod cannot receive
+    Disabled,   // the usermod is there but not enabled
+    Off,        // enabled, its Sync mode off
+    Sends,      // enabled, Sync mode Send
+    Receives,   // enabled, Sync mode Receive
+};
+
+// A sound-sync output's unicast receiver, as its JSON API answered.
+struct SyncReceiver {
+    std::string host;  // as the entry names it
+    bool answered = false;
+    std::string name;  // as the device gives it; may hold any bytes
+    AudioSync audio_sync = AudioSync::NoUsermod;
+    bool operator==(const SyncReceiver&) const = default;
+};
+
 struct DeviceInfo {
     enum class Answer {
         NotAsked,  // no check for this protocol, or not done yet
@@ -217,10 +235,12 @@ struct DeviceInfo {
         NoAnswer,  // the host answered neither check: it is still sent to
     };
     Answer answer = Answer::NotAsked;
-    bool wled = false;    // a WLED (else an Art-Net node)
-    std::string name;     // as the device gives it; may hold any bytes
-    std::string version;  // WLED: "0.14.4"
-    int leds = 0;         // WLED: the strip's LED count; 0 unknown
+    bool wled = false;                            // a WLED (else an Art-Net node)
+    std::string name;                             // as the device gives it; may hold any bytes
+    std::string version;                          // WLED: "0.14.4"
+    int leds = 0;                                 // WLED: the strip's LED count; 0 unknown
+    AudioSync audio_sync = AudioSync::NoUsermod;  // WLED
+    std::vector<SyncReceiver> receivers{};        // sound sync: each unicast receiver
     bool operator==(const DeviceInfo&) const = default;
 };
 

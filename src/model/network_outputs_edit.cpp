@@ -127,6 +127,19 @@ void NetworkOutputsEdit::Load(const std::vector<NetworkOutputConfig>& saved) {
     saved_ = Entries();
 }
 
+bool NetworkOutputsEdit::AddTarget(size_t row, const NetworkOutputConfig& found) {
+    if (row >= rows_.size() || Spec(row).protocol != NetProtocol::SoundSync ||
+        found.protocol != NetProtocol::Ddp || found.host.empty()) {
+        return false;
+    }
+    const std::string targets = Field(row, kTargetsKey).value;
+    const std::vector<std::string> list = TargetList(targets);
+    if (std::find(list.begin(), list.end(), found.host) != list.end()) {
+        return false;
+    }
+    return SetValue(row, kTargetsKey, list.empty() ? found.host : targets + ", " + found.host);
+}
+
 void NetworkOutputsEdit::Add(const NetworkOutputConfig& c) {
     Row row;
     const bool known = FindProtocol(c.protocol) != nullptr;

@@ -85,6 +85,10 @@ class NetworkOutputsEdit {
     bool Changed() const { return Entries() != saved_; }
 
     void Add(const NetworkOutputConfig& config);  // at the end
+    // A WLED that Find found (its strip entry), for `row`: one more of a sound-sync row's
+    // Targets. False, and nothing changed, when the row sends no sound sync, the light is no
+    // WLED, or it is a target already.
+    [[nodiscard]] bool AddTarget(size_t row, const NetworkOutputConfig& found);
     void Remove(size_t row);
 
     // The protocol a row shows: an index into NetProtocols(), or Size of it for the unknown

@@ -16,6 +16,31 @@ constexpr Phrase kStripShort{"ac176", "the strip has %1 LEDs; this output asks f
 constexpr Phrase kChooseInterface{"ac181", "choose the Interface the lights are on"};
 constexpr Phrase kSendingToNode{"ac143", "sending to node %1"};
 constexpr Phrase kNoAnswer{"ac144", "sending (no answer from the device)"};
+// Sound sync: what each unicast receiver's audio-reactive usermod says (WLED's JSON info).
+constexpr Phrase kReceives{"ac382", "%1 receives the sound"};
+constexpr Phrase kNotSetToReceive{"ac383", "%1 is not set to receive (Sync mode)"};
+constexpr Phrase kAudioReactiveOff{"ac384", "%1 has AudioReactive turned off (Usermods)"};
+constexpr Phrase kNoAudioReactive{
+    "ac385", "%1 cannot receive: its WLED build has no audio-reactive usermod"};
+constexpr Phrase kNotAWled{"ac386", "%1 does not answer as a WLED"};
+
+Phrase ReceiverPhrase(const SyncReceiver& r) {
+    if (!r.answered) {
+        return kNotAWled;
+    }
+    switch (r.audio_sync) {
+        case AudioSync::Receives:
+            return kReceives;
+        case AudioSync::Off:
+        case AudioSync::Sends:
+            return kNotSetToReceive;
+        case AudioSync::Disabled:
+            return kAudioReactiveOff;
+        case AudioSync::NoUsermod:
+            break;
+    }
+    return kNoAudioReactive;
+}
 
 // An empty Host that means a group, or a group as the Host (224.0.0.0 to 239.255.255.255).
 bool SendsToGroup(const NetworkOutputConfig& c) {
@@ -100,6 +125,14 @@ std::vector<StatusPart> StatusParts(const NetworkOutputReport& r) {
     }
     if (d.answer == DeviceInfo::Answer::NoAnswer) {
         return {{"", kNoAnswer, {}}};
+    }
+    if (!d.receivers.empty()) {
+        std::vector<StatusPart> parts{{"", StatePhrase(r.state), {}}};
+        for (const SyncReceiver& rx : d.receivers) {
+            parts.push_back(
+                {"; ", ReceiverPhrase(rx), {Said(rx.name.empty() ? rx.host : rx.name)}});
+        }
+        return parts;
     }
     if (!d.wled) {
         return {{"", kSendingToNode, {Said(d.name)}}};

@@ -37,7 +37,8 @@ struct StatusPart {
 
 // "nothing listens on port 4048"; "sending to Kitchen (WLED 0.14.4, 60 LEDs)" + "; the strip
 // has 60 LEDs; 54 are lit"; "sending to node Stage-DMX"; "sending (no answer from the device)";
-// else the state's phrase.
+// sound sync to chosen WLEDs: "sending; Kitchen receives the sound; Hall is not set to receive
+// (Sync mode)"; else the state's phrase.
 std::vector<StatusPart> StatusParts(const NetworkOutputReport& report);
 
 // `text` with %1..%9 replaced by `args` in one pass (an argument's own "%1" stays as it is); a

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Sound sync: this cycle's analysis as WLED's audio-sync packets, to a host or, without one, to
-// WLED's multicast group (a multicast group as Host is sent to by Interface and TTL as well). It
-// carries the sound, not the channels, so it has no slot keys.
+// WLED's multicast group (a multicast group as Host is sent to by Interface and TTL as well), or
+// to each of its Targets by unicast. It carries the sound, not the channels, so it has no slot
+// keys.
 #include "model/net_protocol.h"
 
 namespace orbilux {
@@ -14,6 +15,7 @@ constexpr NetKeyUse kKeys[] = {
     {.key = &kTtlKey, .number = 1, .min = 1, .max = 255},
     {.key = &kEnabledKey, .number = 1},
     {.key = &kDelayKey, .number = 0, .min = kMinDelayMs, .max = kMaxDelayMs, .only_when_set = true},
+    {.key = &kTargetsKey, .only_when_set = true},
 };
 
 }  // namespace

@@ -3,6 +3,9 @@
 
 #include "network/artdmx_packet.h"
 #include "network/artpoll_packet.h"
+#include "network/multicast_destination.h"
+
+#include "model/net_protocol.h"
 
 namespace orbilux {
 
@@ -33,6 +36,35 @@ DeviceInfo CheckWled(Network& network, const NetworkOutputConfig& c) {
         d.name = info->name;
         d.version = info->version;
         d.leds = info->leds;
+        d.audio_sync = info->audio_sync;
+    }
+    return d;
+}
+
+std::vector<std::string> SoundSyncReceivers(const NetworkOutputConfig& c) {
+    std::vector<std::string> list = TargetList(KeyText(c, kTargetsKey));
+    if (list.empty()) {
+        list.push_back(c.host);
+    }
+    std::erase_if(list, [](const std::string& h) { return h.empty() || IsMulticastAddress(h); });
+    return list;
+}
+
+DeviceInfo CheckSoundSyncReceivers(Network& network, const NetworkOutputConfig& c) {
+    DeviceInfo d;
+    for (const std::string& host : SoundSyncReceivers(c)) {
+        SyncReceiver r;
+        r.host = host;
+        if (const auto info = AskWled(network, host, kWledHttpPort, kWledCheckTimeout)) {
+            r.answered = true;
+            r.name = info->name;
+            r.audio_sync = info->audio_sync;
+        }
+        d.receivers.push_back(std::move(r));
+    }
+    if (!d.receivers.empty()) {
+        d.answer = DeviceInfo::Answer::Answered;
+        d.wled = true;
     }
     return d;
 }

@@ -32,5 +32,11 @@ inline constexpr std::chrono::milliseconds kArtPollWait{3000};       // nodes an
 // as a WLED, or as an Art-Net node answering a unicast ArtPoll at the output's port.
 DeviceInfo CheckWled(Network& network, const NetworkOutputConfig& config);
 DeviceInfo CheckArtNetNode(Network& network, const NetworkOutputConfig& config);
+// Sound sync: each unicast receiver (its Targets, else a Host that is no group) as a WLED, with
+// what its audio-reactive usermod says; NotAsked for a group.
+DeviceInfo CheckSoundSyncReceivers(Network& network, const NetworkOutputConfig& config);
+// The unicast receivers of a sound-sync entry: its Targets, else its Host, without the empty
+// and the multicast groups among them.
+std::vector<std::string> SoundSyncReceivers(const NetworkOutputConfig& config);
 
 }  // namespace orbilux

@@ -15,7 +15,9 @@ constexpr NetSinkKind kSinkKinds[] = {
     {.protocol = NetProtocol::ArtNet, .make = MakeArtNetSink, .check_device = CheckArtNetNode},
     {.protocol = NetProtocol::Ddp, .make = MakeDdpSink, .check_device = CheckWled},
     {.protocol = NetProtocol::Ola, .make = MakeOlaSink},
-    {.protocol = NetProtocol::SoundSync, .make = MakeSoundSyncSink},
+    {.protocol = NetProtocol::SoundSync,
+     .make = MakeSoundSyncSink,
+     .check_device = CheckSoundSyncReceivers},
 };
 
 }  // namespace

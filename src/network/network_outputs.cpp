@@ -42,8 +42,13 @@ NetworkOutputs::~NetworkOutputs() {
 
 uint64_t NetworkOutputs::HoldBackLocked(const std::vector<NetworkOutputConfig>& members) const {
     // Members of one stream agree on Delay (the list check refuses them otherwise).
-    return static_cast<uint64_t>(
-        std::max<int64_t>(0, hold_back_ms_ + KeyNumber(members.front(), kDelayKey)));
+    int64_t hold = hold_back_ms_ + KeyNumber(members.front(), kDelayKey);
+    // Sound sync's first packet of a frame holds the sound of half a cycle before the frame's:
+    // it may leave that much sooner, so that each packet goes with the lights of its sound.
+    if (members.front().protocol == NetProtocol::SoundSync) {
+        hold -= kEarlierHopMs;
+    }
+    return static_cast<uint64_t>(std::max<int64_t>(0, hold));
 }
 
 void NetworkOutputs::SetHoldBack(int64_t ms) {
@@ -186,6 +191,7 @@ void NetworkOutputs::Apply(const std::vector<NetworkOutputConfig>& configs) {
         }
         outputs_ = std::move(next);
         streams_ = std::move(streams);
+        UpdateWantsEarlierLocked();
         GoDarkLocked(std::move(gone));
     }
     wake_->Notify();
@@ -261,6 +267,7 @@ int NetworkOutputs::StartTest(const std::vector<NetworkOutputConfig>& configs, T
         std::lock_guard lock(mutex_);
         test_streams_ = std::move(tested);
         test_kind_ = kind;
+        UpdateWantsEarlierLocked();
         test_pending_ = true;
     }
     wake_->Notify();  // the new sinks' connect steps
@@ -285,6 +292,7 @@ void NetworkOutputs::StopTest() {
             }
         }
         test_streams_.clear();
+        UpdateWantsEarlierLocked();
         GoDarkLocked(std::move(own));
     }
     wake_->Notify();
@@ -385,6 +393,12 @@ void NetworkOutputs::Show(const LightFrame& frame) {
 
 const std::vector<NetworkOutputs::Stream>& NetworkOutputs::ShownStreamsLocked() const {
     return testing_ && !test_streams_.empty() ? test_streams_ : streams_;
+}
+
+void NetworkOutputs::UpdateWantsEarlierLocked() {
+    const auto sinks = AllSinksLocked();
+    wants_earlier_ = std::any_of(sinks.begin(), sinks.end(),
+                                 [](const auto& k) { return k->WantsEarlierAnalysis(); });
 }
 
 std::vector<std::shared_ptr<StreamSink>> NetworkOutputs::AllSinksLocked() const {

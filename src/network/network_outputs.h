@@ -16,12 +16,14 @@
 // While a channel falls on a shown stream, or a sink has a repeat of its last change pending, the
 // clock also sends a frame 25 ms after the last one, between the engine's cycles; otherwise it
 // has no timeout for this (with no stream shown, a fall wakes nothing). Those frames carry no
-// analysis, so sound sync sends only the engine's cycles. A protocol with a discovery hook
-// (sACN's universe discovery, every 10 s) has it run by the clock with every enabled output of
-// the protocol, whatever its state, and the interface it leaves by. An output taken off the list
-// sends its dark frame and its ending's copies on the clock, kEndingGap apart (at once when its
-// universe goes on in another stream); at exit the all-off waits for them (kEndingWait).
-// A stream's hold-back is the overall one (SetHoldBack) plus its entries' Delay, never below 0.
+// analysis: sound sync sends the engine's cycles, and the second packet of each 25 ms after the
+// first as its repeat. A protocol with a discovery hook (sACN's universe discovery, every 10 s)
+// has it run by the clock with every enabled output of the protocol, whatever its state, and the
+// interface it leaves by. An output taken off the list sends its dark frame and its ending's
+// copies on the clock, kEndingGap apart (at once when its universe goes on in another stream); at
+// exit the all-off waits for them (kEndingWait).
+// A stream's hold-back is the overall one (SetHoldBack) plus its entries' Delay (sound sync's
+// 25 ms less: a frame's first packet holds older sound), never below 0.
 // A stream with one keeps its frames, the cycles' with their analysis and the falls', and the
 // clock sends each at its frame time plus the hold-back, in order, with the repeats on the same
 // delayed time; a stream without one is sent each frame in Show, at once.
@@ -40,6 +42,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -139,6 +142,8 @@ class NetworkOutputs final : public LightSink, private ClockTask {
     SinkCapabilities Capabilities() const override {
         return SinkCapability::DimsInHardware | SinkCapability::FadesInHardware;
     }
+    // While a running or tested stream sends sound sync.
+    bool WantsEarlierAnalysis() const override { return wants_earlier_; }
 
   private:
     using Clock = StreamSink::Clock;
@@ -171,6 +176,8 @@ class NetworkOutputs final : public LightSink, private ClockTask {
     void MakeSinks(std::vector<Stream>& streams);
     // Takes mutex_ held: the streams shown now (the test's own while it runs, else the running).
     const std::vector<Stream>& ShownStreamsLocked() const;
+    // Takes mutex_ held: wants_earlier_ after the lists changed.
+    void UpdateWantsEarlierLocked();
     // Takes mutex_ held: every sink of the running and the test's streams, each once.
     std::vector<std::shared_ptr<StreamSink>> AllSinksLocked() const;
     // Takes mutex_ held: the fader's channels to every shown stream at its time, with the
@@ -231,6 +238,7 @@ class NetworkOutputs final : public LightSink, private ClockTask {
     int64_t hold_back_ms_ = 0;                          // guarded by mutex_: overall
     // guarded by mutex_: sinks gone dark whose ending's copies are still due
     std::vector<Ending> endings_;
+    std::atomic<bool> wants_earlier_{false};            // written under mutex_, read by the cycle
     // The clock thread's only.
     std::vector<ProtocolDiscovery> discoveries_ =
         MakeDiscoveries({options_.source_name, network_, cid_, sockets_});

@@ -71,28 +71,29 @@ float PeakBinMagnitude(std::span<const float> spectrum) {
     return WledBinsSum(spectrum, kPeakBinHz, kPeakBinHz);
 }
 
-SoundSyncFields SoundOfCycle(const AnalysisView& a) {
+namespace {
+
+SoundSyncFields SoundOf(int32_t input_level, std::span<const float> spectrum) {
     SoundSyncFields f;
-    f.sample_raw =
-        a.input_level > 0 ? static_cast<float>(a.input_level) * (255.0f / 32768.0f) : 0.0f;
-    f.sample_peak = PeakBinMagnitude(a.spectrum) > kPeakBinOver ? 1 : 0;
-    f.geq = GeqChannels(a.spectrum);
-    if (!HasSpectrum(a.spectrum)) {
+    f.sample_raw = input_level > 0 ? static_cast<float>(input_level) * (255.0f / 32768.0f) : 0.0f;
+    f.sample_peak = PeakBinMagnitude(spectrum) > kPeakBinOver ? 1 : 0;
+    f.geq = GeqChannels(spectrum);
+    if (!HasSpectrum(spectrum)) {
         return f;
     }
     // From WLED's first bin up, leaving out the last bin (it has no right neighbour).
     const size_t first = FirstBin(kMajorPeakLowHz);
     size_t best = first;
     for (size_t k = first + 1; k + 1 < static_cast<size_t>(kSpectrumBinCount); ++k) {
-        if (a.spectrum[k] > a.spectrum[best]) {
+        if (spectrum[k] > spectrum[best]) {
             best = k;
         }
     }
-    const float m = a.spectrum[best];
+    const float m = spectrum[best];
     if (m > 0.0f) {
         // The peak between bins, from the parabola through the bin and its neighbours; never
         // below the search's start.
-        const float l = a.spectrum[best - 1], r = a.spectrum[best + 1];
+        const float l = spectrum[best - 1], r = spectrum[best + 1];
         const float d = l - 2.0f * m + r;
         const float shift = d < 0.0f ? std::clamp(0.5f * (l - r) / d, -0.5f, 0.5f) : 0.0f;
         f.fft_magnitude = m * kPeakToWled;
@@ -101,10 +102,33 @@ SoundSyncFields SoundOfCycle(const AnalysisView& a) {
     return f;
 }
 
+}  // namespace
+
+SoundSyncFields SoundOfCycle(const AnalysisView& a) {
+    return SoundOf(a.input_level, a.spectrum);
+}
+
+SoundSyncFields SoundOfEarlier(const AnalysisView& a) {
+    return SoundOf(a.earlier_input_level, a.earlier_spectrum);
+}
+
+SoundSyncStream::SoundSyncStream(int hop_ms, float smooth, int since_peak_ms, uint8_t counter)
+    : SoundSyncStream(hop_ms) {
+    smooth_ = smooth;
+    since_peak_ms_ = since_peak_ms;
+    counter_ = counter;
+}
+
 SoundSyncStream::SoundSyncStream(int hop_ms)
     : hop_ms_(std::max(hop_ms, 1)),
       // WLED keeps 15/16 every 2 ms: 0.2 over 50 ms, and the same time constant at any hop.
       smooth_kept_(std::pow(0.2f, static_cast<float>(hop_ms_) / 50.0f)) {}
+
+void SoundSyncStream::SetHop(int hop_ms) {
+    if (std::max(hop_ms, 1) != hop_ms_) {
+        *this = SoundSyncStream(hop_ms, smooth_, since_peak_ms_, counter_);
+    }
+}
 
 SoundSyncFields SoundSyncStream::Next(SoundSyncFields f) {
     smooth_ = f.sample_raw + (smooth_ - f.sample_raw) * smooth_kept_;

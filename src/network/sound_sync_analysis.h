@@ -95,6 +95,8 @@ float PeakBinMagnitude(std::span<const float> spectrum);
 // peak rule, the gates and the counter are the stream's (below). Pure: the same sound gives the
 // same fields at any hop.
 SoundSyncFields SoundOfCycle(const AnalysisView& analysis);
+// The same of the analysis half a cycle earlier (AnalysisView::earlier_spectrum).
+SoundSyncFields SoundOfEarlier(const AnalysisView& analysis);
 
 class SoundSyncStream {
   public:
@@ -104,6 +106,9 @@ class SoundSyncStream {
     // Of WLED's level smoothing (15/16 kept every 2 ms), the part kept over one hop: 0.2 at
     // 50 ms.
     float SmoothKept() const { return smooth_kept_; }
+    int HopMs() const { return hop_ms_; }
+    // From now on packets go every `hop_ms`; the level, the peak's hold-off and the counter go on.
+    void SetHop(int hop_ms);
 
     // The packet's fields after `analysis` (SoundOfCycle's): sample_smooth follows sample_raw,
     // sample_peak follows WLED's rule, the gates close on a quiet smoothed level, and the
@@ -111,6 +116,8 @@ class SoundSyncStream {
     SoundSyncFields Next(SoundSyncFields analysis);
 
   private:
+    SoundSyncStream(int hop_ms, float smooth, int since_peak_ms, uint8_t counter);
+
     int hop_ms_;
     float smooth_kept_;
     float smooth_ = 0.0f;

@@ -102,7 +102,8 @@ class StreamSink : public LightSink, public std::enable_shared_from_this<StreamS
     // The frame at full levels without fading (a sink used on its own).
     void Show(const LightFrame& frame) final { ShowChannels(Unfaded(frame)); }
     // When a repeat of the last change is due (frame clock); none when none is pending.
-    std::optional<uint64_t> RepeatDueAt() const;
+    // A stream with a packet of its own due between cycles says when, as a repeat.
+    virtual std::optional<uint64_t> RepeatDueAt() const;
 
     void AllOff() override;
     // AllOff in two halves, so that many outputs share one wait: the dark frame handed over (or

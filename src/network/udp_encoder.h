@@ -34,6 +34,12 @@ class UdpEncoder {
     virtual void Know(const DeviceInfo& device) { (void)device; }
     // The datagrams of one frame; advances the sequence.
     virtual void Encode(std::span<const uint8_t> payload, Datagrams& out) = 0;
+    // Sound sync: a cycle's frame brings two analyses (AnalysisView::earlier_spectrum), sent
+    // kEarlierHopMs apart. HasBetween: the last Encode left datagrams for later, which
+    // TakeBetween hands over once. WantsEarlierAnalysis: any thread, constant.
+    virtual bool WantsEarlierAnalysis() const { return false; }
+    virtual bool HasBetween() const { return false; }
+    virtual void TakeBetween(Datagrams& out) { out.clear(); }
     // At exit, after the dark frame: how many copies of what ends the stream it sends (none
     // unless the protocol has it), and one copy; advances the sequence.
     virtual int EndingCopies() const { return 0; }

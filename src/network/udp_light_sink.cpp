@@ -145,13 +145,35 @@ bool UdpLightSink::SendOn(const Datagrams& datagrams, bool each) {
     return all;
 }
 
+void UdpLightSink::SendBetween() {
+    between_due_ms_.reset();
+    encoder_->TakeBetween(datagrams_);
+    (void)SendEncoded();  // its own analysis: a later packet does not carry it again
+}
+
+std::optional<uint64_t> UdpLightSink::RepeatDueAt() const {
+    const std::optional<uint64_t> repeat = StreamSink::RepeatDueAt();
+    if (!between_due_ms_) {
+        return repeat;
+    }
+    return repeat ? std::min(*repeat, *between_due_ms_) : *between_due_ms_;
+}
+
 void UdpLightSink::ShowChannels(const ShownChannels& shown) {
     if (follows_) {
         return;
     }
     const bool every_cycle = encoder_->EveryCycle();
     if (every_cycle && shown.analysis == nullptr) {
-        return;  // a frame between cycles: such a stream sends the engine's cycles only
+        // A frame between cycles: such a stream sends the engine's cycles only, and what its
+        // encoder left for between them.
+        if (between_due_ms_ && shown.time_ms >= *between_due_ms_) {
+            SendBetween();
+        }
+        return;
+    }
+    if (between_due_ms_) {
+        SendBetween();  // the next cycle came first (no frames between cycles): still in order
     }
     encoder_->Know(Device());
     encoder_->Payload(shown, payload_);
@@ -163,12 +185,16 @@ void UdpLightSink::ShowChannels(const ShownChannels& shown) {
     if (!SendEncoded()) {
         last_payload_.clear();  // not all of it went out: again in the next cycle
     }
+    if (encoder_->HasBetween()) {
+        between_due_ms_ = shown.time_ms + kEarlierHopMs;
+    }
 }
 
 void UdpLightSink::BeginAllOff() {
     if (follows_) {
         return;
     }
+    between_due_ms_.reset();  // the dark frame is the last
     encoder_->Know(Device());
     encoder_->Payload(ShownChannels{}, payload_);
     last_payload_ = payload_;

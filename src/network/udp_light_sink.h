@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <optional>
 #include <vector>
 
 #include "network/shared_sockets.h"
@@ -40,6 +41,8 @@ class UdpLightSink final : public StreamSink {
                  std::shared_ptr<NetWake> wake, Log& log, SendPace pace = {});
 
     void ShowChannels(const ShownChannels& shown) override;
+    // Also when the encoder's packet between cycles is due.
+    std::optional<uint64_t> RepeatDueAt() const override;
     void BeginAllOff() override;
     int EndingsLeft() const override { return endings_left_; }
     void EndAgain() override;
@@ -50,6 +53,10 @@ class UdpLightSink final : public StreamSink {
     // Makes this the lead of `followers` (other destinations of its universe); `leg_of[k]`: the
     // leg of member k, 0 for this one and i + 1 for followers[i]. Before the sink is used.
     void Lead(std::vector<std::shared_ptr<UdpLightSink>> followers, std::vector<size_t> leg_of);
+    bool WantsEarlierAnalysis() const override { return encoder_->WantsEarlierAnalysis(); }
+    // The connect step on the caller's thread, for a sink that owns this one and runs its
+    // steps (it never calls StartConnect then).
+    void ConnectHere() { Connect(); }
 
   protected:
     void Connect() override;
@@ -64,6 +71,8 @@ class UdpLightSink final : public StreamSink {
     std::vector<UdpLightSink*> LegPointers();
     // Whether its socket is open.
     bool Open() const;
+    // The encoder's datagrams between cycles, now.
+    void SendBetween();
 
     const std::unique_ptr<UdpEncoder> encoder_;
     const Destination to_;
@@ -81,6 +90,7 @@ class UdpLightSink final : public StreamSink {
     std::vector<std::shared_ptr<UdpLightSink>> followers_;
     std::vector<size_t> leg_of_;  // empty: every member is this one's
     bool follows_ = false;        // another leg of the universe encodes for this one
+    std::optional<uint64_t> between_due_ms_;  // frame clock: the encoder's packet between cycles
 };
 
 // The stream of a universe's `members`: one UdpLightSink per destination (as `encoder_of` a

@@ -29,6 +29,9 @@ class Reader {
                     any = any || key == "ver";
                     return true;
                 }
+                if (key == "u" && Peek('{')) {
+                    return Usermods(depth, info);
+                }
                 if (key == "leds" && Peek('{')) {
                     return Object(depth, [&](std::string_view inner, int d) {
                         if (inner != "count") {
@@ -54,6 +57,49 @@ class Reader {
     }
 
   private:
+    bool Usermods(int depth, WledInfo& info) {
+        bool usermod = false;
+        std::string mode;
+        bool enabled = false;
+        if (!Object(depth, [&](std::string_view key, int d) {
+                usermod = usermod || key == "AudioReactive";
+                if (key == "UDP Sound Sync" && Peek('[')) {
+                    enabled = true;
+                    return FirstString(d, mode);
+                }
+                return Value(d);
+            })) {
+            return false;
+        }
+        if (enabled) {
+            info.audio_sync = mode == "receive mode" ? AudioSync::Receives
+                              : mode == "send mode"  ? AudioSync::Sends
+                                                     : AudioSync::Off;
+        } else {
+            info.audio_sync = usermod ? AudioSync::Disabled : AudioSync::NoUsermod;
+        }
+        return true;
+    }
+    // An array; `first` gets its first item when that is a string.
+    bool FirstString(int depth, std::string& first) {
+        if (depth >= kMaxDepth || !Take('[')) {
+            return false;
+        }
+        if (Take(']')) {
+            return true;
+        }
+        for (bool at_first = true;; at_first = false) {
+            if (at_first && Peek('"') ? !String(&first) : !Value(depth + 1)) {
+                return false;
+            }
+            if (Take(']')) {
+                return true;
+            }
+            if (!Take(',')) {
+                return false;
+            }
+        }
+    }
     void Space() {
         while (i_ < s_.size() &&
                (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\n' || s_[i_] == '\r')) {

@@ -28,6 +28,10 @@ namespace orbilux {
 
 inline constexpr int kToneCount = 3;            // low, middle, high
 inline constexpr int kSpectrumBinCount = 2048;  // bin k stands for k * 22050 / 4096 Hz
+// Half a capture delivery (1102 samples at 22050 Hz): the earlier analysis ends this many samples,
+// 24.99 ms, before the cycle's.
+inline constexpr int kEarlierHopSamples = 551;
+inline constexpr int kEarlierHopMs = 25;  // the same, as the time from one packet to the next
 
 // This cycle's analysis as the sinks see it: a copy the frame owns, so a sink may keep the frame
 // and send it later.
@@ -43,6 +47,11 @@ struct AnalysisView {
     // The 2048 linear spectrum magnitudes of this cycle (scale in analysis/spectrum.h); sound
     // sync reads them. Empty in frames not made by the cycle.
     std::vector<float> spectrum;
+    // The same analysis (level, magnitudes) of the samples that end kEarlierHopSamples before
+    // this cycle's, from the same delivery: sound sync sends one packet a half cycle. Empty
+    // (level -1) unless a sink asks for it (LightSink::WantsEarlierAnalysis).
+    int32_t earlier_input_level = -1;
+    std::vector<float> earlier_spectrum;
 };
 
 // What every sink receives each cycle. Owns all it holds: nothing in it points into the engine.
@@ -117,6 +126,9 @@ class LightSink {
     virtual SinkStatus Status() const = 0;
     // What the device does itself; none unless a sink says otherwise.
     virtual SinkCapabilities Capabilities() const { return {}; }
+    // Whether the cycle should also analyse the samples half a cycle before its own
+    // (AnalysisView::earlier_spectrum): sound sync sends a packet every 25 ms. Any thread.
+    virtual bool WantsEarlierAnalysis() const { return false; }
 };
 
 }  // namespace orbilux

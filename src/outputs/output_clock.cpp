@@ -29,6 +29,7 @@ class OutputClock::ClockedSink final : public LightSink {
     }
     SinkStatus Status() const override { return inner_.Status(); }
     SinkCapabilities Capabilities() const override { return inner_.Capabilities(); }
+    bool WantsEarlierAnalysis() const override { return inner_.WantsEarlierAnalysis(); }
 
     OutputClock& clock_;
     LightSink& inner_;

@@ -279,6 +279,12 @@ NetworkDialog::NetworkDialog(NetworkSetupControl& control, Texts texts, QWidget*
             control_, [this](std::string_view key) { return Text(key); },
             [this] { return Entries(); },
             [this](const NetworkOutputConfig& c) {
+                // A WLED found while a sound-sync row is chosen becomes one of its Targets.
+                if (const int row = Current(); row >= 0 && edit_.AddTarget(At(row), c)) {
+                    RefreshStatus();
+                    ShowDetails();
+                    return;
+                }
                 edit_.Add(c);
                 AddItem();
                 RefreshStatus();

@@ -135,6 +135,10 @@ void LoadLanguage(PrefFile& file, const std::string& file_name, ControlBoard& bo
     for (int n = 320; n <= 342; ++n) {
         Read(file, table, "ac" + std::to_string(n));
     }
+    // Sound sync to chosen WLEDs: the Targets column and tooltip, what each WLED says of its sync.
+    for (int n = 380; n <= 386; ++n) {
+        Read(file, table, "ac" + std::to_string(n));
+    }
 
     board.SetTooltip(ids::kEffectSpeedBar, Read(file, table, "ac55"));
     board.SetTooltip(ids::kModeList, Read(file, table, "ac14"));

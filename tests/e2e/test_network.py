@@ -314,7 +314,7 @@ class SoundSyncTest(unittest.TestCase):
                 got.append(self.wled.recv(2048))
         return got
 
-    def test_tone_reaches_a_receiver_twenty_times_a_second_in_its_channel(self):
+    def test_tone_reaches_a_receiver_forty_times_a_second_in_its_channel(self):
         network = (f"[Output1]\r\nProtocol = Sound sync\r\nHost = {PEER}\r\n"
                    f"Port = {SOUND_SYNC_PORT}\r\n")
         # No hold-back: a null sink's latency figure wanders by hundreds of milliseconds while it
@@ -331,7 +331,7 @@ class SoundSyncTest(unittest.TestCase):
         # Before the tone: packets in silence too, every level 0.
         self.assertTrue(wait_for(lambda: self.receive(0.3), 10), "no packets in silence")
         quiet = [decode_sound_sync(p) for p in self.receive(1.0)]
-        self.assertGreaterEqual(len(quiet), 15, "packets stop in silence")
+        self.assertGreaterEqual(len(quiet), 35, "packets stop in silence")
         for f in quiet:
             self.assertEqual((f["raw"], f["geq"], f["peak"]), (0.0, [0] * 16, 0), f)
         tone = desk.play(20.0, TONE_HZ, dbfs=-12)
@@ -344,7 +344,8 @@ class SoundSyncTest(unittest.TestCase):
         packets = self.receive(3.0)
         rate = len(packets) / 3.0
         print(f"sound sync while a tone plays: {rate:.1f} packets a second")
-        self.assertTrue(19 <= rate <= 21, rate)
+        # Two a cycle: each capture delivery analysed at its middle and at its end.
+        self.assertTrue(38 <= rate <= 42, rate)
         fields = [decode_sound_sync(p) for p in packets]  # raises unless exactly 44 bytes
         for f in fields:
             self.assertEqual(f["header"], b"00002\x00")

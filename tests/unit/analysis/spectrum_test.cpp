@@ -45,6 +45,38 @@ TEST(Spectrum, LevelIsThePeakOfTheLast20Ms) {
     }
 }
 
+// The earlier window comes from the same read: exactly the analysis the newest samples got
+// 551 samples ago, whatever the input does between reads; unreadable input is silence in both.
+TEST(Spectrum, TheEarlierAnalysisIsTheSameSamplesHalfADeliveryBefore) {
+    std::vector<int16_t> sound(8192);
+    for (size_t i = 0; i < sound.size(); ++i) {
+        // A sweep and a click: each window differs from one 551 samples on.
+        sound[i] = static_cast<int16_t>(8000.0 * std::sin(1e-4 * static_cast<double>(i * i)));
+    }
+    sound[5500] = 30000;
+    test::FakeAudioInput input(sound);
+    input.end = 6100;  // the click lies in the last 20 ms before the earlier window ends
+    Spectrum both;
+    std::vector<float> cycle(2048), earlier(2048);
+    int32_t earlier_level = 0;
+    const int32_t level = both.Read(input, cycle.data(), 551, &earlier_level, earlier.data());
+
+    Spectrum one;
+    std::vector<float> plain(2048);
+    EXPECT_EQ(one.Read(input, plain.data()), level);
+    EXPECT_EQ(plain, cycle) << "the cycle's analysis is unchanged";
+    input.end = 6100 - 551;
+    EXPECT_EQ(one.Read(input, plain.data()), earlier_level);
+    EXPECT_EQ(earlier_level, 30000);
+    EXPECT_EQ(plain, earlier);
+    EXPECT_NE(plain, cycle);
+
+    input.readable = false;
+    EXPECT_EQ(both.Read(input, cycle.data(), 551, &earlier_level, earlier.data()), -1);
+    EXPECT_EQ(earlier_level, -1);
+    EXPECT_EQ(earlier, std::vector<float>(2048, 0.0f));
+}
+
 TEST(Spectrum, FullScaleSineOnABinReadsAQuarterInItsBin) {
     Spectrum spectrum;
     const int bin = 300;

@@ -71,12 +71,20 @@ class RecordingSink final : public LightSink {
         std::lock_guard lock(mutex_);
         last_ = frame;
         last_.analysis.spectrum = {};
+        last_.analysis.earlier_spectrum = {};
         last_peak_bin_ = peak == spectrum.end() ? -1 : static_cast<int>(peak - spectrum.begin());
         last_spectrum_size_ = spectrum.size();
+        last_earlier_size_ = frame.analysis.earlier_spectrum.size();
         ++shows_;
     }
     void AllOff() override {}
     SinkStatus Status() const override { return {SinkState::Working, {}}; }
+    bool WantsEarlierAnalysis() const override { return wants_earlier; }
+    bool wants_earlier = false;  // set before the engine runs
+    size_t LastEarlierSize() const {
+        std::lock_guard lock(mutex_);
+        return last_earlier_size_;
+    }
     int Shows() const {
         std::lock_guard lock(mutex_);
         return shows_;
@@ -100,6 +108,7 @@ class RecordingSink final : public LightSink {
     LightFrame last_;
     int last_peak_bin_ = -1;
     size_t last_spectrum_size_ = 0;
+    size_t last_earlier_size_ = 0;
 };
 
 // Everything an engine needs, built afresh per test.

@@ -155,6 +155,35 @@ TEST(Engine, EveryFrameCarriesTheBarsTheTimeAndTheAnalysis) {
     EXPECT_EQ(sink.Shows(), 4);
 }
 
+// A sink that sends sound sync gets the analysis half a delivery earlier too, from the same
+// samples: a sound that began 300 samples before the newest is in the cycle's level, not in the
+// earlier one. Without such a sink the cycle makes no second transform.
+TEST(Engine, TheEarlierAnalysisComesOnlyWhenASinkWantsIt) {
+    for (const bool wanted : {true, false}) {
+        SCOPED_TRACE(wanted);
+        TempFolder dir;
+        Rig rig;
+        testing::RecordingSink sink;
+        sink.wants_earlier = wanted;
+        rig.extra_sinks = {&sink};
+        rig.Make(dir.path);
+        rig.engine->StartUp(false);
+        {
+            std::lock_guard lock(rig.audio.mutex);
+            const size_t n = rig.audio.samples.size();
+            std::fill(rig.audio.samples.begin(), rig.audio.samples.end(), int16_t{0});
+            for (size_t i = 1; i <= 300; ++i) {
+                rig.audio.samples[(rig.audio.end + n - i) % n] = 10000;
+            }
+        }
+        rig.Cycles(1);
+        const LightFrame f = sink.Last();
+        EXPECT_EQ(f.analysis.input_level, 10000);
+        EXPECT_EQ(f.analysis.earlier_input_level, wanted ? 0 : -1);
+        EXPECT_EQ(sink.LastEarlierSize(), wanted ? 2048u : 0u);
+    }
+}
+
 TEST(Engine, ExitWhileTheWorkerRunsLeavesAllOffAsTheLastReports) {
     TempFolder dir;
     dir.Write("setting.dat", "VID = $1234\r\nPID = 42\r\nLPT_LED = 1\r\n");

@@ -150,6 +150,24 @@ TEST(NetworkOutputsEdit, ARowShowsAllItsProblems) {
 
 // A row switched to DDP takes Pixels = auto, as Find's do; "auto" is typed in any case; the
 // picture shares the strip's length (60: LEDs 0..59 all lit, channel 3 on 6..9).
+// WLEDs Find found, handed to a sound-sync row, become its Targets one by one, each once; other
+// rows and other lights are left to be added as rows.
+TEST(NetworkOutputsEdit, FoundWledsBecomeASoundSyncRowsTargets) {
+    NetworkOutputsEdit edit;
+    edit.Load({Entry(kSoundSyncProtocol, ""), Entry(kDdpProtocol)});
+    const NetworkOutputConfig kitchen = Entry(kDdpProtocol, "192.0.2.5");
+    const NetworkOutputConfig hall = Entry(kDdpProtocol, "192.0.2.6");
+    EXPECT_TRUE(edit.AddTarget(0, kitchen));
+    EXPECT_TRUE(edit.AddTarget(0, hall));
+    EXPECT_FALSE(edit.AddTarget(0, kitchen)) << "a target once";
+    EXPECT_FALSE(edit.AddTarget(0, Entry(kArtNetProtocol, "192.0.2.7"))) << "no WLED";
+    EXPECT_FALSE(edit.AddTarget(1, kitchen)) << "a strip row";
+    EXPECT_FALSE(edit.AddTarget(2, kitchen)) << "no such row";
+    EXPECT_EQ(KeyText(edit.Entry(0), kTargetsKey), "192.0.2.5, 192.0.2.6");
+    EXPECT_EQ(KeyText(edit.Entry(1), kTargetsKey), "") << "only sound sync has targets";
+    EXPECT_EQ(edit.Size(), 2u);
+}
+
 TEST(NetworkOutputsEdit, ANewStripRowSharesTheWholeStrip) {
     NetworkOutputsEdit edit;
     edit.Load({Entry(kSacnProtocol)});

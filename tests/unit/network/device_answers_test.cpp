@@ -11,6 +11,7 @@
 #include "model/net_protocol.h"
 #include "model/network_output.h"
 #include "network/artpoll_packet.h"
+#include "network/device_questions.h"
 #include "network/status_line.h"
 #include "network/wled_info.h"
 
@@ -120,6 +121,62 @@ TEST(WledInfo, ReadsNameVersionAndLedCount) {
     }
 }
 
+// The audio-reactive usermod's lines in "u", as WLED writes them: the usermod's button alone
+// while it is disabled, its Sync mode in "UDP Sound Sync" while enabled.
+TEST(WledInfo, ReadsWhatItsAudioReactiveUsermodSaysOfSoundSync) {
+    const std::string button = R"(["<button class=\"btn btn-xs\" onclick=\"x\">on</button>"])";
+    struct Case {
+        std::string u;  // the "u" object, or nothing
+        AudioSync want;
+    };
+    const Case cases[] = {
+        {"", AudioSync::NoUsermod},
+        {R"({"Battery level":[80,"%"]})", AudioSync::NoUsermod},
+        {R"({"AudioReactive":)" + button + "}", AudioSync::Disabled},
+        {R"({"AudioReactive":)" + button +
+             R"(,"Audio Source":["UDP sound sync"," - receiving"],"Sound Processing":["running"],)"
+             R"("UDP Sound Sync":["receive mode"]})",
+         AudioSync::Receives},
+        {R"({"AudioReactive":)" + button +
+             R"(,"Audio Source":["I2S digital"," - quiet"],"UDP Sound Sync":["send mode"]})",
+         AudioSync::Sends},
+        {R"({"AudioReactive":)" + button + R"(,"UDP Sound Sync":["off"," <i>(unconnected)</i>"]})",
+         AudioSync::Off},
+        {R"({"UDP Sound Sync":[],"AudioReactive":[]})", AudioSync::Off},
+    };
+    for (const Case& c : cases) {
+        const std::string json = R"({"ver":"0.15.0","leds":{"count":60},"name":"Kitchen")" +
+                                 (c.u.empty() ? std::string() : R"(,"u":)" + c.u) + "}";
+        const auto info = ParseWledInfo(json);
+        ASSERT_TRUE(info.has_value()) << json;
+        EXPECT_EQ(info->audio_sync, c.want) << json;
+        EXPECT_EQ(info->leds, 60) << json;
+    }
+    EXPECT_EQ(ParseWledInfo(R"({"ver":"1","u":{"UDP Sound Sync":["receive mode"})"), std::nullopt)
+        << "cut short";
+}
+
+// The WLEDs a sound-sync output asks whether they receive: its unicast receivers only.
+TEST(SoundSyncReceivers, AreTheTargetsElseTheHostAndNeverAGroup) {
+    struct Case {
+        std::string host, targets;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        {"", "", {}},
+        {"239.0.0.1", "", {}},
+        {"192.0.2.5", "", {"192.0.2.5"}},
+        {"192.0.2.5", "192.0.2.6 kitchen.local", {"192.0.2.6", "kitchen.local"}},
+        {"", "239.0.0.1, 192.0.2.6", {"192.0.2.6"}},
+    };
+    for (const Case& c : cases) {
+        NetworkOutputConfig sync = DefaultConfig(kSoundSyncProtocol);
+        sync.host = c.host;
+        SetKeyText(sync, kTargetsKey, c.targets);
+        EXPECT_EQ(SoundSyncReceivers(sync), c.want) << c.host << " / " << c.targets;
+    }
+}
+
 TEST(WledInfo, DeepNestingIsRefusedNotFollowed) {
     std::string deep = R"({"ver":"1","x":)";
     for (int i = 0; i < 100000; ++i) {
@@ -154,6 +211,17 @@ TEST(StatusLine, SaysWhatTheHostAndTheDeviceSaid) {
     const DeviceInfo unasked;
     DeviceInfo huge = kitchen;
     huge.name = std::string(54000, 'K');
+    DeviceInfo receivers;
+    receivers.answer = DeviceInfo::Answer::Answered;
+    receivers.wled = true;
+    receivers.receivers = {
+        {"192.0.2.5", true, "Kitchen", AudioSync::Receives},
+        {"192.0.2.6", true, "Hall", AudioSync::Sends},
+        {"192.0.2.7", true, "Den", AudioSync::Off},
+        {"192.0.2.8", true, "Attic", AudioSync::Disabled},
+        {"192.0.2.10", true, "Porch", AudioSync::NoUsermod},
+        {"192.0.2.9", false, "", AudioSync::NoUsermod},
+    };
     struct Case {
         NetworkOutputReport report;
         std::string line;
@@ -193,6 +261,14 @@ TEST(StatusLine, SaysWhatTheHostAndTheDeviceSaid) {
           ConfigProblem::None,
           {DeviceInfo::Answer::Answered, true, "50%1 %2", "%3", 54}},
          "sending to 50%1 %2 (WLED %3, 54 LEDs)"},
+        // Sound sync: each chosen WLED by its name, else its address.
+        {{sync, NetState::Sending, ConfigProblem::None, receivers},
+         "sending; Kitchen receives the sound; Hall is not set to receive (Sync mode); Den is not "
+         "set to receive (Sync mode); Attic has AudioReactive turned off (Usermods); Porch cannot "
+         "receive: its WLED build has no audio-reactive usermod; 192.0.2.9 does not answer as a "
+         "WLED"},
+        {{sync, NetState::NothingListens, ConfigProblem::None, receivers},
+         "nothing listens on port 11988"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(StatusLine(c.report), c.line);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <fstream>
 #include <map>
@@ -18,6 +19,7 @@
 #include "model/net_protocol.h"
 #include "network/artdmx_packet.h"
 #include "network/light_slots.h"
+#include "network/sound_sync_packet.h"
 #include "platform/linux/network/ola_daemon.h"
 #include "support/recording_network.h"
 #include "support/wait_for.h"
@@ -944,6 +946,88 @@ TEST(NetworkOutputs, SoundSyncSendsOnlyTheCyclesWhileALightFalls) {
     EXPECT_EQ(count("192.0.2.8"), static_cast<long>(kCycles)) << "one packet a cycle";
     EXPECT_EQ(sync_between, 0) << "nothing between the cycles";
     EXPECT_GT(art_between, 0) << "the falling light is sent between the cycles";
+}
+
+// A frame with the analysis half a cycle earlier: sound sync sends 40 packets a second, the
+// earlier one with the frame and the cycle's own 25 ms later. Held back, each packet goes with
+// the lights of its sound: the earlier one 25 ms before the frame's lights (never before the
+// frame), the cycle's with them. On a clock the test drives in 5 ms steps; each analysis's level
+// tells its packet.
+TEST(NetworkOutputs, SoundSyncSendsTwoPacketsACycleHalfACycleApartHeldBackWithTheFrame) {
+    using Steady = std::chrono::steady_clock;
+    struct Case {
+        int64_t hold_back;  // the overall one, ms
+        int64_t first_at;   // when a frame's first packet leaves, after the frame
+    };
+    for (const Case c : {Case{0, 0}, Case{10, 0}, Case{120, 95}}) {
+        const int64_t hold = c.first_at;
+        SCOPED_TRACE(c.hold_back);
+        std::atomic<int64_t> now_ms{1'000'000};
+        Rig rig(NetworkOutputsOptions{
+            .frames_between_cycles = true,
+            .now = [&now_ms] { return Steady::time_point(std::chrono::milliseconds(now_ms)); }});
+        NetworkOutputConfig sync = DefaultConfig(SpecOf(ProtocolFromText("Sound sync")));
+        sync.host = "192.0.2.8";
+        rig.Apply({sync});
+        EXPECT_TRUE(rig.outputs.WantsEarlierAnalysis()) << "the cycle is asked for it";
+        rig.outputs.SetHoldBack(c.hold_back);
+        // Levels 0..255 as WLED reads them: earlier 2c, the cycle's 2c + 1.
+        auto levels = [&] {
+            std::vector<int> seen;
+            for (const auto& d : rig.net.Sent()) {
+                SoundSyncPacket p{};
+                EXPECT_EQ(d.bytes.size(), p.size());
+                std::copy_n(d.bytes.begin(), std::min(d.bytes.size(), p.size()), p.begin());
+                seen.push_back(static_cast<int>(std::lround(DecodeSoundSync(p).sample_raw)));
+            }
+            return seen;
+        };
+        constexpr int64_t kCycles = 20;  // one second
+        const int64_t start = now_ms;
+        size_t due = 0;
+        for (int64_t t = 0; t < kCycles * 50 + hold + 50; t += 5) {
+            now_ms = start + t;
+            if (t % 50 == 0 && t / 50 < kCycles) {
+                const int64_t c = t / 50 + 1;
+                LightFrame f = Frame(static_cast<uint64_t>(c), {});
+                f.time_ms = static_cast<uint64_t>(t);
+                f.analysis.spectrum.assign(kSpectrumBinCount, 0.0f);
+                f.analysis.earlier_spectrum.assign(kSpectrumBinCount, 0.0f);
+                f.analysis.earlier_input_level = static_cast<int32_t>(2 * c * 128);
+                f.analysis.input_level = static_cast<int32_t>((2 * c + 1) * 128);
+                rig.outputs.Show(f);
+            } else {
+                rig.outputs.ClockMoved();
+            }
+            // Packets due by now: each frame's first at its time plus the hold-back, the
+            // second 25 ms after it.
+            due = 0;
+            for (int64_t at = hold; at <= t; at += 25) {
+                due += at - hold < kCycles * 50 ? 1 : 0;
+            }
+            EXPECT_TRUE(test_support::WaitFor([&] { return rig.net.Sent().size() >= due; }))
+                << "at " << t << " ms";
+            EXPECT_EQ(rig.net.Sent().size(), due) << "none early, at " << t << " ms";
+        }
+        EXPECT_EQ(due, static_cast<size_t>(2 * kCycles)) << "40 a second";
+        std::vector<int> expected;
+        for (int n = 2; n < 2 + 2 * kCycles; ++n) {
+            expected.push_back(n);
+        }
+        EXPECT_EQ(levels(), expected) << "every analysis once, in the order of its samples";
+    }
+}
+
+// Without the earlier analysis (a sink shown on its own) the stream stays at a packet a cycle,
+// and nothing asks for the second transform while no output sends sound sync.
+TEST(NetworkOutputs, OnlySoundSyncAsksForTheEarlierAnalysis) {
+    Rig rig;
+    rig.Apply({Output(NetProtocol::ArtNet, "192.0.2.1")});
+    EXPECT_FALSE(rig.outputs.WantsEarlierAnalysis());
+    EXPECT_EQ(rig.outputs.StartTest({DefaultConfig(SpecOf(ProtocolFromText("Sound sync")))}), 1);
+    EXPECT_TRUE(rig.outputs.WantsEarlierAnalysis()) << "a sound-sync row under test";
+    rig.outputs.StopTest();
+    EXPECT_FALSE(rig.outputs.WantsEarlierAnalysis());
 }
 
 // The dialog's rows under test form streams as the running list does: two rows on one universe

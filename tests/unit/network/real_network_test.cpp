@@ -44,6 +44,7 @@
 #include "support/olad_server.h"
 #include "support/private_network.h"
 #include "unit/network/network_entries.h"
+#include "unit/network/wled_audio_receiver.h"
 
 namespace orbilux {
 namespace {
@@ -509,6 +510,69 @@ TEST(RealNetwork, SoundSyncMulticastLeavesByItsInterfaceWithoutARouteAndStopsAtE
     EXPECT_TRUE(wled.Drain(500).empty()) << "nothing goes out after the end";
 }
 
+// Frames at the cycle's pace with the earlier analysis: a WLED receives 40 packets a second,
+// about 25 ms apart, each the sound of its own half cycle (the earlier a 1001 Hz tone at half the
+// level, the cycle's the same tone at full), then the silent one at exit.
+TEST(RealNetwork, SoundSyncReachesAWledFortyTimesASecond) {
+    REQUIRE_PRIVATE_NETWORK();
+    Receiver socket(test::kPeerAddress, 11988);
+    ASSERT_TRUE(socket.Bound());
+    NetworkOutputConfig sync = DefaultConfig(SpecOf(ProtocolFromText("Sound sync")));
+    sync.host = test::kPeerAddress;
+    Rig rig;
+    rig.outputs.Apply({sync});
+    ASSERT_TRUE(rig.WaitFor(0, NetState::Sending));
+
+    std::vector<float> spectrum(2048, 0.0f);
+    spectrum[186] = 0.1f;  // 1001 Hz
+    using Steady = std::chrono::steady_clock;
+    std::vector<std::pair<Steady::time_point, Bytes>> got;
+    std::atomic<bool> done{false};
+    std::thread listen([&] {
+        while (!done) {
+            if (auto d = socket.Next(50)) {
+                got.push_back(std::move(*d));
+            }
+        }
+    });
+    constexpr uint64_t kCycles = 40;  // two seconds
+    const auto start = Steady::now();
+    for (uint64_t c = 1; c <= kCycles; ++c) {
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(50 * (c - 1)));
+        LightFrame f = Frame(c, {});
+        f.analysis.input_level = 16384;
+        f.analysis.spectrum = spectrum;
+        f.analysis.earlier_input_level = 8192;
+        f.analysis.earlier_spectrum = spectrum;
+        rig.outputs.Show(f);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    rig.outputs.AllOff();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    done = true;
+    listen.join();
+
+    ASSERT_EQ(got.size(), 2 * kCycles + 1);
+    test::WledAudioReceiver wled;
+    std::vector<int64_t> gaps;
+    for (size_t i = 0; i < got.size(); ++i) {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(got[i].first - start);
+        ASSERT_TRUE(wled.Receive(got[i].second, static_cast<uint32_t>(ms.count()))) << i;
+        const bool last = i == 2 * kCycles;
+        EXPECT_EQ(wled.volume_raw, last ? 0 : i % 2 == 0 ? 63 : 127) << i;
+        EXPECT_NEAR(wled.major_peak, last ? 1.0f : 1001.3f, 0.1f) << i;
+        if (i > 0 && !last) {
+            gaps.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(got[i].first -
+                                                                                 got[i - 1].first)
+                               .count());
+        }
+    }
+    std::nth_element(gaps.begin(), gaps.begin() + static_cast<long>(gaps.size() / 2), gaps.end());
+    const int64_t median = gaps[gaps.size() / 2];
+    EXPECT_GE(median, 20) << "evenly, not two at once";
+    EXPECT_LE(median, 30);
+}
+
 TEST(RealNetwork, StatusesOfUnreachableTargets) {
     REQUIRE_PRIVATE_NETWORK();
     Receiver subnet("0.0.0.0", kArtNetPort);
@@ -528,14 +592,19 @@ TEST(RealNetwork, StatusesOfUnreachableTargets) {
 // The WLED stand-in (tests/support/wled_standin.py), on the peer's address unless told.
 class WledStandIn {
   public:
-    WledStandIn(const std::string& name, int leds,
+    // `more`: further arguments (--audio-sync receive ...).
+    WledStandIn(const std::string& name, int leds, std::vector<std::string> more = {},
                 const std::string& address = test::kPeerAddress) {
-        log_ = "/tmp/orbilux-wled-" + std::to_string(getpid()) + "-" + address + ".log";
-        pid_ = test::SpawnChild(
-            {.argv = {"python3", ORBILUX_SOURCE_DIR "/tests/support/wled_standin.py", address,
-                      "--name", name, "--leds", std::to_string(leds)},
-             .log = log_,
-             .truncate_log = true});
+        log_ = "/tmp/orbilux-wled-" + std::to_string(getpid()) + "-" + address + "-" + name + ".log";
+        std::vector<std::string> argv = {"python3",
+                                         ORBILUX_SOURCE_DIR "/tests/support/wled_standin.py",
+                                         address,
+                                         "--name",
+                                         name,
+                                         "--leds",
+                                         std::to_string(leds)};
+        argv.insert(argv.end(), more.begin(), more.end());
+        pid_ = test::SpawnChild({.argv = std::move(argv), .log = log_, .truncate_log = true});
         for (int i = 0; i < 100 && !ready_; ++i) {
             std::ifstream f(log_);
             std::string line;
@@ -639,6 +708,47 @@ TEST(RealNetwork, StatusesTellWhatTheHostAndTheDeviceSaid) {
         << "the end waited for a device check";
 }
 
+// A sound-sync output with two chosen WLEDs sends each the packets by unicast, and says what each
+// one's audio-reactive usermod reports: Kitchen receives, Hall is set to send.
+TEST(RealNetwork, SoundSyncToChosenWledsSaysWhichOfThemReceive) {
+    REQUIRE_PRIVATE_NETWORK();
+    WledStandIn kitchen("Kitchen", 60, {"--audio-sync", "receive"});
+    WledStandIn hall("Hall", 30, {"--audio-sync", "send"}, "127.0.0.1");
+    ASSERT_TRUE(kitchen.Ready());
+    ASSERT_TRUE(hall.Ready());
+    Receiver hall_socket("127.0.0.1", 11988);  // what reaches Hall, which does not listen
+    ASSERT_TRUE(hall_socket.Bound());
+    Log log{LogLevel::Warn, [](std::string_view) {}};
+    auto network = std::make_shared<PosixNetwork>();
+    NetworkOutputs outputs(network, std::make_shared<OlaDaemon>(), Cid{}, log);
+    NetworkOutputConfig sync = DefaultConfig(SpecOf(ProtocolFromText("Sound sync")));
+    SetKeyText(sync, kTargetsKey, std::string(test::kPeerAddress) + ", 127.0.0.1");
+    outputs.Apply({sync});
+    const std::string said =
+        "sending; Kitchen receives the sound; Hall is not set to receive (Sync mode)";
+    std::string status;
+    constexpr uint64_t kCycles = 20;
+    for (uint64_t c = 1; c < 200 && (c <= kCycles || status != said); ++c) {
+        LightFrame f = Frame(c, {});
+        f.analysis.input_level = 16384;
+        f.analysis.spectrum.assign(2048, 0.0f);
+        f.analysis.earlier_input_level = 16384;
+        f.analysis.earlier_spectrum.assign(2048, 0.0f);
+        outputs.Show(f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        status = StatusLine(outputs.Reports()[0]);
+    }
+    EXPECT_EQ(status, said);
+    const std::string received =
+        network->HttpGet(test::kPeerAddress, 80, "/received", std::chrono::seconds(2)).body;
+    const size_t at = received.find("\"sound\": ");
+    ASSERT_NE(at, std::string::npos) << received;
+    // Two packets a frame, to each; the first frame may come before the sockets are open.
+    EXPECT_GE(std::stoi(received.substr(at + 9)), static_cast<int>(2 * kCycles - 2)) << received;
+    EXPECT_GE(hall_socket.Drain(100).size(), 2 * kCycles - 2);
+    outputs.AllOff();
+}
+
 // An output that asks for more LEDs than the WLED has sends only the strip's own once the WLED
 // has said its length, and says so.
 TEST(RealNetwork, NoMoreIsSentThanTheStripHas) {
@@ -735,7 +845,7 @@ TEST(RealNetwork, AnInterfaceWithoutBrdBroadcastsToItsSubnet) {
 // mDNS is scripted (announced on two interfaces, as avahi-daemon would pass it on).
 TEST(RealNetwork, FindNamesEachLightOnceAndAddsOnlyWhatTheListLacks) {
     REQUIRE_PRIVATE_NETWORK();
-    WledStandIn kitchen("Kitchen", 60, "192.0.2.1");
+    WledStandIn kitchen("Kitchen", 60, {}, "192.0.2.1");
     WledStandIn porch("Porch", 30);
     ASSERT_TRUE(kitchen.Ready());
     ASSERT_TRUE(porch.Ready());

@@ -1609,7 +1609,21 @@ TEST_F(QtUiTest, NetworkDialogFindsLightsAndAddsTheChosenOnes) {
               QStringLiteral("Найдено светильников: 2\nЛенты WLED не искались: \u2068Daemon not "
                              "running\u2069"));
 
+    // A WLED added while a sound-sync row is chosen joins that row's Targets, no row more.
+    dialog->findChild<QPushButton*>(QStringLiteral("network-add"))->click();
+    QComboBox* protocol = dialog->ProtocolField();
+    protocol->setCurrentIndex(protocol->findText(QStringLiteral("Sound sync")));
     const int rows = dialog->List()->count();
+    list->topLevelItem(0)->setSelected(true);
+    window->findChild<QPushButton*>(QStringLiteral("find-add"))->click();
+    const auto with_target = dialog->Entries();
+    ASSERT_EQ(with_target.size(), static_cast<size_t>(rows)) << "no row more";
+    EXPECT_EQ(with_target.back().protocol, NetProtocol::SoundSync);
+    EXPECT_EQ(KeyText(with_target.back(), kTargetsKey), "192.0.2.2");
+
+    // With no row chosen, the strip and the node are rows of their own.
+    dialog->List()->setCurrentRow(-1);
+    list->clearSelection();
     list->topLevelItem(0)->setSelected(true);
     list->topLevelItem(1)->setSelected(true);
     window->findChild<QPushButton*>(QStringLiteral("find-add"))->click();

@@ -164,6 +164,34 @@ TEST(NetworkFile, SoundSyncKeepsItsMulticastKeysAndNoSlotKeys) {
               "Interface = \r\nTTL = 4\r\nEnabled = 1\r\n");
 }
 
+// Chosen WLEDs: written only when set, after the keys an old file has, and read back as the list
+// of addresses, each once, whatever separates them.
+TEST(NetworkFile, SoundSyncTargetsAreWrittenOnlyWhenSetAndReadAsAList) {
+    auto outs =
+        Read("[Output1]\r\nProtocol = Sound sync\r\n[Output2]\r\nProtocol = Sound sync\r\n");
+    ASSERT_EQ(outs.size(), 2u);
+    SetKeyText(outs[0], kTargetsKey, "192.0.2.5, 192.0.2.6;kitchen.local  192.0.2.5,");
+    TempFolder dir{TempFolder::Cwd::Enter};
+    WriteBytes("network.dat", "");
+    {
+        PrefFile f{RealFiles()};
+        ASSERT_TRUE(f.Open("network.dat"));
+        WriteNetworkOutputs(f, outs);
+    }
+    EXPECT_EQ(ReadBytes("network.dat"),
+              "[Output1]\r\nProtocol = Sound sync\r\nHost = \r\nPort = 11988\r\n"
+              "Interface = \r\nTTL = 1\r\nEnabled = 1\r\n"
+              "Targets = 192.0.2.5, 192.0.2.6;kitchen.local  192.0.2.5,\r\n"
+              "[Output2]\r\nProtocol = Sound sync\r\nHost = \r\nPort = 11988\r\n"
+              "Interface = \r\nTTL = 1\r\nEnabled = 1\r\n");
+    PrefFile f{RealFiles()};
+    ASSERT_TRUE(f.Open("network.dat"));
+    const auto back = ReadNetworkOutputs(f);
+    EXPECT_EQ(TargetList(KeyText(back[0], kTargetsKey)),
+              (std::vector<std::string>{"192.0.2.5", "192.0.2.6", "kitchen.local"}));
+    EXPECT_TRUE(TargetList(KeyText(back[1], kTargetsKey)).empty());
+}
+
 TEST(NetworkFile, AnOldFileIsWrittenBackByteForByteAndNewKeysOnlyWhenSet) {
     TempFolder dir{TempFolder::Cwd::Enter};
     const std::string old =
