@@ -132,9 +132,10 @@ struct Rig {
     std::unique_ptr<BeatLampSink> other_keyboard_sink;
     std::vector<LightSink*> extra_sinks;  // shown after the three of every program, in this order
     NetworkSetup* network_lights = nullptr;
-    OutputClock* clock = nullptr;   // the sinks' clock, when the test shows them through one
-    HoldBack* hold_back = nullptr;  // set before Make
-    uint64_t now_ms = 1000;         // the frames' clock, moved by the test
+    OutputClock* clock = nullptr;     // the sinks' clock, when the test shows them through one
+    HoldBack* hold_back = nullptr;    // set before Make
+    LightSink* indicators = nullptr;  // set before Make: the window's indicators as a light
+    uint64_t now_ms = 1000;           // the frames' clock, moved by the test
     int quits = 0;
     // What the engine asked to run on the user-interface thread, for RunUiWakes (the test's own
     // thread stands for that thread); filled from any thread.
@@ -173,7 +174,8 @@ struct Rig {
                     .sinks = std::move(sinks),
                     .network_lights = network_lights,
                     .clock = clock,
-                    .hold_back = hold_back},
+                    .hold_back = hold_back,
+                    .indicators = indicators},
             board, canvas, folder);
     }
     // Each cycle, then until the USB and keyboard sinks' threads have written its frame, so a
