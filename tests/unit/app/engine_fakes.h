@@ -135,7 +135,11 @@ struct Rig {
     OutputClock* clock = nullptr;     // the sinks' clock, when the test shows them through one
     HoldBack* hold_back = nullptr;    // set before Make
     LightSink* indicators = nullptr;  // set before Make: the window's indicators as a light
-    uint64_t now_ms = 1000;           // the frames' clock, moved by the test
+    // Set before Make: the three sinks of every program through `clock`, as the program has them.
+    bool every_sink_on_clock = false;
+    uint64_t now_ms = 1000;  // the frames' clock, moved by the test
+    // Set before Make: the frames' clock is the steady clock, as the capture's (not now_ms).
+    bool steady_frames = false;
     int quits = 0;
     // What the engine asked to run on the user-interface thread, for RunUiWakes (the test's own
     // thread stands for that thread); filled from any thread.
@@ -150,6 +154,11 @@ struct Rig {
         }
         std::vector<LightSink*> sinks{
             other_keyboard_sink ? other_keyboard_sink.get() : &keyboard_sink, &usb, &lpt};
+        if (clock != nullptr && every_sink_on_clock) {
+            for (LightSink*& sink : sinks) {
+                sink = &clock->Add(*sink);
+            }
+        }
         sinks.insert(sinks.end(), extra_sinks.begin(), extra_sinks.end());
         engine = std::make_unique<Engine>(
             Seams{.audio = input != nullptr ? *input : audio,
@@ -168,7 +177,7 @@ struct Rig {
                   .start_poll_timer = nullptr,
                   .quit = [this] { ++quits; },
                   .sound_choice = &sound_choice,
-                  .monotonic_ms = [this] { return now_ms; }},
+                  .monotonic_ms = [this] { return steady_frames ? SteadyMilliseconds() : now_ms; }},
             Outputs{.usb = usb,
                     .keyboard = other_keyboard != nullptr ? *other_keyboard : keyboard,
                     .sinks = std::move(sinks),
