@@ -136,9 +136,18 @@ TEST(PulseSpeakerLatency, PipeWireNullSinkGivesNoFigure) {
     EXPECT_EQ(r.kind, Kind::NoFigure) << r.latency_us;
 }
 
+// A tunnel sink of a set latency (module-tunnel-sink latency_msec, to a second server of its
+// own) on `server`, named "speakers".
+[[nodiscard]] bool LoadTunnelSink(const test::PulseServer& server, const test::PulseServer& far) {
+    return test::RunPactl(server.ServerAddress(),
+                          "load-module module-tunnel-sink sink_name=speakers sink=null "
+                          "latency_msec=100 server=" +
+                              far.ServerAddress()) == 0;
+}
+
 // A tunnel sink (module-tunnel-sink, to a second server) with latency_msec is the one sink here
 // whose server reports a steady latency that can be set: about the set figure, moving by some
-// 15 % with its buffer (null, combine and remap sinks wander by hundreds of milliseconds;
+// ±20 % with its buffer (null, combine and remap sinks wander by hundreds of milliseconds;
 // PipeWire reports 0). Auto holds the lights back by it less the program's own time, as the
 // engine measures that time on the real capture.
 TEST(PulseSpeakerLatency, AutoHoldsTheLightsBackByATunnelSinksFigureLessTheOwnTime) {
@@ -146,11 +155,7 @@ TEST(PulseSpeakerLatency, AutoHoldsTheLightsBackByATunnelSinksFigureLessTheOwnTi
     test::PulseServer server;
     ASSERT_TRUE(far.Start()) << far.LogText();
     ASSERT_TRUE(server.Start()) << server.LogText();
-    ASSERT_GE(test::RunPactl(server.ServerAddress(),
-                             "load-module module-tunnel-sink sink_name=speakers sink=null "
-                             "latency_msec=100 server=" +
-                                 far.ServerAddress()),
-              0);
+    ASSERT_TRUE(LoadTunnelSink(server, far));
     testing::TempFolder dir;
     dir.Write("setting.dat", "AudioSource = speakers.monitor\r\n");
     OutputClock clock;  // outlives the engine, as in the program
