@@ -67,7 +67,7 @@ TEST(PulseSpeakerLatency, ReadsTheMonitoredSinkAndFollowsTheDefault) {
     test::PulseServer server;
     ASSERT_TRUE(server.Start()) << server.LogText();
     ASSERT_GE(server.LoadNullSink("b", "sink_properties=device.description=Speaker_B"), 0);
-    ASSERT_GE(
+    ASSERT_EQ(
         test::RunPactl(server.ServerAddress(), "load-module module-null-source source_name=mic"),
         0);
     PulseSpeakerLatency speakers(Quiet(), server.ServerAddress());
