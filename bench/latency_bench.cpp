@@ -5,7 +5,11 @@
 // burst's channel on a simulated controller. Both times are read from one clock (steady_clock).
 // Also the cycle rate in sound, in silence and with no sound server at all.
 //
-//     latency_bench [bursts] [fragment samples]
+// Every sink is shown through the output clock, as in the program, and the run is made once for
+// each hold-back by hand (LightDelay), 0, 150 and 500 ms unless others are given: the latency a
+// hold-back adds is its run's median less the median of the run without one.
+//
+//     latency_bench [bursts] [fragment samples] [hold-backs in ms, comma-separated]
 //
 // A burst: 400 Hz at -6 dBFS (peak half of full scale) for 300 ms; between bursts 1.2 to 1.7 s
 // of silence, a random length, so onsets fall on every phase of the cycle. 400 Hz is in band 8,
@@ -26,6 +30,8 @@
 #include <thread>
 #include <vector>
 
+#include "outputs/hold_back.h"
+#include "outputs/output_clock.h"
 #include "platform/linux/sound/pulse_audio_input.h"
 #include "support/pulse_server.h"
 #include "unit/app/engine_fakes.h"
@@ -200,15 +206,26 @@ Rates Measure(Engine& e, Clock::duration span) {
             static_cast<double>(WakeUps("orbilux-cycle") - w0) / s};
 }
 
-int Run(int bursts, uint32_t fragment) {
-    test::PulseServer server;
-    if (!server.Start()) {
-        std::fprintf(stderr, "no PulseAudio server: %s\n", server.LogText().c_str());
-        return 1;
-    }
-    testing::TempFolder dir;
-    WriteFiles(dir);
+struct BurstRun {
+    int64_t hold_back_ms = 0;
+    size_t played = 0;
+    int missed = 0;
+    std::vector<double> latencies;  // ms, onset to the first lit report
+    Rates silent;                   // in silence before the bursts
+    double rate = 0;                // cycles a second with the bursts
+};
+
+// One run of `bursts` with the lights held back `hold_back_ms` by hand.
+bool RunBursts(const test::PulseServer& server, const testing::TempFolder& dir, int bursts,
+               uint32_t fragment, bool measure_silence, BurstRun& run) {
+    OutputClock clock;  // outlives the engine, as in the program
     testing::Rig rig;
+    HoldBack hold(rig.log);
+    hold.SetSetting(
+        {.automatic = false, .by_hand_ms = static_cast<int>(run.hold_back_ms), .trim_ms = 0});
+    rig.clock = &clock;
+    rig.hold_back = &hold;
+    rig.every_sink_on_clock = true;
     PinWatch watch(rig.device);
     rig.device.SetWriteHook([&](uint8_t) { watch.OnReport(); });
     PulseAudioInput input(rig.log, "", server.ServerAddress(), fragment);
@@ -219,33 +236,63 @@ int Run(int bursts, uint32_t fragment) {
     }
     if (!input.Connected()) {
         std::fprintf(stderr, "the capture did not connect\n");
-        return 1;
+        return false;
     }
     std::this_thread::sleep_for(1s);
-    const Rates silent = Measure(*rig.engine, 5s);
+    if (measure_silence) {
+        run.silent = Measure(*rig.engine, 5s);
+    }
 
     const Clock::time_point t0 = Clock::now();
     const uint64_t c0 = Cycles(*rig.engine);
     const std::vector<Clock::time_point> onsets = PlayBursts(server.ServerAddress(), bursts);
-    const double run_rate =
-        static_cast<double>(Cycles(*rig.engine) - c0) / (Ms(Clock::now() - t0) / 1000.0);
+    run.rate = static_cast<double>(Cycles(*rig.engine) - c0) / (Ms(Clock::now() - t0) / 1000.0);
+    // The last burst's lights are still held.
+    std::this_thread::sleep_for(std::chrono::milliseconds(run.hold_back_ms + 200));
     const std::vector<Clock::time_point> lit = watch.Times();
-
-    std::vector<double> latencies;
-    int missed = 0;
+    run.played = onsets.size();
     for (Clock::time_point onset : onsets) {
         // The first lighting after the onset (a little before it counts too: the onset time is
         // the sink's estimate), within the burst and its hold.
         auto it = std::find_if(lit.begin(), lit.end(),
                                [&](Clock::time_point t) { return t >= onset - 10ms; });
-        if (it == lit.end() || *it > onset + 1s) {
-            ++missed;
+        if (it == lit.end() || *it > onset + 1s + std::chrono::milliseconds(run.hold_back_ms)) {
+            ++run.missed;
             continue;
         }
-        latencies.push_back(Ms(*it - onset));
+        run.latencies.push_back(Ms(*it - onset));
     }
     rig.engine->StopWorker();
     input.Stop();
+    return true;
+}
+
+std::vector<int64_t> HoldBacks(const char* list) {
+    std::vector<int64_t> out;
+    std::stringstream in(list);
+    for (std::string item; std::getline(in, item, ',');) {
+        out.push_back(std::atoll(item.c_str()));
+    }
+    return out;
+}
+
+int Run(int bursts, uint32_t fragment, const std::vector<int64_t>& hold_backs) {
+    test::PulseServer server;
+    if (!server.Start()) {
+        std::fprintf(stderr, "no PulseAudio server: %s\n", server.LogText().c_str());
+        return 1;
+    }
+    testing::TempFolder dir;
+    WriteFiles(dir);
+    std::vector<BurstRun> runs;
+    for (int64_t ms : hold_backs) {
+        BurstRun run;
+        run.hold_back_ms = ms;
+        if (!RunBursts(server, dir, bursts, fragment, runs.empty(), run)) {
+            return 1;
+        }
+        runs.push_back(std::move(run));
+    }
 
     // The timer alone: an input whose server does not exist.
     testing::Rig lone;
@@ -261,21 +308,44 @@ int Run(int bursts, uint32_t fragment) {
         "fragment: %u samples (%.1f ms)\n",
         fragment != 0 ? fragment : PulseAudioInput::kFragmentSamples,
         (fragment != 0 ? fragment : PulseAudioInput::kFragmentSamples) * 1000.0 / kSampleRate);
-    std::printf("bursts: %zu played, %zu lit, %d missed\n", onsets.size(), latencies.size(),
-                missed);
-    if (!latencies.empty()) {
-        std::printf(
-            "onset to first lit report: median %.1f ms, 95th percentile %.1f ms, "
-            "min %.1f ms, max %.1f ms\n",
-            Percentile(latencies, 0.5), Percentile(latencies, 0.95),
-            *std::min_element(latencies.begin(), latencies.end()),
-            *std::max_element(latencies.begin(), latencies.end()));
+    const BurstRun* base = nullptr;
+    for (const BurstRun& run : runs) {
+        if (run.hold_back_ms == 0 && !run.latencies.empty()) {
+            base = &run;
+        }
     }
-    std::printf("cycles a second: %.2f with the bursts, %.2f in silence, %.2f with no server\n",
-                run_rate, silent.cycles, no_server_rate);
-    std::printf("wake-ups a second in silence: capture thread %.1f, worker %.1f\n",
-                silent.capture_wakes, silent.worker_wakes);
-    return latencies.size() >= 30 || bursts < 30 ? 0 : 1;
+    bool enough = true;
+    for (const BurstRun& run : runs) {
+        std::printf("LightDelay %lld ms: bursts %zu played, %zu lit, %d missed\n",
+                    static_cast<long long>(run.hold_back_ms), run.played, run.latencies.size(),
+                    run.missed);
+        enough = enough && (run.latencies.size() >= 30 || bursts < 30);
+        if (run.latencies.empty()) {
+            continue;
+        }
+        const double p50 = Percentile(run.latencies, 0.5);
+        std::printf(
+            "  onset to first lit report: median %.1f ms, 95th percentile %.1f ms, "
+            "min %.1f ms, max %.1f ms\n",
+            p50, Percentile(run.latencies, 0.95),
+            *std::min_element(run.latencies.begin(), run.latencies.end()),
+            *std::max_element(run.latencies.begin(), run.latencies.end()));
+        if (base != nullptr && &run != base) {
+            const double added = p50 - Percentile(base->latencies, 0.5);
+            std::printf(
+                "  added by the hold-back: %.1f ms (median less LightDelay 0's), %+.1f ms "
+                "from its value\n",
+                added, added - static_cast<double>(run.hold_back_ms));
+        }
+        std::printf("  cycles a second with the bursts: %.2f\n", run.rate);
+    }
+    if (!runs.empty()) {
+        std::printf("cycles a second: %.2f in silence, %.2f with no server\n",
+                    runs.front().silent.cycles, no_server_rate);
+        std::printf("wake-ups a second in silence: capture thread %.1f, worker %.1f\n",
+                    runs.front().silent.capture_wakes, runs.front().silent.worker_wakes);
+    }
+    return enough ? 0 : 1;
 }
 
 }  // namespace
@@ -284,5 +354,5 @@ int Run(int bursts, uint32_t fragment) {
 int main(int argc, char** argv) {
     const int bursts = argc > 1 ? std::atoi(argv[1]) : 40;
     const uint32_t fragment = argc > 2 ? static_cast<uint32_t>(std::atoi(argv[2])) : 0;
-    return orbilux::Run(bursts, fragment);
+    return orbilux::Run(bursts, fragment, orbilux::HoldBacks(argc > 3 ? argv[3] : "0,150,500"));
 }

@@ -75,6 +75,10 @@ void Engine::WakeUi() {
 void Engine::RunUiCommands() {
     while (const std::optional<PostedCommand> posted = commands_.Begin(CommandThread::Ui)) {
         const std::optional<ActionError> error = RunOnUi(posted->command);
+        if (outputs_.indicators != nullptr) {
+            std::lock_guard lock(mutex_);
+            HandIndicatorsOver();
+        }
         // It leaves the line before its box opens: the box runs the event loop, and with it the
         // commands after this one.
         if (commands_.Finish() == CommandThread::Worker) {

@@ -129,7 +129,22 @@ void Engine::ShowOnSinks() {
     for (LightSink* sink : outputs_.sinks) {
         sink->Show(frame);
     }
+    HandIndicatorsOver();
     snapshots_.PublishChannels(frame, canvas_.colors.lamps[0]);
+}
+
+void Engine::HandIndicatorsOver() {
+    if (outputs_.indicators == nullptr || canvas_.DrawnVersion() == indicators_handed_ ||
+        Stage() >= Lifecycle::ShuttingDown) {
+        return;
+    }
+    // Only what the indicators need: the clock keeps a copy of each frame it holds.
+    indicator_frame_.time_ms = seams_.monotonic_ms();
+    indicator_frame_.cycle = state_.cycle;
+    indicator_frame_.indicators = canvas_.Drawn();
+    indicators_handed_ = canvas_.DrawnVersion();
+    outputs_.indicators->Show(indicator_frame_);
+    indicator_frame_.indicators.reset();
 }
 
 void Engine::HotKeys(Lock& lock) {
@@ -149,6 +164,8 @@ void Engine::HotKeys(Lock& lock) {
         Post(commands::NextEffect{});
     }
     RunWorkerCommands(lock);
+    // A hot key's drawing goes out now, behind this cycle's frame, not with the next one.
+    HandIndicatorsOver();
 }
 
 }  // namespace orbilux

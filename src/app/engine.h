@@ -108,6 +108,10 @@ struct Outputs {
     // The lights' hold-back behind the sound: each cycle gives it the program's own time and
     // takes the timing check's flash from it; nullptr: none.
     HoldBack* hold_back = nullptr;
+    // The window's indicators as a light (an IndicatorSink, through `clock` to be held back with
+    // the others): handed the pictures after each cycle and each action that drew them; not one
+    // of `sinks` (no status, no all-off). nullptr: every drawing shows at once.
+    LightSink* indicators = nullptr;
 };
 
 class Engine final : public UiEvents, public CommandPoster {
@@ -227,6 +231,9 @@ class Engine final : public UiEvents, public CommandPoster {
     // The hold-back's part of a frame (light_delay_step.cpp): the own time measured, the
     // timing check's flash until the output clock holds frames back itself.
     void HoldBackStep(LightFrame& frame);
+    // The indicator pictures drawn since they were last handed over, to Outputs::indicators
+    // (engine mutex held; nothing once the exit has begun).
+    void HandIndicatorsOver();
     void HotKeys(Lock& lock);
 
     // Commands (commands.cpp). The worker's run with the engine mutex held (`lock`), and the
@@ -272,12 +279,14 @@ class Engine final : public UiEvents, public CommandPoster {
     std::vector<float> spectrum_buffer_;  // worker only; 2049 floats, zeroed once
     // worker only: the analysis half a cycle earlier, while a sink wants it (2048 floats)
     std::vector<float> earlier_buffer_;
-    int32_t earlier_level_ = -1;    // worker only
-    bool earlier_wanted_ = false;   // worker only: this cycle made the earlier analysis
-    KeyRepeat key_repeat_;          // worker only
-    LightFrame frame_;              // worker only: the frame shown, made anew each cycle
-    int applied_hold_back_ms_ = 0;  // worker; the hold-back the sinks were last given
-    bool flash_drawn_ = false;      // engine mutex; the indicators show the check's flash
+    int32_t earlier_level_ = -1;          // worker only
+    bool earlier_wanted_ = false;         // worker only: this cycle made the earlier analysis
+    KeyRepeat key_repeat_;                // worker only
+    LightFrame frame_;                    // worker only: the frame shown, made anew each cycle
+    int applied_hold_back_ms_ = 0;        // worker; the hold-back the sinks were last given
+    LightFrame indicator_frame_;          // engine mutex: the pictures and when they were drawn
+    uint64_t indicators_handed_ = 0;      // engine mutex: the canvas's drawing handed over last
+    bool flash_drawn_ = false;            // engine mutex; the indicators show the check's flash
     // Every file the engine reads and writes: rewrites on the thread "orbilux-files", the
     // cycle's reads from memory (own lock).
     WriteBehindFiles files_{seams_.files, seams_.log};

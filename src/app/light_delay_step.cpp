@@ -12,10 +12,6 @@ namespace orbilux {
 namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF;  // red + 256 * green + 65536 * blue
-// The smallest change of an automatic hold-back that reaches the sinks, in ms (0..): the server's
-// figure and the own time jitter by a few milliseconds every cycle, and each change reorders the
-// frames waiting; a step this small is below what anyone sees. By hand, every value is taken.
-constexpr int kAutoHoldBackStepMs = 20;
 
 }  // namespace
 

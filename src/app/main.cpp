@@ -22,6 +22,7 @@
 #include "model/control_ids.h"
 #include "outputs/beat_lamp_sink.h"
 #include "outputs/hold_back.h"
+#include "outputs/indicator_sink.h"
 #include "outputs/lpt_sink.h"
 #include "outputs/usb_sink.h"
 #include "platform/linux/desktop/show_channel.h"
@@ -184,6 +185,8 @@ int main(int argc, char** argv) {
                 ports.Available() ? ""
                                   : WithErrno(std::string("no parallel port at ") + kParportDevice,
                                               ports.OpenError()));
+    // The window's indicators are lights too: held back with the others.
+    IndicatorSink indicator_sink(canvas);
     // network.dat's outputs (sACN, Art-Net, DDP, OLA), one more sink.
     char host_name[256] = {};
     if (gethostname(host_name, sizeof host_name - 1) != 0) {
@@ -205,7 +208,8 @@ int main(int argc, char** argv) {
                   &output_clock.Add(network_lights.Sink(), Feed::OwnTiming)},
         .network_lights = &network_lights,
         .clock = &output_clock,
-        .hold_back = &hold_back};
+        .hold_back = &hold_back,
+        .indicators = &output_clock.Add(indicator_sink)};
 
     // Made after every part it shows (the network lights, the sound input), so that its windows,
     // closed with it, still find them; only the engine, which drives it, comes later.

@@ -84,6 +84,7 @@ void Engine::StartUp(bool start_worker) {
     ClearIndicators();
     LoadLanguage(ui_pref_, BareFileName(board_.Text(ids::kLanguageList)) + ".lng", board_, s.lang);
     ShowKeyboardLampAccess();
+    HandIndicatorsOver();
     lock.unlock();
     seams_.windows.RebuildMenu();
 
@@ -176,6 +177,10 @@ void Engine::FinalOutputs() {
 }
 
 void Engine::AfterEvent() {
+    if (outputs_.indicators != nullptr && Stage() < Lifecycle::ShuttingDown) {
+        std::lock_guard lock(mutex_);
+        HandIndicatorsOver();  // an action's drawing reaches the window as the lights get it
+    }
     if (Stage() == Lifecycle::ShuttingDown) {
         FinalOutputs();
     }

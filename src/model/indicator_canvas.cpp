@@ -32,9 +32,33 @@ void IndicatorCanvas::FillRows(int first, int last, uint32_t color) {
 }
 
 void IndicatorCanvas::Show(int n) {
+    const size_t i = static_cast<size_t>(n - 1);
+    drawn_[i] = canvas_;
+    ++drawn_version_;
+    if (held_) {
+        return;
+    }
     std::lock_guard lock(pictures_mutex_);
-    shown_[static_cast<size_t>(n - 1)] = canvas_;
-    ++versions_[static_cast<size_t>(n - 1)];
+    shown_[i] = canvas_;
+    ++versions_[i];
+}
+
+std::shared_ptr<const IndicatorPictures> IndicatorCanvas::Drawn() {
+    if (!drawn_copy_ || drawn_copy_version_ != drawn_version_) {
+        drawn_copy_ = std::make_shared<const IndicatorPictures>(drawn_);
+        drawn_copy_version_ = drawn_version_;
+    }
+    return drawn_copy_;
+}
+
+void IndicatorCanvas::ShowPictures(const IndicatorPictures& pictures) {
+    std::lock_guard lock(pictures_mutex_);
+    for (size_t i = 0; i < shown_.size(); ++i) {
+        if (shown_[i] != pictures[i]) {
+            shown_[i] = pictures[i];
+            ++versions_[i];
+        }
+    }
 }
 
 void IndicatorCanvas::DrawLamp(int channel, int state) {

@@ -2,14 +2,20 @@
 // The one 8 x 80 canvas on which every channel indicator picture is drawn, with the colours and
 // the current band index, and the pictures shown in the 18 indicators.
 //
-// Threads: drawing (DrawLamp, DrawBandBar, ClearIndicators) and the colours are guarded by the
-// engine mutex, held by the worker for a cycle and by a handler for its run. The 18 shown
-// pictures are copied out under `pictures_mutex_` only, so the user-interface thread can repaint
+// Drawn and shown are apart: the indicators are lights too, so where the lights are held back
+// behind the sound (HoldShown), a drawing reaches the window only when the output clock shows
+// the pictures handed over with it (ShowPictures); else each drawing shows at once.
+//
+// Threads: drawing (DrawLamp, DrawBandBar, ClearIndicators), the drawn pictures, HoldShown and
+// the colours are guarded by the engine mutex, held by the worker for a cycle and by a handler
+// for its run. The 18 shown pictures are written (ShowPictures: from the engine or the clock's
+// thread) and copied out under `pictures_mutex_` only, so the user-interface thread can repaint
 // without waiting for a cycle.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "model/channels.h"
@@ -42,6 +48,8 @@ using IndicatorPicture = std::array<uint32_t, kIndicatorWidth * kIndicatorHeight
 // Every drawing spans the full width, so a picture is held as one colour per row; it becomes an
 // IndicatorPicture only when it is copied out for painting.
 using IndicatorRows = std::array<uint32_t, kIndicatorHeight>;
+// The 18 pictures at one moment: indicator n at [n - 1].
+using IndicatorPictures = std::array<IndicatorRows, kChannelCount>;
 
 class IndicatorCanvas {
   public:
@@ -62,6 +70,14 @@ class IndicatorCanvas {
 
     const IndicatorRows& Canvas() const { return canvas_; }  // engine mutex
 
+    // true: drawings wait for ShowPictures; false (the start): each shows at once.
+    void HoldShown(bool held) { held_ = held; }
+    // Counts drawings; the pictures as drawn now, shared until the next drawing (engine mutex).
+    uint64_t DrawnVersion() const { return drawn_version_; }
+    std::shared_ptr<const IndicatorPictures> Drawn();
+    // Shows these pictures; only the indicators they change count as changed.
+    void ShowPictures(const IndicatorPictures& pictures);
+
     // Copies indicator n's picture (1..18) when it changed since `*version`; then updates it.
     bool CopyIfChanged(int n, uint64_t* version, IndicatorPicture* out) const;
     IndicatorPicture Shown(int n) const;
@@ -70,11 +86,16 @@ class IndicatorCanvas {
     void FillRows(int first, int last, uint32_t color);
     void Show(int n);
 
-    IndicatorRows canvas_{};  // engine mutex
+    IndicatorRows canvas_{};                               // engine mutex
+    IndicatorPictures drawn_{};                            // engine mutex
+    uint64_t drawn_version_ = 0;                           // engine mutex
+    std::shared_ptr<const IndicatorPictures> drawn_copy_;  // engine mutex; drawn_ at its version
+    uint64_t drawn_copy_version_ = 0;                      // engine mutex
+    bool held_ = false;                                    // engine mutex
 
     mutable std::mutex pictures_mutex_;
-    std::array<IndicatorRows, kChannelCount> shown_{};  // guarded by pictures_mutex_
-    std::array<uint64_t, kChannelCount> versions_{};    // guarded by pictures_mutex_
+    IndicatorPictures shown_{};                       // guarded by pictures_mutex_
+    std::array<uint64_t, kChannelCount> versions_{};  // guarded by pictures_mutex_
 };
 
 }  // namespace orbilux

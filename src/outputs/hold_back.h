@@ -25,6 +25,10 @@ inline constexpr int64_t kMaxSpeakerLatencyUs = 1'000'000;
 // A figure that moves this far (microseconds) from the last good one in one step is a glitch of
 // the server, not a new device (a Bluetooth speaker adds some hundred milliseconds at most).
 inline constexpr int64_t kSpeakerJumpUs = 750'000;
+// The smallest change of an automatic hold-back that reaches the sinks, in ms (0..): the server's
+// figure and the own time jitter by a few milliseconds every cycle, and each change reorders the
+// frames waiting; a step this small is below what anyone sees. By hand, every value is taken.
+inline constexpr int kAutoHoldBackStepMs = 20;
 
 // Why the hold-back is what it is.
 enum class HoldBackReason {

@@ -17,11 +17,13 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "model/indicator_canvas.h"
 #include "outputs/channel_bank.h"
 
 namespace orbilux {
@@ -70,6 +72,9 @@ struct LightFrame {
     uint64_t time_ms = 0;   // when the frame was made: milliseconds of a monotonic clock
     uint64_t cycle = 0;     // counts cycles from start, about 20 a second
     AnalysisView analysis;  // this cycle's bands, level, beats and spectrum
+    // The window's 18 indicator pictures as drawn for this frame, in the frames handed to the
+    // indicators only (IndicatorSink); null in every other sink's.
+    std::shared_ptr<const IndicatorPictures> indicators;
 };
 
 enum class SinkState {

@@ -196,6 +196,34 @@ class Desktop:
             args.append(f"sink_properties=device.description={description}")
         return int(self.run(args).stdout.strip())
 
+    def load_tunnel_sink(self, name, latency_ms):
+        """A sink whose server reports a steady latency that can be set: a tunnel to a second
+        PulseAudio server of the test's own (into its null sink), with `latency_ms`; its module
+        index."""
+        runtime = os.path.join(self.folder, "far")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        socket_path = os.path.join(runtime, "native")
+        env = dict(self.env)
+        env["PULSE_RUNTIME_PATH"] = runtime
+        env["PULSE_STATE_PATH"] = runtime
+        env["PULSE_SERVER"] = f"unix:{socket_path}"
+        p = subprocess.Popen(
+            ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes",
+             "--use-pid-file=no", "--system=no", "-L", "module-null-sink sink_name=null",
+             "-L", f"module-native-protocol-unix socket={socket_path} auth-anonymous=1"],
+            env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL, start_new_session=True)
+        self.procs.append(p)
+
+        def ready():
+            return subprocess.run(["pactl", "info"], env=env, stdin=subprocess.DEVNULL,
+                                  capture_output=True, check=False, timeout=20).returncode == 0
+        if not wait_for(ready, 15):
+            raise RuntimeError("the second PulseAudio did not start")
+        return int(self.run(["pactl", "load-module", "module-tunnel-sink", f"sink_name={name}",
+                             "sink=null", f"latency_msec={latency_ms}",
+                             f"server=unix:{socket_path}"]).stdout.strip())
+
     def unload_module(self, index):
         self.run(["pactl", "unload-module", str(index)])
 

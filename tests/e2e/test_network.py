@@ -6,6 +6,7 @@ played tone; the log says why nothing arrives and what a device said; --find-lig
 stand-in and olad's Art-Net node. Runs inside in_private_network.sh."""
 
 import os
+import re
 import select
 import shutil
 import signal
@@ -317,9 +318,10 @@ class SoundSyncTest(unittest.TestCase):
     def test_tone_reaches_a_receiver_forty_times_a_second_in_its_channel(self):
         network = (f"[Output1]\r\nProtocol = Sound sync\r\nHost = {PEER}\r\n"
                    f"Port = {SOUND_SYNC_PORT}\r\n")
-        # No hold-back: a null sink's latency figure wanders by hundreds of milliseconds while it
-        # plays, and each change of the hold-back moves when the packets leave.
-        keys = dict(Preset="t", Language="English", AudioSource="null.monitor", LightDelay=0,
+        # Auto on a sink whose figure holds still (a null sink's wanders by hundreds of
+        # milliseconds while it plays, and each change of the hold-back moves when the packets
+        # leave): the packets are held back with the lights, and still 20 a second.
+        keys = dict(Preset="t", Language="English", AudioSource="speakers.monitor",
                     **{f"fr{n}": 15 for n in range(1, 19)})
         files = {"setting.dat": settings(**keys), "LedColor.dat": LED_COLORS,
                  "effect.sdu": EFFECTS, "network.dat": network,
@@ -327,6 +329,8 @@ class SoundSyncTest(unittest.TestCase):
                                                           "EFFECT DELAY": 0})}
         desk = Desktop("soundsync", data_files=("effect.sdu", "English.lng"), files=files)
         self.addCleanup(desk.close)
+        desk.load_tunnel_sink("speakers", 100)
+        desk.env["ORBILUX_LOG"] = "info"
         desk.start_program()
         # Before the tone: packets in silence too, every level 0.
         self.assertTrue(wait_for(lambda: self.receive(0.3), 10), "no packets in silence")
@@ -334,12 +338,24 @@ class SoundSyncTest(unittest.TestCase):
         self.assertGreaterEqual(len(quiet), 35, "packets stop in silence")
         for f in quiet:
             self.assertEqual((f["raw"], f["geq"], f["peak"]), (0.0, [0] * 16, 0), f)
-        tone = desk.play(20.0, TONE_HZ, dbfs=-12)
+        tone = desk.play(20.0, TONE_HZ, dbfs=-12, sink="speakers")
         self.addCleanup(tone.kill)
         self.assertTrue(wait_for(lambda: any(decode_sound_sync(p)["raw"] > 0
                                              for p in self.receive(0.3)), 6),
                         "the tone never reached the packets")
-        self.receive(0.5)  # past the transform's rise
+
+        def held_back():
+            with open(os.path.join(desk.folder, "program.log"), errors="replace") as f:
+                found = re.findall(r"lights: held back (\d+) ms", f.read())
+            return int(found[-1]) if found else 0
+
+        def drained_and_held():
+            self.receive(0.1)  # the packets meanwhile, so that the count below has none of them
+            return held_back() > 0
+        self.assertTrue(wait_for(drained_and_held, 10),
+                        "the tunnel sink's latency never held the lights back")
+        print(f"sound sync held back {held_back()} ms")
+        self.receive(0.5)  # past the transform's rise and the hold-back's start
 
         packets = self.receive(3.0)
         rate = len(packets) / 3.0

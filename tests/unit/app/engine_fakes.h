@@ -141,9 +141,14 @@ struct Rig {
     std::unique_ptr<BeatLampSink> other_keyboard_sink;
     std::vector<LightSink*> extra_sinks;  // shown after the three of every program, in this order
     NetworkSetup* network_lights = nullptr;
-    OutputClock* clock = nullptr;   // the sinks' clock, when the test shows them through one
-    HoldBack* hold_back = nullptr;  // set before Make
-    uint64_t now_ms = 1000;         // the frames' clock, moved by the test
+    OutputClock* clock = nullptr;     // the sinks' clock, when the test shows them through one
+    HoldBack* hold_back = nullptr;    // set before Make
+    LightSink* indicators = nullptr;  // set before Make: the window's indicators as a light
+    // Set before Make: the three sinks of every program through `clock`, as the program has them.
+    bool every_sink_on_clock = false;
+    uint64_t now_ms = 1000;  // the frames' clock, moved by the test
+    // Set before Make: the frames' clock is the steady clock, as the capture's (not now_ms).
+    bool steady_frames = false;
     int quits = 0;
     // What the engine asked to run on the user-interface thread, for RunUiWakes (the test's own
     // thread stands for that thread); filled from any thread.
@@ -158,6 +163,11 @@ struct Rig {
         }
         std::vector<LightSink*> sinks{
             other_keyboard_sink ? other_keyboard_sink.get() : &keyboard_sink, &usb, &lpt};
+        if (clock != nullptr && every_sink_on_clock) {
+            for (LightSink*& sink : sinks) {
+                sink = &clock->Add(*sink);
+            }
+        }
         sinks.insert(sinks.end(), extra_sinks.begin(), extra_sinks.end());
         engine = std::make_unique<Engine>(
             Seams{.audio = input != nullptr ? *input : audio,
@@ -176,13 +186,14 @@ struct Rig {
                   .start_poll_timer = nullptr,
                   .quit = [this] { ++quits; },
                   .sound_choice = &sound_choice,
-                  .monotonic_ms = [this] { return now_ms; }},
+                  .monotonic_ms = [this] { return steady_frames ? SteadyMilliseconds() : now_ms; }},
             Outputs{.usb = usb,
                     .keyboard = other_keyboard != nullptr ? *other_keyboard : keyboard,
                     .sinks = std::move(sinks),
                     .network_lights = network_lights,
                     .clock = clock,
-                    .hold_back = hold_back},
+                    .hold_back = hold_back,
+                    .indicators = indicators},
             board, canvas, folder);
     }
     // Each cycle, then until the USB and keyboard sinks' threads have written its frame, so a

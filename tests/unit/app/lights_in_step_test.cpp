@@ -3,6 +3,7 @@
 // flash in the frames, the check's run and end, and the texts of the figure in use.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <optional>
@@ -11,7 +12,9 @@
 #include "app/lights_in_step.h"
 #include "app/timing_check.h"
 #include "engine_fakes.h"
+#include "model/control_ids.h"
 #include "outputs/hold_back.h"
+#include "outputs/indicator_sink.h"
 #include "outputs/output_clock.h"
 #include "support/fake_click_sound.h"
 #include "support/wait_for.h"
@@ -127,6 +130,158 @@ TEST(EngineHoldBack, TheFigureInUseHoldsTheFramesOfEverySinkOnTheClock) {
     rig.now_ms += 50;
     rig.Cycles(1);
     EXPECT_EQ(frames.Shows(), 2) << "nothing held back: shown in its cycle";
+}
+
+// An output clock on time the test moves, in step with the frames' clock, and a task that tells
+// when the clock has looked at a new time (it shows what is due before it runs its tasks).
+class DrivenClock final : public ClockTask {
+  public:
+    using Steady = std::chrono::steady_clock;
+    // Made before the rig's engine, which it outlives.
+    DrivenClock() { clock.Attach(*this); }
+    ~DrivenClock() override {
+        clock.Detach(*this);
+        clock.Stop();
+    }
+    std::optional<Clock::time_point> RunDue(Clock::time_point now) override {
+        looked_ms_ =
+            std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+        return std::nullopt;
+    }
+    void To(uint64_t ms) {
+        now_ms_ = static_cast<int64_t>(ms);
+        clock.Moved();
+        EXPECT_TRUE(test_support::WaitFor([&] { return looked_ms_ == now_ms_; }))
+            << "the clock at " << ms;
+    }
+    std::atomic<int64_t> now_ms_{0};
+    std::atomic<int64_t> looked_ms_{-1};
+    OutputClock clock{[this] { return Steady::time_point(std::chrono::milliseconds(now_ms_)); }};
+};
+
+// The lamp colour indicator n shows for channel state `state`.
+uint32_t LampColour(const IndicatorCanvas& canvas, int n, int32_t state) {
+    return canvas.colors.lamps[state == 1 ? static_cast<size_t>(n) : 0];
+}
+
+// Every indicator's lamp as `frame` has the channels.
+void ExpectIndicatorsShow(const IndicatorCanvas& canvas, const LightFrame& frame,
+                          const std::string& when) {
+    for (int n = 1; n <= kChannelCount; ++n) {
+        EXPECT_EQ(IndicatorLamp(canvas, n),
+                  LampColour(canvas, n, frame.bank[static_cast<size_t>(n)]))
+            << when << ", indicator " << n;
+    }
+}
+
+// Silence and no mode: the effect steps one frame a cycle, channel 1 and channel 2 in turn.
+void WriteTwoStepEffect(TempFolder& dir) {
+    dir.Write("effect.sdu", "\r\nTwo\r\n100000000000000000\r\n010000000000000000\r\n");
+    dir.Write("p.patt", "EFFECT CMU = 0\r\nEFFECT FILE = effect.sdu\r\nEFFECT DELAY = 0\r\n");
+    dir.Write("setting.dat", "Preset = p\r\n");
+}
+
+// The window's indicators are lights too: each cycle's pictures show when its lights do, 150 ms
+// later, cycle by cycle; a list change shows in the list at once, its indicators with the lights;
+// at exit nothing held shows any more.
+TEST(EngineHoldBack, TheIndicatorsShowEachCycleWhenItsLightsDo) {
+    TempFolder dir;
+    WriteTwoStepEffect(dir);
+    DrivenClock t;
+    Rig rig;
+    t.To(rig.now_ms);
+    RecordingSink lights;
+    IndicatorSink indicators(rig.canvas);
+    HoldBack hold(rig.log);
+    hold.SetSetting({.automatic = false, .by_hand_ms = 150, .trim_ms = 0});
+    rig.hold_back = &hold;
+    rig.clock = &t.clock;
+    rig.extra_sinks = {&t.clock.Add(lights)};
+    rig.indicators = &t.clock.Add(indicators);
+    rig.Make(dir.path);
+    rig.engine->StartUp(false);
+    const IndicatorPicture at_start = rig.canvas.Shown(1);
+
+    // Cycle k at 50 k ms: its lights and indicators wait until 50 k + 150.
+    const uint64_t first = rig.now_ms + 50;
+    for (uint64_t k = 0; k < 8; ++k) {
+        rig.now_ms = first + 50 * k;
+        t.To(rig.now_ms);
+        rig.Cycles(1);
+        t.To(rig.now_ms + 49);
+        const std::string when = "cycle " + std::to_string(k);
+        if (k < 3) {
+            EXPECT_EQ(lights.Shows(), 0) << when;
+            EXPECT_EQ(rig.canvas.Shown(1), at_start) << when << ": nothing due yet";
+            continue;
+        }
+        // Shown: the frame of three cycles before, whose channels are not the ones drawn now.
+        const LightFrame shown = lights.Last();
+        EXPECT_EQ(shown.time_ms, rig.now_ms - 150) << when;
+        ExpectIndicatorsShow(rig.canvas, shown, when);
+        const int32_t drawn_now =
+            rig.engine->WithLock([](EngineState& s) { return s.bank.Entries()[1]; });
+        EXPECT_NE(drawn_now, shown.bank[1]) << when << ": the effect steps every cycle";
+        EXPECT_NE(IndicatorLamp(rig.canvas, 1), LampColour(rig.canvas, 1, drawn_now)) << when;
+    }
+
+    // A new mode: in the list at once; its all-dark indicators 150 ms later, after the cycles
+    // held before it.
+    const LightFrame before = lights.Last();
+    const uint64_t changed = rig.now_ms + 49;  // where the clock is
+    rig.board.SetValue(ids::kModeList, 3);
+    rig.engine->OnControlEvent(ids::kModeList, ControlEvent::Changed);
+    EXPECT_EQ(rig.engine->WithLock([](EngineState& s) { return s.values.cmu_mode; }), 3);
+    EXPECT_EQ(rig.board.Value(ids::kModeList), 3);
+    ExpectIndicatorsShow(rig.canvas, before, "at the change");
+    t.To(changed + 149);
+    EXPECT_NE(lights.Last().cycle, before.cycle);
+    ExpectIndicatorsShow(rig.canvas, lights.Last(), "just before the change is due");
+    t.To(changed + 150);
+    for (int n = 1; n <= kChannelCount; ++n) {
+        EXPECT_EQ(IndicatorLamp(rig.canvas, n), rig.canvas.colors.lamps[0]) << n;
+    }
+
+    // The exit with cycles held: none of them shows after it.
+    rig.now_ms += 50;
+    t.To(rig.now_ms);
+    rig.Cycles(1);
+    const IndicatorPicture at_exit = rig.canvas.Shown(1);
+    rig.engine->OnMenuItem(ids::kMenuExit);
+    ASSERT_TRUE(rig.engine->LoopEnded());
+    rig.now_ms += 1000;
+    t.now_ms_ = static_cast<int64_t>(rig.now_ms);
+    t.clock.Moved();
+    EXPECT_EQ(rig.canvas.Shown(1), at_exit);
+    EXPECT_EQ(t.clock.Waiting(), 0u);
+}
+
+// With nothing held back the indicators show in their cycle, and an action's drawing at once.
+TEST(EngineHoldBack, WithNothingHeldBackTheIndicatorsShowAtOnce) {
+    TempFolder dir;
+    WriteTwoStepEffect(dir);
+    DrivenClock t;
+    Rig rig;
+    t.To(rig.now_ms);
+    RecordingSink lights;
+    IndicatorSink indicators(rig.canvas);
+    rig.clock = &t.clock;
+    rig.extra_sinks = {&t.clock.Add(lights)};
+    rig.indicators = &t.clock.Add(indicators);
+    rig.Make(dir.path);
+    rig.engine->StartUp(false);
+    for (int k = 0; k < 3; ++k) {
+        rig.now_ms += 50;
+        rig.Cycles(1);
+        ExpectIndicatorsShow(rig.canvas, lights.Last(), "cycle " + std::to_string(k));
+    }
+    ASSERT_EQ(lights.Last().bank[1] + lights.Last().bank[2], 1) << "one of the two lit";
+    rig.board.SetValue(ids::kModeList, 3);
+    rig.engine->OnControlEvent(ids::kModeList, ControlEvent::Changed);
+    for (int n = 1; n <= kChannelCount; ++n) {
+        EXPECT_EQ(IndicatorLamp(rig.canvas, n), rig.canvas.colors.lamps[0]) << n;
+    }
+    EXPECT_EQ(t.clock.Waiting(), 0u);
 }
 
 struct CheckRig {

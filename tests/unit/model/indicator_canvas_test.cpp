@@ -110,5 +110,35 @@ TEST(IndicatorCanvas, CopyIfChangedReportsOnlyNewPictures) {
     EXPECT_FALSE(canvas.CopyIfChanged(1, &version, &out));
 }
 
+// Held: a drawing waits for the pictures handed over; showing them counts as a change only for
+// the indicators they change, so the window repaints no more than it must.
+TEST(IndicatorCanvas, HeldDrawingsShowWhenTheirPicturesAreShown) {
+    IndicatorCanvas canvas;
+    canvas.HoldShown(true);
+    const IndicatorPicture blank = canvas.Shown(3);
+    uint64_t v3 = 0, v4 = 0;
+    IndicatorPicture out;
+    (void)canvas.CopyIfChanged(3, &v3, &out);
+    (void)canvas.CopyIfChanged(4, &v4, &out);
+
+    canvas.DrawLamp(3, 1);
+    EXPECT_EQ(canvas.Shown(3), blank);
+    EXPECT_FALSE(canvas.CopyIfChanged(3, &v3, &out));
+    const std::shared_ptr<const IndicatorPictures> drawn = canvas.Drawn();
+    EXPECT_EQ(canvas.Drawn(), drawn) << "shared until the next drawing";
+
+    canvas.DrawLamp(3, 0);  // drawn over before it was shown: the first copy keeps its look
+    const std::shared_ptr<const IndicatorPictures> redrawn = canvas.Drawn();
+    EXPECT_NE(redrawn, drawn);
+    canvas.ShowPictures(*drawn);
+    ASSERT_TRUE(canvas.CopyIfChanged(3, &v3, &out));
+    EXPECT_EQ(Px(out, 10), canvas.colors.lamps[3]);
+    EXPECT_FALSE(canvas.CopyIfChanged(4, &v4, &out)) << "indicator 4 is as it was";
+    canvas.ShowPictures(*drawn);
+    EXPECT_FALSE(canvas.CopyIfChanged(3, &v3, &out)) << "the same pictures again";
+    canvas.ShowPictures(*redrawn);
+    EXPECT_EQ(Px(canvas.Shown(3), 10), canvas.colors.lamps[0]);
+}
+
 }  // namespace
 }  // namespace orbilux

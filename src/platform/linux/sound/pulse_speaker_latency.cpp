@@ -187,6 +187,7 @@ void PulseSpeakerLatency::AskLocked() {
     if (context_ == nullptr || pa_context_get_state(context_) != PA_CONTEXT_READY) {
         return;
     }
+    no_figure_asks_left_ = kNoFigureAsks;
     pa_operation* op =
         pa_context_get_server_info(context_, &PulseSpeakerLatency::OnServerInfo, this);
     if (op != nullptr) {
@@ -296,11 +297,18 @@ void PulseSpeakerLatency::OnSinkInfo(pa_context* /*context*/, const pa_sink_info
         r.kind = SpeakerLatencyReport::Kind::Figure;
         r.latency_us = *mid;
     }
-    const bool poll = r.kind == SpeakerLatencyReport::Kind::Figure && !me->reconnect_due_;
+    // A sink that gives no figure is asked a few times more, then on its next event only (a
+    // PipeWire null sink never gives one).
+    bool poll = r.kind == SpeakerLatencyReport::Kind::Figure;
+    if (!poll && me->no_figure_asks_left_ > 0) {
+        --me->no_figure_asks_left_;
+        poll = true;
+    }
+    poll = poll && !me->reconnect_due_;
     me->PublishLocked(std::move(r));
-    // A sink that gives no figure is asked again on its next event, not on a timer.
     if (poll) {
-        me->ArmTimerLocked(kPollMs);
+        me->ArmTimerLocked(kPollMs +
+                           std::uniform_int_distribution<int>(0, kPollSpreadMs)(me->poll_spread_));
     }
 }
 

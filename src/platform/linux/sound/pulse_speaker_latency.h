@@ -6,10 +6,10 @@
 // never delays a delivery of sound.
 //
 // Follows the default sink switching and the source changing (a server subscription: server,
-// sink and source events), and the latency moving (the sink asked again every kPollMs while a
-// sink is followed; the server sends no event when only its latency moves). The report is the
-// median of the last kReadings answers, so a timer-driven sink's filling and emptying does not
-// shake it.
+// sink and source events), and the latency moving (the sink asked again about once a second
+// while it gives a figure, and kNoFigureAsks times after each event while it gives none; the
+// server sends no event when only its latency moves). The report is the median of the last
+// kReadings answers, so a timer-driven sink's filling and emptying does not shake it.
 //
 // Threads: Follow and the destructor from the owning thread (the user-interface thread);
 // Latest from any. libpulse runs its own threaded main loop (`orbilux-latency`); every `pa_*`
@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <random>
 #include <string>
 
 #include "log/log.h"
@@ -35,9 +36,17 @@ namespace orbilux {
 
 class PulseSpeakerLatency final : public SpeakerLatency {
   public:
-    static constexpr int kPollMs = 1000;    // the sink's latency asked again, milliseconds
+    // The sink's latency asked again after kPollMs plus a random 0..kPollSpreadMs, milliseconds:
+    // a timer-driven sink fills and empties on a period of its own (a tunnel sink's figure runs
+    // 75..125 ms in a sawtooth), which asking on a fixed period of one second can meet at the
+    // same point each time, and the median would keep that point's figure.
+    static constexpr int kPollMs = 1000;
+    static constexpr int kPollSpreadMs = 500;
     static constexpr int kRetryMs = 2000;   // reconnect after a lost server, milliseconds
     static constexpr size_t kReadings = 5;  // answers the median is taken of
+    // A sink that gives no figure is asked this many times more, about once a second, after each
+    // event and start (1..): a sink says 0 for a moment as a stream starts on it or it resumes.
+    static constexpr int kNoFigureAsks = 5;
 
     // server_address: empty for libpulse's usual choice, or for example "unix:/run/x/native".
     explicit PulseSpeakerLatency(Log& log, std::string server_address = {});
@@ -82,6 +91,8 @@ class PulseSpeakerLatency final : public SpeakerLatency {
     size_t reading_count_ = 0;                   // main-loop lock
     size_t next_reading_ = 0;                    // main-loop lock
     bool said_no_server_ = false;                // main-loop lock
+    int no_figure_asks_left_ = kNoFigureAsks;    // main-loop lock
+    std::minstd_rand poll_spread_{std::random_device{}()};  // main-loop lock
 
     mutable std::mutex mutex_;
     std::string source_;           // mutex_ (changed with the main-loop lock too)
