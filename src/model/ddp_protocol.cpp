@@ -10,7 +10,7 @@ constexpr NetKeyUse kKeys[] = {
     {.key = &kHostKey, .required = true},
     {.key = &kPortKey, .number = 4048, .min = 1, .max = 65535},
     {.key = &kUniverseKey, .number = 1, .applies = false},
-    {.key = &kStartKey, .number = 0, .min = 0, .max = kMaxDdpStartPixel, .unit = "ac332"},
+    {.key = &kStartKey, .number = 0, .min = 0, .max = kMaxDdpStartPixel, .unit = "ac219"},
     {.key = &kLayoutKey, .applies = false},
     {.key = &kPixelsKey,
      .number = 1,

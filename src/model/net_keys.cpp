@@ -33,7 +33,7 @@ const NetKey kStartKey{.name = "Start",
                        .out_of_range = ConfigProblem::StartOutOfRange,
                        .number = &NetworkOutputConfig::start,
                        .follows_protocol = true,
-                       .unit = "ac331"};
+                       .unit = "ac218"};
 const NetKey kLayoutKey{.name = "Layout",
                         .column = "ac68",
                         .tip = "ac118",
@@ -41,13 +41,13 @@ const NetKey kLayoutKey{.name = "Layout",
                         .out_of_range = ConfigProblem::UnknownLayout};
 const NetKey kPixelsKey{.name = "Pixels",
                         .column = "ac69",
-                        .tip = "ac339",
+                        .tip = "ac226",
                         .kind = KeyKind::Number,
                         .out_of_range = ConfigProblem::PixelsOutOfRange,
                         .number = &NetworkOutputConfig::pixels,
                         .word = "auto",
                         .word_number = kAutoPixels,
-                        .unit = "ac329"};
+                        .unit = "ac216"};
 const NetKey kEnabledKey{.name = "Enabled",
                          .column = "ac70",
                          .tip = "ac120",
@@ -60,7 +60,7 @@ const NetKey kTtlKey{.name = "TTL",
                      .tip = "ac123",
                      .kind = KeyKind::Number,
                      .out_of_range = ConfigProblem::TtlOutOfRange,
-                     .unit = "ac333"};
+                     .unit = "ac220"};
 const NetKey kPriorityKey{.name = "Priority",
                           .column = "ac133",
                           .tip = "ac159",
@@ -72,25 +72,25 @@ const NetKey kDelayKey{.name = "Delay",
                        .tip = "ac185",
                        .kind = KeyKind::Number,
                        .out_of_range = ConfigProblem::DelayOutOfRange,
-                       .unit = "ac328"};
+                       .unit = "ac215"};
 
 namespace {
 constexpr std::string_view kOrderWords[] = {"forward", "reverse", "mirror"};
-constexpr std::string_view kOrderTexts[] = {"ac323", "ac324", "ac325"};
+constexpr std::string_view kOrderTexts[] = {"ac210", "ac211", "ac212"};
 }  // namespace
 
 const NetKey kOrderKey{.name = "Order",
-                       .column = "ac320",
-                       .tip = "ac321",
+                       .column = "ac207",
+                       .tip = "ac208",
                        .kind = KeyKind::Text,
                        .out_of_range = ConfigProblem::UnknownOrder,
                        .words = kOrderWords,
                        .word_texts = kOrderTexts};
 const NetKey kLengthKey{
-    .name = "Length", .column = "ac326", .tip = "ac327", .kind = KeyKind::Number, .unit = "ac330"};
+    .name = "Length", .column = "ac213", .tip = "ac214", .kind = KeyKind::Number, .unit = "ac217"};
 
 const NetKey kTargetsKey{
-    .name = "Targets", .column = "ac380", .tip = "ac381", .kind = KeyKind::Text};
+    .name = "Targets", .column = "ac233", .tip = "ac234", .kind = KeyKind::Text};
 
 std::vector<std::string> TargetList(std::string_view text) {
     std::vector<std::string> list;

@@ -139,7 +139,7 @@ inline constexpr ConfigProblem ConfigProblem::DelayOutOfRange{"ac182",
                                                               "delay out of range -500..2000 ms"};
 // Order other than forward, reverse or mirror.
 inline constexpr ConfigProblem ConfigProblem::UnknownOrder{
-    "ac322", "unknown order (forward, reverse or mirror)"};
+    "ac209", "unknown order (forward, reverse or mirror)"};
 // Outputs to one universe are held back as one stream: all of them are inactive while their
 // Delays differ.
 inline constexpr ConfigProblem ConfigProblem::DelaysDiffer{
@@ -147,7 +147,7 @@ inline constexpr ConfigProblem ConfigProblem::DelaysDiffer{
 // Outputs to one universe are one packet, which carries one priority: all of them are inactive
 // while their Priorities differ.
 inline constexpr ConfigProblem ConfigProblem::PrioritiesDiffer{
-    "ac370", "another output to this universe has another priority"};
+    "ac232", "another output to this universe has another priority"};
 
 // "sACN", "Art-Net", "DDP", "OLA" (any case), or any other protocol of the descriptors' table;
 // Unknown otherwise.

@@ -17,12 +17,12 @@ constexpr Phrase kChooseInterface{"ac181", "choose the Interface the lights are 
 constexpr Phrase kSendingToNode{"ac143", "sending to node %1"};
 constexpr Phrase kNoAnswer{"ac144", "sending (no answer from the device)"};
 // Sound sync: what each unicast receiver's audio-reactive usermod says (WLED's JSON info).
-constexpr Phrase kReceives{"ac382", "%1 receives the sound"};
-constexpr Phrase kNotSetToReceive{"ac383", "%1 is not set to receive (Sync mode)"};
-constexpr Phrase kAudioReactiveOff{"ac384", "%1 has AudioReactive turned off (Usermods)"};
+constexpr Phrase kReceives{"ac235", "%1 receives the sound"};
+constexpr Phrase kNotSetToReceive{"ac236", "%1 is not set to receive (Sync mode)"};
+constexpr Phrase kAudioReactiveOff{"ac237", "%1 has AudioReactive turned off (Usermods)"};
 constexpr Phrase kNoAudioReactive{
-    "ac385", "%1 cannot receive: its WLED build has no audio-reactive usermod"};
-constexpr Phrase kNotAWled{"ac386", "%1 does not answer as a WLED"};
+    "ac238", "%1 cannot receive: its WLED build has no audio-reactive usermod"};
+constexpr Phrase kNotAWled{"ac239", "%1 does not answer as a WLED"};
 
 Phrase ReceiverPhrase(const SyncReceiver& r) {
     if (!r.answered) {

@@ -238,7 +238,7 @@ class NetworkOutputs final : public LightSink, private ClockTask {
     int64_t hold_back_ms_ = 0;                          // guarded by mutex_: overall
     // guarded by mutex_: sinks gone dark whose ending's copies are still due
     std::vector<Ending> endings_;
-    std::atomic<bool> wants_earlier_{false};            // written under mutex_, read by the cycle
+    std::atomic<bool> wants_earlier_{false};  // written under mutex_, read by the cycle
     // The clock thread's only.
     std::vector<ProtocolDiscovery> discoveries_ =
         MakeDiscoveries({options_.source_name, network_, cid_, sockets_});

@@ -20,8 +20,8 @@
 
 #include <functional>
 #include <memory>
-#include <span>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "network/shared_sockets.h"
@@ -88,8 +88,8 @@ class UdpLightSink final : public StreamSink {
     Datagrams datagrams_;
     int endings_left_ = 0;
     std::vector<std::shared_ptr<UdpLightSink>> followers_;
-    std::vector<size_t> leg_of_;  // empty: every member is this one's
-    bool follows_ = false;        // another leg of the universe encodes for this one
+    std::vector<size_t> leg_of_;              // empty: every member is this one's
+    bool follows_ = false;                    // another leg of the universe encodes for this one
     std::optional<uint64_t> between_due_ms_;  // frame clock: the encoder's packet between cycles
 };
 

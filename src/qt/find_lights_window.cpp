@@ -143,7 +143,7 @@ void FindLightsWindow::Poll() {
     }
     QStringList note;
     note << (found_.empty() ? text_("ac152")
-                            : text_("ac350").arg(static_cast<qsizetype>(found_.size())));
+                            : text_("ac230").arg(static_cast<qsizetype>(found_.size())));
     if (!result->wled_looked_for) {
         note << text_("ac151").arg(DeviceText(result->wled_why));
     }
@@ -171,7 +171,7 @@ void FindLightsWindow::RefreshMarks() {
     for (int i = 0; i < list_->topLevelItemCount() && static_cast<size_t>(i) < found_.size(); ++i) {
         QTreeWidgetItem* item = list_->topLevelItem(i);
         const bool added = Listed(found_[static_cast<size_t>(i)], listed);
-        item->setText(kMarkColumn, added ? text_("ac351") : QString());
+        item->setText(kMarkColumn, added ? text_("ac231") : QString());
         // An added light cannot be chosen again; one whose row was removed can.
         item->setFlags(added ? item->flags() & ~Qt::ItemIsSelectable
                              : item->flags() | Qt::ItemIsSelectable);

@@ -216,8 +216,8 @@ NetworkDialog::NetworkDialog(NetworkSetupControl& control, Texts texts, QWidget*
     auto* add = new QPushButton(Text("ac72"), this);
     auto* remove = new QPushButton(Text("ac73"), this);
     test_ = new QPushButton(Text("ac74"), this);
-    test_one_ = new QPushButton(Text("ac334"), this);
-    identify_ = new QPushButton(Text("ac336"), this);
+    test_one_ = new QPushButton(Text("ac221"), this);
+    identify_ = new QPushButton(Text("ac223"), this);
     auto* find = new QPushButton(Text("ac145"), this);
     auto* save = new QPushButton(Text("ac75"), this);
     auto* close = new QPushButton(Text("ac76"), this);
@@ -240,8 +240,8 @@ NetworkDialog::NetworkDialog(NetworkSetupControl& control, Texts texts, QWidget*
     } shortcuts[] = {
         {add, QKeySequence(Qt::Key_Insert), QString()},
         {test_, QKeySequence(Qt::CTRL | Qt::Key_T), Text("ac180")},
-        {test_one_, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), Text("ac335")},
-        {identify_, QKeySequence(Qt::CTRL | Qt::Key_I), Text("ac337")},
+        {test_one_, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), Text("ac222")},
+        {identify_, QKeySequence(Qt::CTRL | Qt::Key_I), Text("ac224")},
         {find, QKeySequence(Qt::CTRL | Qt::Key_F), QString()},
         {save, QKeySequence::Save, QString()},
     };
@@ -505,7 +505,7 @@ void NetworkDialog::ShowDetails() {
             locked = edit_.StripLengthFromDevice(At(row));
         }
         w.label->setText(label);
-        w.help->setText(locked ? Text("ac340") : tip.section(QLatin1Char('\n'), 0, 0));
+        w.help->setText(locked ? Text("ac227") : tip.section(QLatin1Char('\n'), 0, 0));
         w.field->setToolTip(tip);
         w.label->setToolTip(tip);
         const QSignalBlocker quiet(w.field);
@@ -737,7 +737,7 @@ void NetworkDialog::RefreshStatus() {
     const std::vector<NetworkOutputReport> reports = control_.Reports();
     edit_.TakeDevices(reports);
     statuses_ = edit_.Statuses(reports);
-    const QString mark_words[] = {Text("ac77"), Text("ac342"), Text("ac84")};
+    const QString mark_words[] = {Text("ac77"), Text("ac229"), Text("ac84")};
     bool relayout = false;  // an item's lines changed: the list sizes its items anew
     for (int r = 0; r < list_->count() && At(r) < statuses_.size(); ++r) {
         const RowStatus& status = statuses_[At(r)];
@@ -831,7 +831,7 @@ void NetworkDialog::UpdatePicture() {
         caption = Text("ac130").arg(p.first).arg(p.last).arg(p.per_channel);
     }
     if (!caption.isEmpty() && !live) {
-        caption += QStringLiteral(". ") + Text("ac341");
+        caption += QStringLiteral(". ") + Text("ac228");
     }
     if (picture_caption_->text() != caption) {
         picture_caption_->setText(caption);
@@ -877,7 +877,7 @@ void NetworkDialog::PollTest() {
             testing_ == Testing::Identify ? control_.IdentifyFlash() : control_.TestChannel();
         if (at > 0) {
             test_lit_seen_ = true;
-            test_state_->setText(testing_ == Testing::Identify ? Text("ac338").arg(at)
+            test_state_->setText(testing_ == Testing::Identify ? Text("ac225").arg(at)
                                                                : Text("ac109").arg(at));
         } else if (test_lit_seen_) {
             StopTesting();  // the test has gone through the 18 channels, or the three flashes
@@ -892,8 +892,8 @@ void NetworkDialog::StopTesting() {
     tested_.clear();
     test_lit_seen_ = false;
     test_->setText(Text("ac74"));
-    test_one_->setText(Text("ac334"));
-    identify_->setText(Text("ac336"));
+    test_one_->setText(Text("ac221"));
+    identify_->setText(Text("ac223"));
     for (QPushButton* b : {test_, test_one_, identify_}) {
         b->setEnabled(true);
     }

@@ -103,7 +103,7 @@ void PhoneRemote::ForgetPhones() {
     if (!token || !WriteToken(token_path_, *token, &why)) {
         // The old token stays: the phones paired with it keep working, and the window says so.
         log_.Warn("remote: phones not forgotten: " + TokenFileProblemForLog(why));
-        problem_ = Arg(Text(hooks_.texts, "ac401"), TokenFileProblem(why));
+        problem_ = Arg(Text(hooks_.texts, "ac241"), TokenFileProblem(why));
         emit Changed();
         return;
     }
@@ -147,7 +147,7 @@ std::string PhoneRemote::TokenFileProblemForLog(const std::string& why) const {
 }
 
 QString PhoneRemote::TokenFileProblem(const std::string& why) const {
-    return Text(hooks_.texts, "ac400")
+    return Text(hooks_.texts, "ac240")
         .arg(QString::fromStdString(token_path_), QString::fromStdString(why));
 }
 

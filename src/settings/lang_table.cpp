@@ -120,23 +120,12 @@ void LoadLanguage(PrefFile& file, const std::string& file_name, ControlBoard& bo
     for (int n = 186; n <= 206; ++n) {
         Read(file, table, "ac" + std::to_string(n));
     }
-    // Find's window: how many lights answered, and the mark of one already in the list.
-    for (const std::string_view key : {"ac350", "ac351"}) {
-        Read(file, table, key);
-    }
-    // Outputs of one universe whose priorities differ.
-    Read(file, table, "ac370");
-    // The remote's pairing token file that cannot be written.
-    for (const std::string_view key : {"ac400", "ac401"}) {
-        Read(file, table, key);
-    }
-    // The network dialog's list with details: Order and Length, the fields' units, Test this and
-    // Identify, the Pixels tooltip with auto, the picture's caption and the status marks.
-    for (int n = 320; n <= 342; ++n) {
-        Read(file, table, "ac" + std::to_string(n));
-    }
-    // Sound sync to chosen WLEDs: the Targets column and tooltip, what each WLED says of its sync.
-    for (int n = 380; n <= 386; ++n) {
+    // The network dialog's list with details (Order, Length, the fields' units, Test this,
+    // Identify, the Pixels tooltip with auto, the picture's caption, the status marks), ac207..229;
+    // Find's window (how many answered, the added mark), ac230..231; outputs of one universe whose
+    // priorities differ, ac232; sound sync's Targets and what each WLED says of its sync,
+    // ac233..239; the remote's token file that cannot be written, ac240..241.
+    for (int n = 207; n <= 241; ++n) {
         Read(file, table, "ac" + std::to_string(n));
     }
 

@@ -7,8 +7,8 @@
 
 namespace orbilux {
 
-// The built-in text of a language key (ac..ac206 and the new ones); empty for a key the program does
-// not read (ac22..ac33) or does not know.
+// The built-in text of a language key ("ac", "ac1".."ac241"); empty for a key the program does not
+// read (ac22..ac33) or does not know.
 std::string_view BuiltinText(std::string_view key);
 
 // The keys the program reads, in table order.

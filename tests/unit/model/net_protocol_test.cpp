@@ -398,7 +398,7 @@ TEST(NetProtocol, MembersOfOneUniverseAtOtherDestinationsAgreeOnWhatThePacketCar
         EXPECT_EQ(CheckList(c.list).problems, c.problems) << c.what;
     }
     EXPECT_EQ(ProblemText(prio), "another output to this universe has another priority");
-    EXPECT_EQ(prio.Key(), "ac370");
+    EXPECT_EQ(prio.Key(), "ac232");
 }
 
 }  // namespace

@@ -595,7 +595,8 @@ class WledStandIn {
     // `more`: further arguments (--audio-sync receive ...).
     WledStandIn(const std::string& name, int leds, std::vector<std::string> more = {},
                 const std::string& address = test::kPeerAddress) {
-        log_ = "/tmp/orbilux-wled-" + std::to_string(getpid()) + "-" + address + "-" + name + ".log";
+        log_ =
+            "/tmp/orbilux-wled-" + std::to_string(getpid()) + "-" + address + "-" + name + ".log";
         std::vector<std::string> argv = {"python3",
                                          ORBILUX_SOURCE_DIR "/tests/support/wled_standin.py",
                                          address,

@@ -315,7 +315,7 @@ TEST(NetworkDialogTest, TestThisAndIdentifyLightTheSelectedOutputAlone) {
     EXPECT_EQ(rec.Lit("192.0.2.6"), 5);
     EXPECT_EQ(rec.Lit("192.0.2.5"), -2) << "the other output sends nothing";
     one->click();
-    EXPECT_EQ(one->text(), Said(en, "ac334"));
+    EXPECT_EQ(one->text(), Said(en, "ac221"));
     EXPECT_TRUE(test->isEnabled());
     EXPECT_TRUE(WaitFor([&] { return rec.Lit("192.0.2.6") == 0; })) << "stopped, it goes dark";
     rec.net->Clear();
@@ -327,7 +327,7 @@ TEST(NetworkDialogTest, TestThisAndIdentifyLightTheSelectedOutputAlone) {
         rec.Show(100);
         return rec.Lit("192.0.2.5") == -3;
     })) << "every LED white";
-    EXPECT_TRUE(WaitFor([&] { return state->text() == Said(en, "ac338").arg(1); }))
+    EXPECT_TRUE(WaitFor([&] { return state->text() == Said(en, "ac225").arg(1); }))
         << state->text().toStdString();
     for (int flash = 1; flash <= kIdentifyFlashes; ++flash) {
         const uint64_t at = 100 + static_cast<uint64_t>(flash - 1) * 2 * kIdentifyHalfCycles;
@@ -335,18 +335,18 @@ TEST(NetworkDialogTest, TestThisAndIdentifyLightTheSelectedOutputAlone) {
         EXPECT_EQ(rec.Lit("192.0.2.5"), -3) << "flash " << flash << " lit";
         rec.Show(at + kIdentifyHalfCycles);
         EXPECT_EQ(rec.Lit("192.0.2.5"), 0) << "flash " << flash << " dark";
-        EXPECT_TRUE(WaitFor([&] { return state->text() == Said(en, "ac338").arg(flash); }));
+        EXPECT_TRUE(WaitFor([&] { return state->text() == Said(en, "ac225").arg(flash); }));
     }
     EXPECT_EQ(rec.Lit("192.0.2.6"), -2) << "the other output sends nothing";
     rec.Show(100 + 2 * kIdentifyHalfCycles * kIdentifyFlashes);
-    EXPECT_TRUE(WaitFor([&] { return identify->text() == Said(en, "ac336"); }))
+    EXPECT_TRUE(WaitFor([&] { return identify->text() == Said(en, "ac223"); }))
         << "Identify ends by itself";
     EXPECT_TRUE(state->text().isEmpty());
 
     SetField(dialog, kPortKey, QStringLiteral("0"));
     one->click();
     EXPECT_EQ(state->text(), Said(en, "ac132")) << "an output in error is not tested";
-    EXPECT_EQ(one->text(), Said(en, "ac334"));
+    EXPECT_EQ(one->text(), Said(en, "ac221"));
     int asked = 0;
     AnswerUnsaved("network-unsaved-discard", &asked);
     dialog.close();
@@ -473,8 +473,8 @@ TEST(NetworkDialogTest, FieldsOfEachProtocolAreShownWithUnitRangeAndHelp) {
                     auto* box = qobject_cast<QComboBox*>(field);
                     ASSERT_NE(box, nullptr) << what;
                     ASSERT_EQ(box->count(), 3);
-                    EXPECT_EQ(box->currentText(), Said(l, "ac323"));
-                    EXPECT_EQ(box->itemText(2), Said(l, "ac325"));
+                    EXPECT_EQ(box->currentText(), Said(l, "ac210"));
+                    EXPECT_EQ(box->itemText(2), Said(l, "ac212"));
                 }
             }
         }
@@ -636,8 +636,8 @@ TEST(NetworkDialogTest, ProtocolTipNamesEveryProtocolAndTheTestsHaveTips) {
         }
         for (const auto& [button, key, keys] :
              {std::tuple{"network-test", "ac180", "Ctrl+T"},
-              std::tuple{"network-test-one", "ac335", "Ctrl+Shift+T"},
-              std::tuple{"network-identify", "ac337", "Ctrl+I"}}) {
+              std::tuple{"network-test-one", "ac222", "Ctrl+Shift+T"},
+              std::tuple{"network-identify", "ac224", "Ctrl+I"}}) {
             const QString said = Button(dialog, button)->toolTip();
             EXPECT_TRUE(said.startsWith(Said(language, key))) << language.name << " " << button;
             EXPECT_TRUE(said.contains(QString::fromLatin1(keys))) << said.toStdString();
@@ -923,7 +923,7 @@ TEST(NetworkDialogTest, PictureShowsWhatTheSelectedOutputSends) {
     EXPECT_EQ(dialog.Entries()[0].pixels, 2);
     EXPECT_EQ(dialog.Entries()[0].more.at("Length"), "40") << "kept as the output's";
     EXPECT_EQ(caption->text(), Said(en, "ac129").arg(0).arg(35).arg(2).arg(4) +
-                                   QStringLiteral(". ") + Said(en, "ac341"))
+                                   QStringLiteral(". ") + Said(en, "ac228"))
         << "changed, it sends nothing yet: its layout in the lamps' colours";
     QCoreApplication::processEvents();
     for (int ch = 1; ch <= kChannelCount; ++ch) {
@@ -932,7 +932,7 @@ TEST(NetworkDialogTest, PictureShowsWhatTheSelectedOutputSends) {
     for (int led = 36; led < 40; ++led) {
         EXPECT_EQ(colour_at(led, led), LayoutPicture::DarkColor()) << "LED " << led;
     }
-    SetField(dialog, kOrderKey, Said(en, "ac324"));  // reverse
+    SetField(dialog, kOrderKey, Said(en, "ac211"));  // reverse
     QCoreApplication::processEvents();
     EXPECT_EQ(colour_at(0, 1), lamp(18)) << "reversed, channel 18 first";
     EXPECT_EQ(colour_at(34, 35), lamp(1));
@@ -951,7 +951,7 @@ TEST(NetworkDialogTest, PictureShowsWhatTheSelectedOutputSends) {
     EXPECT_EQ(colour_at(63, 63 + kChannelCount - 1), LayoutPicture::DarkColor())
         << "slots 64 to 81, and no more";
     EXPECT_GE(picture->CellRect(80).right(), picture->width() - 4) << "slot 81 is the last";
-    SetField(dialog, kOrderKey, Said(en, "ac325"));  // mirror
+    SetField(dialog, kOrderKey, Said(en, "ac212"));  // mirror
     QCoreApplication::processEvents();
     EXPECT_EQ(colour_at(9, 11), lamp(1)) << "mirrored, channel 1 at both ends";
     EXPECT_EQ(colour_at(9 + 105, 9 + 107), lamp(1));
@@ -962,7 +962,7 @@ TEST(NetworkDialogTest, PictureShowsWhatTheSelectedOutputSends) {
     auto* length = qobject_cast<QLineEdit*>(dialog.Field(kLengthKey));
     EXPECT_EQ(length->text(), QStringLiteral("60")) << "the device's count";
     EXPECT_TRUE(length->isReadOnly());
-    EXPECT_EQ(dialog.FieldHelp(kLengthKey)->text(), Said(en, "ac340"));
+    EXPECT_EQ(dialog.FieldHelp(kLengthKey)->text(), Said(en, "ac227"));
     EXPECT_EQ(picture->CellRect(59).right(), picture->width() - 3) << "the whole strip";
 
     dialog.List()->setCurrentRow(0);
@@ -1024,7 +1024,7 @@ TEST(NetworkDialogTest, HelpTellsOfTheNetworkLights) {
              {title.trimmed(), QStringLiteral("network.dat"), QStringLiteral("WLED"),
               QStringLiteral("Art-Net"), QStringLiteral("auto"), Said(language, "ac74"),
               Said(language, "ac75"), Said(language, "ac145"), Said(language, "ac149"),
-              Said(language, "ac351")}) {
+              Said(language, "ac231")}) {
             EXPECT_TRUE(text.contains(said)) << file << ": " << said.toStdString();
         }
     }

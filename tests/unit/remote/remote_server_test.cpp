@@ -468,10 +468,10 @@ TEST(RemoteWindow, AnUnwritableTokenFileKeepsTheRemoteOffAndSaysWhy) {
         if (key == "ac205") {
             return "not started: %1";
         }
-        if (key == "ac400") {
+        if (key == "ac240") {
             return "file %1: %2";
         }
-        if (key == "ac401") {
+        if (key == "ac241") {
             return "not forgotten: %1";
         }
         return std::string(key);
