@@ -130,7 +130,7 @@ void Engine::ShowOnSinks() {
         sink->Show(frame);
     }
     HandIndicatorsOver();
-    snapshots_.PublishChannels(frame, canvas_.colors.lamps[0]);
+    channels_out_->Show(frame);
 }
 
 void Engine::HandIndicatorsOver() {

@@ -31,6 +31,7 @@ Engine::Engine(Seams seams, Outputs outputs, ControlBoard& board, IndicatorCanva
     if (outputs_.clock != nullptr) {
         // A held frame reaches its sink as the cycle's did: under the engine mutex.
         outputs_.clock->GuardShowsWith(&mutex_);
+        channels_out_ = &outputs_.clock->Add(published_channels_);
     }
 }
 

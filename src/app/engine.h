@@ -37,6 +37,7 @@
 #include "app/engine_state.h"
 #include "app/hot_keys.h"
 #include "app/lifecycle.h"
+#include "app/published_channels.h"
 #include "app/state_snapshot.h"
 #include "app/worker.h"
 #include "log/log.h"
@@ -299,6 +300,10 @@ class Engine final : public UiEvents, public CommandPoster {
     CommandQueue commands_;             // own lock
     bool worker_in_box_ = false;        // worker only: it waits for a box it asked for
     StateSnapshots snapshots_{board_};  // own lock
+    // The snapshot's channels, through the output clock when there is one (held back with the
+    // lights); set in the constructor.
+    PublishedChannels published_channels_{snapshots_, canvas_};
+    LightSink* channels_out_ = &published_channels_;
 
     Worker worker_;
 };

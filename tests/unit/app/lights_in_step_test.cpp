@@ -184,7 +184,7 @@ void WriteTwoStepEffect(TempFolder& dir) {
 // The window's indicators are lights too: each cycle's pictures show when its lights do, 150 ms
 // later, cycle by cycle; a list change shows in the list at once, its indicators with the lights;
 // at exit nothing held shows any more.
-TEST(EngineHoldBack, TheIndicatorsShowEachCycleWhenItsLightsDo) {
+TEST(EngineHoldBack, TheIndicatorsAndTheRemotesLampsShowEachCycleWhenItsLightsDo) {
     TempFolder dir;
     WriteTwoStepEffect(dir);
     DrivenClock t;
@@ -223,6 +223,13 @@ TEST(EngineHoldBack, TheIndicatorsShowEachCycleWhenItsLightsDo) {
             rig.engine->WithLock([](EngineState& s) { return s.bank.Entries()[1]; });
         EXPECT_NE(drawn_now, shown.bank[1]) << when << ": the effect steps every cycle";
         EXPECT_NE(IndicatorLamp(rig.canvas, 1), LampColour(rig.canvas, 1, drawn_now)) << when;
+        // The phone remote's lamps are lights too.
+        const SnapshotChannels remote = rig.engine->Snapshots().Read().channels;
+        for (int n = 1; n <= kChannelCount; ++n) {
+            EXPECT_EQ(remote.lit[static_cast<size_t>(n - 1)],
+                      shown.bank[static_cast<size_t>(n)] != 0)
+                << when << ", channel " << n;
+        }
     }
 
     // A new mode: in the list at once; its all-dark indicators 150 ms later, after the cycles
