@@ -258,8 +258,12 @@ TEST(Commands, PostingFromAnotherThreadWhileCyclesRunKeepsTheOrder) {
     }
     std::atomic<bool> stop{false};
     std::thread worker([&] {
+        // Cycles back to back, with a breath between them as the program's 50 ms have: a
+        // worker that takes the engine mutex again at once can starve this thread for seconds
+        // under a sanitizer.
         while (!stop) {
             rig.engine->RunCycle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
     std::thread poster([&] {
