@@ -105,7 +105,7 @@ struct Outputs {
     // The output clock every sink of `sinks` is shown through (stopped before the final
     // all-off); nullptr: none, the sinks are shown directly (and nothing is held back).
     OutputClock* clock = nullptr;
-    // The lights' hold-back behind the sound: each cycle gives it the program's own time and
+    // The lights' hold-back behind the sound: each cycle gives it its capture-to-frame time and
     // takes the timing check's flash from it; nullptr: none.
     HoldBack* hold_back = nullptr;
     // The window's indicators as a light (an IndicatorSink, through `clock` to be held back with
@@ -279,14 +279,14 @@ class Engine final : public UiEvents, public CommandPoster {
     std::vector<float> spectrum_buffer_;  // worker only; 2049 floats, zeroed once
     // worker only: the analysis half a cycle earlier, while a sink wants it (2048 floats)
     std::vector<float> earlier_buffer_;
-    int32_t earlier_level_ = -1;          // worker only
-    bool earlier_wanted_ = false;         // worker only: this cycle made the earlier analysis
-    KeyRepeat key_repeat_;                // worker only
-    LightFrame frame_;                    // worker only: the frame shown, made anew each cycle
-    int applied_hold_back_ms_ = 0;        // worker; the hold-back the sinks were last given
-    LightFrame indicator_frame_;          // engine mutex: the pictures and when they were drawn
-    uint64_t indicators_handed_ = 0;      // engine mutex: the canvas's drawing handed over last
-    bool flash_drawn_ = false;            // engine mutex; the indicators show the check's flash
+    int32_t earlier_level_ = -1;      // worker only
+    bool earlier_wanted_ = false;     // worker only: this cycle made the earlier analysis
+    KeyRepeat key_repeat_;            // worker only
+    LightFrame frame_;                // worker only: the frame shown, made anew each cycle
+    int applied_hold_back_ms_ = 0;    // worker; the hold-back the sinks were last given
+    LightFrame indicator_frame_;      // engine mutex: the pictures and when they were drawn
+    uint64_t indicators_handed_ = 0;  // engine mutex: the canvas's drawing handed over last
+    bool flash_drawn_ = false;        // engine mutex; the indicators show the check's flash
     // Every file the engine reads and writes: rewrites on the thread "orbilux-files", the
     // cycle's reads from memory (own lock).
     WriteBehindFiles files_{seams_.files, seams_.log};
