@@ -36,7 +36,8 @@ inline constexpr int kAutoHoldBackStepMs = 20;
 // holds some 30 ms of the new sound, and an onset waits 0..50 ms for the next cycle. It is a
 // property of the analysis, not of the machine or the run: latency_bench's median from the onset
 // heard at the monitor to the first lit report with LightDelay 0, less the capture-to-frame
-// median of the same run (docs/performance.md); the analysis alone gives about 49 ms.
+// median of the same run (docs/performance.md); the analysis alone gives about 49 ms. Measured
+// with the Default preset and a tone at -6 dBFS: louder sound lights a little sooner.
 inline constexpr int kAnalysisRiseMs = 55;
 
 // Why the hold-back is what it is.
