@@ -7,9 +7,13 @@
 //
 // Every sink is shown through the output clock, as in the program, and the run is made once for
 // each hold-back by hand (LightDelay), 0, 150 and 500 ms unless others are given: the latency a
-// hold-back adds is its run's median less the median of the run without one.
+// hold-back adds is its run's median less the median of the run without one. Each run also gives
+// the program's measured capture-to-frame time (the hold-back's own meter), and the run with
+// LightDelay 0 the analysis's rise: its median less that part. A hold-back written "aN" is Auto
+// with speakers that the server says play N ms late (through the seam): the first lit report
+// should then come N ms after the onset.
 //
-//     latency_bench [bursts] [fragment samples] [hold-backs in ms, comma-separated]
+//     latency_bench [bursts] [fragment samples] [hold-backs, comma-separated: ms or aN]
 //
 // A burst: 400 Hz at -6 dBFS (peak half of full scale) for 300 ms; between bursts 1.2 to 1.7 s
 // of silence, a random length, so onsets fall on every phase of the cycle. 400 Hz is in band 8,
@@ -17,6 +21,7 @@
 #include <pulse/simple.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -155,6 +160,71 @@ std::vector<Clock::time_point> PlayBursts(const std::string& server, int bursts)
     return onsets;
 }
 
+// Listens on the null sink's monitor in 10 ms reads, as a second recorder beside the program's
+// capture, and stamps when each burst's first sample was there: the moment the sound is at the
+// monitor, which the speakers' latency counts from (the sink's estimate of the onset above leans
+// on the latency the server reports for the playback stream).
+class MonitorOnsets {
+  public:
+    explicit MonitorOnsets(const std::string& server) {
+        const pa_sample_spec spec{PA_SAMPLE_S16NE, static_cast<uint32_t>(kSampleRate), 1};
+        pa_buffer_attr attr{};
+        attr.maxlength = static_cast<uint32_t>(-1);
+        attr.fragsize = kChunk * sizeof(int16_t);
+        int error = 0;
+        s_ = pa_simple_new(server.c_str(), "latency-bench", PA_STREAM_RECORD, "null.monitor",
+                           "onsets", &spec, nullptr, &attr, &error);
+        if (s_ == nullptr) {
+            std::fprintf(stderr, "monitor: %s\n", pa_strerror(error));
+            return;
+        }
+        thread_ = std::thread([this] { Listen(); });
+    }
+    ~MonitorOnsets() {
+        stop_ = true;
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        if (s_ != nullptr) {
+            pa_simple_free(s_);
+        }
+    }
+    std::vector<Clock::time_point> Times() {
+        std::lock_guard lock(mutex_);
+        return times_;
+    }
+
+  private:
+    void Listen() {
+        std::vector<int16_t> chunk(kChunk);
+        int quiet = 0;  // chunks in a row without the tone
+        int error = 0;
+        while (!stop_ &&
+               pa_simple_read(s_, chunk.data(), chunk.size() * sizeof(int16_t), &error) >= 0) {
+            const Clock::time_point now = Clock::now();
+            const auto first = std::find_if(chunk.begin(), chunk.end(),
+                                            [](int16_t v) { return std::abs(v) > 1000; });
+            if (first == chunk.end()) {
+                ++quiet;
+                continue;
+            }
+            if (quiet >= 50) {  // half a second of silence before: an onset
+                // The read returns as the chunk's last sample arrives.
+                const auto after = static_cast<int64_t>(chunk.end() - first);
+                std::lock_guard lock(mutex_);
+                times_.push_back(now - std::chrono::microseconds(after * 1000000 / kSampleRate));
+            }
+            quiet = 0;
+        }
+    }
+
+    pa_simple* s_ = nullptr;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    std::mutex mutex_;
+    std::vector<Clock::time_point> times_;  // mutex_
+};
+
 double Percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
     const double at = p * static_cast<double>(v.size() - 1);
@@ -207,12 +277,16 @@ Rates Measure(Engine& e, Clock::duration span) {
 }
 
 struct BurstRun {
-    int64_t hold_back_ms = 0;
+    int64_t hold_back_ms = 0;  // by hand, or the speakers' figure in Auto
+    bool automatic = false;    // Auto with a speaker figure of hold_back_ms
+    int capture_ms = 0;        // the program's measured capture-to-frame median
+    int auto_hold_ms = 0;      // Auto: the hold-back in use at the end
     size_t played = 0;
     int missed = 0;
-    std::vector<double> latencies;  // ms, onset to the first lit report
-    Rates silent;                   // in silence before the bursts
-    double rate = 0;                // cycles a second with the bursts
+    std::vector<double> latencies;     // ms, onset to the first lit report
+    std::vector<double> from_monitor;  // ms, onset at the monitor to the first lit report
+    Rates silent;                      // in silence before the bursts
+    double rate = 0;                   // cycles a second with the bursts
 };
 
 // One run of `bursts` with the lights held back `hold_back_ms` by hand.
@@ -221,11 +295,21 @@ bool RunBursts(const test::PulseServer& server, const testing::TempFolder& dir, 
     OutputClock clock;  // outlives the engine, as in the program
     testing::Rig rig;
     HoldBack hold(rig.log);
-    hold.SetSetting(
-        {.automatic = false, .by_hand_ms = static_cast<int>(run.hold_back_ms), .trim_ms = 0});
+    if (run.automatic) {
+        hold.SetSetting({.automatic = true, .by_hand_ms = 0, .trim_ms = 0});
+        SpeakerLatencyReport report;
+        report.kind = SpeakerLatencyReport::Kind::Figure;
+        report.latency_us = run.hold_back_ms * 1000;
+        report.sink_description = "bench speakers";
+        hold.SetReport(report);
+    } else {
+        hold.SetSetting(
+            {.automatic = false, .by_hand_ms = static_cast<int>(run.hold_back_ms), .trim_ms = 0});
+    }
     rig.clock = &clock;
     rig.hold_back = &hold;
     rig.every_sink_on_clock = true;
+    rig.steady_frames = true;  // the frames' clock is the capture's, as in the program
     PinWatch watch(rig.device);
     rig.device.SetWriteHook([&](uint8_t) { watch.OnReport(); });
     PulseAudioInput input(rig.log, "", server.ServerAddress(), fragment);
@@ -245,7 +329,13 @@ bool RunBursts(const test::PulseServer& server, const testing::TempFolder& dir, 
 
     const Clock::time_point t0 = Clock::now();
     const uint64_t c0 = Cycles(*rig.engine);
-    const std::vector<Clock::time_point> onsets = PlayBursts(server.ServerAddress(), bursts);
+    std::vector<Clock::time_point> heard;
+    std::vector<Clock::time_point> onsets;
+    {
+        MonitorOnsets monitor(server.ServerAddress());
+        onsets = PlayBursts(server.ServerAddress(), bursts);
+        heard = monitor.Times();
+    }
     run.rate = static_cast<double>(Cycles(*rig.engine) - c0) / (Ms(Clock::now() - t0) / 1000.0);
     // The last burst's lights are still held.
     std::this_thread::sleep_for(std::chrono::milliseconds(run.hold_back_ms + 200));
@@ -262,21 +352,37 @@ bool RunBursts(const test::PulseServer& server, const testing::TempFolder& dir, 
         }
         run.latencies.push_back(Ms(*it - onset));
     }
+    for (Clock::time_point onset : heard) {
+        auto it =
+            std::find_if(lit.begin(), lit.end(), [&](Clock::time_point t) { return t >= onset; });
+        if (it != lit.end() && *it <= onset + 1s + std::chrono::milliseconds(run.hold_back_ms)) {
+            run.from_monitor.push_back(Ms(*it - onset));
+        }
+    }
+    const HoldBackDecision d = hold.Decision();
+    run.capture_ms = d.capture_ms;
+    run.auto_hold_ms = d.hold_ms;
     rig.engine->StopWorker();
     input.Stop();
     return true;
 }
 
-std::vector<int64_t> HoldBacks(const char* list) {
-    std::vector<int64_t> out;
+struct HoldBackAsked {
+    int64_t ms = 0;
+    bool automatic = false;
+};
+
+std::vector<HoldBackAsked> HoldBacks(const char* list) {
+    std::vector<HoldBackAsked> out;
     std::stringstream in(list);
     for (std::string item; std::getline(in, item, ',');) {
-        out.push_back(std::atoll(item.c_str()));
+        const bool automatic = !item.empty() && item[0] == 'a';
+        out.push_back({std::atoll(item.c_str() + (automatic ? 1 : 0)), automatic});
     }
     return out;
 }
 
-int Run(int bursts, uint32_t fragment, const std::vector<int64_t>& hold_backs) {
+int Run(int bursts, uint32_t fragment, const std::vector<HoldBackAsked>& hold_backs) {
     test::PulseServer server;
     if (!server.Start()) {
         std::fprintf(stderr, "no PulseAudio server: %s\n", server.LogText().c_str());
@@ -285,9 +391,10 @@ int Run(int bursts, uint32_t fragment, const std::vector<int64_t>& hold_backs) {
     testing::TempFolder dir;
     WriteFiles(dir);
     std::vector<BurstRun> runs;
-    for (int64_t ms : hold_backs) {
+    for (const HoldBackAsked& asked : hold_backs) {
         BurstRun run;
-        run.hold_back_ms = ms;
+        run.hold_back_ms = asked.ms;
+        run.automatic = asked.automatic;
         if (!RunBursts(server, dir, bursts, fragment, runs.empty(), run)) {
             return 1;
         }
@@ -310,15 +417,22 @@ int Run(int bursts, uint32_t fragment, const std::vector<int64_t>& hold_backs) {
         (fragment != 0 ? fragment : PulseAudioInput::kFragmentSamples) * 1000.0 / kSampleRate);
     const BurstRun* base = nullptr;
     for (const BurstRun& run : runs) {
-        if (run.hold_back_ms == 0 && !run.latencies.empty()) {
+        if (!run.automatic && run.hold_back_ms == 0 && !run.latencies.empty()) {
             base = &run;
         }
     }
     bool enough = true;
     for (const BurstRun& run : runs) {
-        std::printf("LightDelay %lld ms: bursts %zu played, %zu lit, %d missed\n",
-                    static_cast<long long>(run.hold_back_ms), run.played, run.latencies.size(),
-                    run.missed);
+        if (run.automatic) {
+            std::printf("Auto, speakers %lld ms late: bursts %zu played, %zu lit, %d missed\n",
+                        static_cast<long long>(run.hold_back_ms), run.played, run.latencies.size(),
+                        run.missed);
+        } else {
+            std::printf("LightDelay %lld ms: bursts %zu played, %zu lit, %d missed\n",
+                        static_cast<long long>(run.hold_back_ms), run.played, run.latencies.size(),
+                        run.missed);
+        }
+        std::printf("  capture to frame (the measured own time): median %d ms\n", run.capture_ms);
         enough = enough && (run.latencies.size() >= 30 || bursts < 30);
         if (run.latencies.empty()) {
             continue;
@@ -330,7 +444,28 @@ int Run(int bursts, uint32_t fragment, const std::vector<int64_t>& hold_backs) {
             p50, Percentile(run.latencies, 0.95),
             *std::min_element(run.latencies.begin(), run.latencies.end()),
             *std::max_element(run.latencies.begin(), run.latencies.end()));
-        if (base != nullptr && &run != base) {
+        double heard50 = 0;
+        if (!run.from_monitor.empty()) {
+            heard50 = Percentile(run.from_monitor, 0.5);
+            std::printf(
+                "  onset heard at the monitor (%zu) to first lit report: median %.1f ms, 95th "
+                "percentile %.1f ms, min %.1f ms, max %.1f ms\n",
+                run.from_monitor.size(), heard50, Percentile(run.from_monitor, 0.95),
+                *std::min_element(run.from_monitor.begin(), run.from_monitor.end()),
+                *std::max_element(run.from_monitor.begin(), run.from_monitor.end()));
+        }
+        if (&run == base && !run.from_monitor.empty()) {
+            std::printf(
+                "  the analysis's rise: %.1f ms (the monitor's median less capture to "
+                "frame; the program adds %d ms)\n",
+                heard50 - run.capture_ms, kAnalysisRiseMs);
+        }
+        if (run.automatic && !run.from_monitor.empty()) {
+            std::printf(
+                "  held back %d ms; first lit %+.1f ms from the speakers' figure (the "
+                "monitor's median less it)\n",
+                run.auto_hold_ms, heard50 - static_cast<double>(run.hold_back_ms));
+        } else if (base != nullptr && &run != base) {
             const double added = p50 - Percentile(base->latencies, 0.5);
             std::printf(
                 "  added by the hold-back: %.1f ms (median less LightDelay 0's), %+.1f ms "
@@ -354,5 +489,6 @@ int Run(int bursts, uint32_t fragment, const std::vector<int64_t>& hold_backs) {
 int main(int argc, char** argv) {
     const int bursts = argc > 1 ? std::atoi(argv[1]) : 40;
     const uint32_t fragment = argc > 2 ? static_cast<uint32_t>(std::atoi(argv[2])) : 0;
-    return orbilux::Run(bursts, fragment, orbilux::HoldBacks(argc > 3 ? argv[3] : "0,150,500"));
+    return orbilux::Run(bursts, fragment,
+                        orbilux::HoldBacks(argc > 3 ? argv[3] : "0,150,500,a200"));
 }

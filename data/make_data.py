@@ -755,7 +755,8 @@ EN_HELP = ("Orbilux: how it works", [
           "Bluetooth speakers play it 100 to 250 ms later, so the lights can run ahead of what "
           "you hear. *Sound and lights in step…* in the tray menu:"),
     ("li", "*Auto*: the sound server says how late the speakers are, and the lights are to wait "
-           "that long less the program's own time. With wired speakers nothing needs to wait."),
+           "that long less the program's own time from the sound to its lights (about 55 ms, "
+           "most of it the analysis). With wired speakers nothing needs to wait."),
     ("li", "*By hand*: the whole wait in milliseconds, 0 to 2000."),
     ("li", "*Trim*: -250 to +500 ms added in Auto."),
     ("li", "*Check the timing*: a click once a second and every light flashing white when it "
@@ -885,7 +886,8 @@ RU_HELP = ("Orbilux: как это работает", [
           "Bluetooth-колонки играют на 100-250 мс позже, и свет может обгонять то, что слышно. "
           "*Звук и свет в такт…* в меню значка:"),
     ("li", "*Авто*: звуковой сервер сообщает, насколько запаздывают колонки, и свет должен "
-           "ждать столько же минус время самой программы. С проводными колонками ждать нечего."),
+           "ждать столько же минус время самой программы от звука до света (около 55 мс, "
+           "большая часть из них на анализ). С проводными колонками ждать нечего."),
     ("li", "*Вручную*: вся задержка в миллисекундах, от 0 до 2000."),
     ("li", "*Поправка*: от -250 до +500 мс, прибавляется в режиме Авто."),
     ("li", "*Проверить синхронность*: раз в секунду щелчок, и все лампы вспыхивают белым, когда "

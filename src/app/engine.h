@@ -106,7 +106,7 @@ struct Outputs {
     // The output clock every sink of `sinks` is shown through (stopped before the final
     // all-off); nullptr: none, the sinks are shown directly (and nothing is held back).
     OutputClock* clock = nullptr;
-    // The lights' hold-back behind the sound: each cycle gives it the program's own time and
+    // The lights' hold-back behind the sound: each cycle gives it its capture-to-frame time and
     // takes the timing check's flash from it; nullptr: none.
     HoldBack* hold_back = nullptr;
     // The window's indicators as a light (an IndicatorSink, through `clock` to be held back with

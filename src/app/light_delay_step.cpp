@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The lights' hold-back as the engine sees it: the program's own time from capture to frame,
-// measured each cycle, the timing check's flash, and LightDelay in setting.dat.
+// The lights' hold-back as the engine sees it: the program's time from capture to frame,
+// measured each cycle (the hold-back adds the analysis's rise to it), the timing check's flash,
+// and LightDelay in setting.dat.
 #include <cstdlib>
 
 #include "app/engine.h"

@@ -60,8 +60,9 @@ void TimingCheck::OnClick(uint64_t at_ms) {
             return;
         }
         if (now_ms_() - started_ms_ < kRunMs) {
-            // The frame that carries the click is made the program's own time after it was heard
-            // at the monitor; the output clock then holds it back with the lights.
+            // The frame that would show the click's sound is made the program's own time
+            // (capture to frame and the analysis's rise) after it was at the monitor; the output
+            // clock then holds it back with the lights, by the speakers' figure less that time.
             const HoldBackDecision d = hold_.Decision();
             hold_.AskFlash(at_ms + static_cast<uint64_t>(d.own_ms));
             return;

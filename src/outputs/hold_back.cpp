@@ -17,9 +17,10 @@ constexpr int kNotifyStepMs = 5;
 }  // namespace
 
 HoldBackDecision DecideHoldBack(const LightDelaySetting& setting, std::optional<int> speaker_ms,
-                                bool no_sink, int own_ms) {
+                                bool no_sink, int capture_ms) {
     HoldBackDecision d;
-    d.own_ms = std::max(own_ms, 0);
+    d.capture_ms = std::max(capture_ms, 0);
+    d.own_ms = d.capture_ms + kAnalysisRiseMs;
     if (!setting.automatic) {
         d.hold_ms = std::clamp(setting.by_hand_ms, kMinLightDelayMs, kMaxLightDelayMs);
         d.reason = HoldBackReason::ByHand;
@@ -150,12 +151,12 @@ SpeakerLatencyReport HoldBack::Report() const {
     return report_;
 }
 
-void HoldBack::AddOwnTime(int own_ms) {
+void HoldBack::AddOwnTime(int capture_ms) {
     HoldBackDecision before;
     {
         std::lock_guard lock(mutex_);
         before = DecideLocked();
-        own_.Add(own_ms);
+        own_.Add(capture_ms);
     }
     ChangedIfMoved(before);
 }

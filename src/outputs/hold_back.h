@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // How long the lights are held back so that they come with the sound from the speakers, not with
-// what the program hears at the sink's monitor: the rule (pure), the program's own time from
-// capture to frame as measured in this run, and `HoldBack`, the figure in use now, which the
-// output clock reads for every frame and the window shows.
+// what the program hears at the sink's monitor: the rule (pure), the program's own time from the
+// sound at the monitor to its lights (the capture-to-frame part measured in this run, plus the
+// analysis's rise), and `HoldBack`, the figure in use now, which the output clock reads for every
+// frame and the window shows.
 #pragma once
 
 #include <array>
@@ -29,6 +30,15 @@ inline constexpr int64_t kSpeakerJumpUs = 750'000;
 // figure and the own time jitter by a few milliseconds every cycle, and each change reorders the
 // frames waiting; a step this small is below what anyone sees. By hand, every value is taken.
 inline constexpr int kAutoHoldBackStepMs = 20;
+// The analysis's own rise, in ms: from the moment a sound's onset was at the monitor to the
+// moment the newest sample of the first frame that lights it was (the capture-to-frame part is
+// measured apart, each cycle). A channel lights only once the 4096-sample Hann window (186 ms)
+// holds some 30 ms of the new sound, and an onset waits 0..50 ms for the next cycle. It is a
+// property of the analysis, not of the machine or the run: latency_bench's median from the onset
+// heard at the monitor to the first lit report with LightDelay 0, less the capture-to-frame
+// median of the same run (docs/performance.md); the analysis alone gives about 49 ms. Measured
+// with the Default preset and a tone at -6 dBFS: louder sound lights a little sooner.
+inline constexpr int kAnalysisRiseMs = 55;
 
 // Why the hold-back is what it is.
 enum class HoldBackReason {
@@ -42,15 +52,19 @@ enum class HoldBackReason {
 struct HoldBackDecision {
     int hold_ms = 0;     // the lights' hold-back now, 0..kMaxLightDelayMs + kMaxLightDelayTrimMs
     int speaker_ms = 0;  // the server's figure in use (auto), milliseconds
-    int own_ms = 0;      // the program's own time from capture to frame, milliseconds
+    // The program's own time from the sound at the monitor to its lights, milliseconds:
+    // capture_ms + kAnalysisRiseMs.
+    int own_ms = 0;
     HoldBackReason reason = HoldBackReason::NoSink;
+    int capture_ms = 0;  // the measured part: capture to frame, milliseconds (median, this run)
     bool operator==(const HoldBackDecision&) const = default;
 };
 
 // The rule. speaker_ms: the usable server figure (nullopt: none); no_sink: the source is no
-// sink's monitor. Never below 0.
+// sink's monitor; capture_ms: the program's measured time from capture to frame, to which the
+// analysis's rise is added. Never below 0.
 HoldBackDecision DecideHoldBack(const LightDelaySetting& setting, std::optional<int> speaker_ms,
-                                bool no_sink, int own_ms);
+                                bool no_sink, int capture_ms);
 
 // Keeps the last good server figure: a 0, a figure above kMaxSpeakerLatencyUs or one that jumped
 // by kSpeakerJumpUs or more from the last good one is not used. Pure.
@@ -66,8 +80,9 @@ class SpeakerFigureFilter {
     std::optional<int64_t> last_good_us_;
 };
 
-// The program's own time from the moment the newest analysed sound was at the monitor to its
-// frame, as the median of the last kSamples cycles. Pure.
+// The program's time from the moment the newest analysed sound was at the monitor to its frame
+// (capture to frame, without the analysis's rise), as the median of the last kSamples cycles.
+// Pure.
 class OwnTimeMeter {
   public:
     static constexpr size_t kSamples = 41;  // about 2 s of cycles at 20 a second
@@ -97,7 +112,8 @@ class HoldBack {
     LightDelaySetting Setting() const;
     void SetReport(const SpeakerLatencyReport& report);
     SpeakerLatencyReport Report() const;
-    void AddOwnTime(int own_ms);
+    // One cycle's capture-to-frame time, milliseconds.
+    void AddOwnTime(int capture_ms);
 
     // The hold-back in milliseconds now, overall (0..).
     [[nodiscard]] int HoldBackMs() const;

@@ -26,9 +26,9 @@ class AudioInput {
     // input that cannot tell keeps this default and never calls it; the analysis then keeps to
     // its timer.
     virtual void SetArrivalListener(std::function<void()> listener) { (void)listener; }
-    // When the sound of the newest delivery was at the source, on average: milliseconds of the
-    // steady clock (as the light frames' time), its arrival less half its length. The lights'
-    // hold-back takes the program's own time from it. nullopt: the input cannot tell.
+    // When the newest sample of the newest delivery was at the source: milliseconds of the
+    // steady clock (as the light frames' time), its arrival. The lights' hold-back takes the
+    // capture-to-frame part of the program's own time from it. nullopt: the input cannot tell.
     virtual std::optional<uint64_t> NewestSoundMs() const { return std::nullopt; }
 };
 

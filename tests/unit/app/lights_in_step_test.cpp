@@ -3,11 +3,15 @@
 // flash in the frames, the check's run and end, and the texts of the figure in use.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/lights_in_step.h"
 #include "app/timing_check.h"
@@ -82,7 +86,9 @@ TEST(EngineHoldBack, CyclesMeasureTheOwnTimeAndShowTheFlashInItsCycle) {
         input.sound_ms = rig.now_ms - 38;
         rig.Cycles(1);
     }
-    EXPECT_EQ(hold.Decision().own_ms, 38);
+    // The measured part, and the own time that adds the analysis's rise to it.
+    EXPECT_EQ(hold.Decision().capture_ms, 38);
+    EXPECT_EQ(hold.Decision().own_ms, 38 + kAnalysisRiseMs);
     EXPECT_FALSE(AllWhite(frames.Last()));
 
     hold.AskFlash(rig.now_ms + 30);
@@ -102,6 +108,75 @@ TEST(EngineHoldBack, CyclesMeasureTheOwnTimeAndShowTheFlashInItsCycle) {
     rig.Cycles(1);
     EXPECT_FALSE(AllWhite(frames.Last()));
     EXPECT_EQ(IndicatorLamp(rig.canvas, 7), before);
+}
+
+// The analysis's rise the own time adds to the measured part is what the analysis takes: tone
+// bursts as the latency benchmark plays them (400 Hz at -6 dBFS for 300 ms, 1.2 to 1.7 s apart,
+// onsets on every phase of the cycle) through the engine with the Default preset's settings,
+// each cycle reading one delivery more. The time from an onset to the newest sound the first lit
+// frame was analysed from is the rise (over every phase, so the wait for the cycle is in it). The
+// program's figure is from the real server and capture, which add a few milliseconds.
+TEST(EngineHoldBack, TheAnalysisRiseIsWhatTheAnalysisTakesToLightAToneBurst) {
+    TempFolder dir;
+    std::string settings = "VID = $1234\r\nPID = 42\r\n";
+    for (int n = 1; n <= 18; ++n) {
+        settings += "OUT" + std::to_string(n) + " = " + std::to_string(n) + "\r\n";
+    }
+    dir.Write("setting.dat", settings + "Preset = bench\r\n");
+    dir.Write("bench.patt",
+              "Bright = 11\r\nStep = 40\r\nLevel = 35\r\nARU = 35\r\nEFFECT CMU = 2\r\n"
+              "EFFECT SDU = 0\r\nEFFECT FILE = effect.sdu\r\nEFFECT DELAY = 2\r\n");
+    dir.Write("effect.sdu", "\r\nAll off\r\n000000000000000000\r\n");
+
+    constexpr int kPin = 9;  // 400 Hz is in band 8, channel 9
+    constexpr size_t kDelivery = test::kSamplesPerCycle;
+    constexpr size_t kBurst = kSampleRate * 300 / 1000;
+    std::vector<int16_t> sound(2 * kSampleRate, 0);  // silence first, as the program starts
+    std::vector<size_t> onsets;
+    for (size_t b = 0; b < 40; ++b) {
+        onsets.push_back(sound.size());
+        for (size_t i = 0; i < kBurst; ++i) {
+            sound.push_back(static_cast<int16_t>(std::lround(
+                16384 * std::sin(2 * M_PI * 400.0 * static_cast<double>(i) / kSampleRate))));
+        }
+        sound.resize(sound.size() + kSampleRate * 12 / 10 + (b * 2791) % (kSampleRate / 2), 0);
+    }
+    Rig rig;
+    rig.audio.samples = sound;
+    rig.Make(dir.path);
+    rig.engine->StartUp(false);
+
+    // Each cycle reads the samples before the input's end, which then moves on by a delivery;
+    // the newest sample a cycle read when it lit the pin anew.
+    std::vector<size_t> lit_at;
+    bool was_lit = false;
+    for (size_t c = 0; (c + 2) * kDelivery < sound.size(); ++c) {
+        const size_t newest = [&] {
+            std::lock_guard lock(rig.audio.mutex);
+            return rig.audio.end;
+        }();
+        rig.Cycles(1);
+        const bool lit = rig.device.State().pins[kPin - 1] != 0;
+        if (lit && !was_lit) {
+            lit_at.push_back(newest);
+        }
+        was_lit = lit;
+    }
+    std::vector<double> rises;
+    for (size_t onset : onsets) {
+        const auto it = std::find_if(lit_at.begin(), lit_at.end(),
+                                     [&](size_t newest) { return newest > onset; });
+        ASSERT_NE(it, lit_at.end());
+        ASSERT_LE(*it, onset + kBurst) << "a burst never lit";
+        rises.push_back(static_cast<double>(*it - onset) * 1000.0 / kSampleRate);
+    }
+    // Each burst lit the pin once, and nothing else did.
+    EXPECT_EQ(lit_at.size(), onsets.size());
+    std::sort(rises.begin(), rises.end());
+    const double median = rises[rises.size() / 2];
+    std::printf("analysis rise: median %.1f ms, %.1f..%.1f ms; the program adds %d ms\n", median,
+                rises.front(), rises.back(), kAnalysisRiseMs);
+    EXPECT_NEAR(median, kAnalysisRiseMs, 10.0);
 }
 
 // The figure in use reaches the sinks: a frame shown through the output clock waits the
@@ -307,30 +382,34 @@ TEST(TimingCheck, FlashesWhereTheLightsWouldShowTheClickAndEndsAfter30s) {
     int ended = 0;
     r.check.SetEndedListener([&] { ++ended; });
     for (int i = 0; i < 5; ++i) {
-        r.hold.AddOwnTime(50);
+        r.hold.AddOwnTime(20);  // capture to frame
     }
-    r.hold.SetReport(Speaker(200'000, true));  // held back 150 ms
+    r.hold.SetReport(Speaker(200'000, true));
     ASSERT_TRUE(r.check.Start("bt.monitor"));
     EXPECT_EQ(r.clicks.Source(), "bt.monitor");
     EXPECT_EQ(r.check.Current(), TimingCheck::State::Running);
 
-    // The frame made 50 ms (the own time) after the click reached the monitor carries the
-    // flash; the clock holds it back 150 ms with the lights, to 11 200, when it is heard.
+    // The frame that would show the click's sound carries the flash: the one made the own time
+    // (capture to frame and the analysis's rise) after the click reached the monitor. The clock
+    // holds it back with the lights, to 11 200, when the click is heard.
+    const int own = 20 + kAnalysisRiseMs;
+    const uint64_t flash_at = 11'000 + static_cast<uint64_t>(own);
     ASSERT_TRUE(r.clicks.Click(11'000));
-    EXPECT_FALSE(r.hold.FlashDue(11'049));
-    EXPECT_TRUE(r.hold.FlashDue(11'050));
-    EXPECT_EQ(r.hold.HoldBackMs(), 150);
+    EXPECT_FALSE(r.hold.FlashDue(flash_at - 1));
+    EXPECT_TRUE(r.hold.FlashDue(flash_at));
+    EXPECT_EQ(r.hold.HoldBackMs(), 200 - own);
+    EXPECT_EQ(flash_at + static_cast<uint64_t>(r.hold.HoldBackMs()), 11'200u);
 
     // The trim moves the flash while the check runs: the hold-back it rides on.
     r.hold.SetSetting({.automatic = true, .by_hand_ms = 0, .trim_ms = 40});
     ASSERT_TRUE(r.clicks.Click(12'000));
-    EXPECT_TRUE(r.hold.FlashDue(12'050));
-    EXPECT_EQ(r.hold.HoldBackMs(), 190);
+    EXPECT_TRUE(r.hold.FlashDue(12'000 + static_cast<uint64_t>(own)));
+    EXPECT_EQ(r.hold.HoldBackMs(), 240 - own);
 
     // Time up: the next click asks for no flash and the check ends on the interface's thread.
     r.now += TimingCheck::kRunMs;
     ASSERT_TRUE(r.clicks.Click(40'000));
-    EXPECT_FALSE(r.hold.FlashDue(40'050));
+    EXPECT_FALSE(r.hold.FlashDue(40'000 + static_cast<uint64_t>(own)));
     EXPECT_EQ(r.check.Current(), TimingCheck::State::Stopping);
     ASSERT_EQ(r.queued.size(), 1u);
     r.queued[0]();

@@ -27,30 +27,57 @@ struct RuleCase {
     LightDelaySetting setting;
     std::optional<int> speaker_ms;
     bool no_sink;
-    int own_ms;
+    int capture_ms;
     int hold_ms;
     HoldBackReason reason;
 };
 
+// The own time is the capture-to-frame time measured plus the analysis's rise: a rule that left
+// the rise out would hold the lights back by that much too long, and wired speakers (a few tens
+// of milliseconds) would never show that nothing can be held back.
 TEST(HoldBackRule, Table) {
+    constexpr int kRise = kAnalysisRiseMs;
+    static_assert(kRise > 40, "a 4096-sample window takes tens of milliseconds to fill");
     const std::vector<RuleCase> cases = {
-        {"bluetooth speaker, own time taken off", {true, 0, 0}, 200, false, 54, 146, R::Speakers},
-        {"trim added in auto", {true, 0, 30}, 200, false, 54, 176, R::Speakers},
-        {"negative trim", {true, 0, -100}, 200, false, 54, 46, R::Speakers},
-        {"wired: own time larger", {true, 0, 0}, 30, false, 54, 0, R::OwnTimeLarger},
-        {"trim cannot push below 0", {true, 0, -250}, 200, false, 54, 0, R::OwnTimeLarger},
-        {"exactly equal holds nothing", {true, 0, 0}, 54, false, 54, 0, R::OwnTimeLarger},
-        {"no figure: trim alone", {true, 0, 40}, std::nullopt, false, 54, 40, R::NoFigure},
-        {"no figure, negative trim", {true, 0, -40}, std::nullopt, false, 54, 0, R::NoFigure},
-        {"not a monitor", {true, 0, 0}, std::nullopt, true, 54, 0, R::NoSink},
-        {"by hand ignores server and own time", {false, 300, 90}, 200, false, 54, 300, R::ByHand},
+        {"bluetooth speaker, own time taken off",
+         {true, 0, 0},
+         200,
+         false,
+         24,
+         176 - kRise,
+         R::Speakers},
+        {"trim added in auto", {true, 0, 30}, 200, false, 24, 206 - kRise, R::Speakers},
+        {"negative trim", {true, 0, -100}, 200, false, 24, 76 - kRise, R::Speakers},
+        {"wired: own time larger", {true, 0, 0}, 30, false, 24, 0, R::OwnTimeLarger},
+        {"wired, more than the measured part alone",
+         {true, 0, 0},
+         kRise,
+         false,
+         24,
+         0,
+         R::OwnTimeLarger},
+        {"trim cannot push below 0", {true, 0, -250}, 200, false, 24, 0, R::OwnTimeLarger},
+        {"exactly equal holds nothing", {true, 0, 0}, 24 + kRise, false, 24, 0, R::OwnTimeLarger},
+        {"no cycle measured yet: the rise alone",
+         {true, 0, 0},
+         200,
+         false,
+         0,
+         200 - kRise,
+         R::Speakers},
+        {"no figure: trim alone", {true, 0, 40}, std::nullopt, false, 24, 40, R::NoFigure},
+        {"no figure, negative trim", {true, 0, -40}, std::nullopt, false, 24, 0, R::NoFigure},
+        {"not a monitor", {true, 0, 0}, std::nullopt, true, 24, 0, R::NoSink},
+        {"by hand ignores server and own time", {false, 300, 90}, 200, false, 24, 300, R::ByHand},
         {"by hand clamped", {false, 5000, 0}, std::nullopt, false, 0, 2000, R::ByHand},
-        {"trim out of range clamped", {true, 0, 900}, 100, false, 0, 600, R::Speakers},
+        {"trim out of range clamped", {true, 0, 900}, 700, false, 0, 1200 - kRise, R::Speakers},
     };
     for (const RuleCase& c : cases) {
-        const HoldBackDecision d = DecideHoldBack(c.setting, c.speaker_ms, c.no_sink, c.own_ms);
+        const HoldBackDecision d = DecideHoldBack(c.setting, c.speaker_ms, c.no_sink, c.capture_ms);
         EXPECT_EQ(d.hold_ms, c.hold_ms) << c.what;
         EXPECT_EQ(d.reason, c.reason) << c.what;
+        EXPECT_EQ(d.capture_ms, c.capture_ms) << c.what;
+        EXPECT_EQ(d.own_ms, c.capture_ms + kRise) << c.what;
     }
 }
 
@@ -104,21 +131,23 @@ TEST(HoldBack, FollowsTheSeamAndLogsAnUnusableFigureOnce) {
     speakers.SetChangeListener([&] { hold.SetReport(speakers.Latest()); });
 
     for (int i = 0; i < 10; ++i) {
-        hold.AddOwnTime(54);
+        hold.AddOwnTime(24);
     }
     speakers.Set(Report(Kind::Figure, 200'000));
-    EXPECT_EQ(hold.HoldBackMs(), 146);
+    const int held = 200 - 24 - kAnalysisRiseMs;
+    EXPECT_EQ(hold.HoldBackMs(), held);
+    EXPECT_EQ(hold.Decision().capture_ms, 24);
     EXPECT_EQ(hold.Decision().speaker_ms, 200);
     const int after_first = changes;
     EXPECT_GE(after_first, 1);
 
     // The own time wobbling by a millisecond tells no one.
-    hold.AddOwnTime(55);
+    hold.AddOwnTime(25);
     EXPECT_EQ(changes, after_first);
 
     speakers.Set(Report(Kind::Figure, 0));
     speakers.Set(Report(Kind::Figure, 1'985'815));
-    EXPECT_EQ(hold.HoldBackMs(), 146);
+    EXPECT_EQ(hold.HoldBackMs(), held);
     int said = 0;
     for (const std::string& l : lines) {
         said += l.find("no usable latency") != std::string::npos ? 1 : 0;

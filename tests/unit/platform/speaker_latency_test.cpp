@@ -148,8 +148,8 @@ TEST(PulseSpeakerLatency, PipeWireNullSinkGivesNoFigure) {
 // A tunnel sink (module-tunnel-sink, to a second server) with latency_msec is the one sink here
 // whose server reports a steady latency that can be set: about the set figure, moving by some
 // ±20 % with its buffer (null, combine and remap sinks wander by hundreds of milliseconds;
-// PipeWire reports 0). Auto holds the lights back by it less the program's own time, as the
-// engine measures that time on the real capture.
+// PipeWire reports 0). Auto holds the lights back by it less the program's own time: the
+// analysis's rise and the capture-to-frame time the engine measures on the real capture.
 TEST(PulseSpeakerLatency, AutoHoldsTheLightsBackByATunnelSinksFigureLessTheOwnTime) {
     test::PulseServer far;
     test::PulseServer server;
@@ -178,15 +178,16 @@ TEST(PulseSpeakerLatency, AutoHoldsTheLightsBackByATunnelSinksFigureLessTheOwnTi
         test::WaitPlaying(server.Play(test::Sine(440.0, -10.0, 22050), "speakers"), 5000);
     ASSERT_NE(playback, nullptr);
 
-    // The figure read, the own time measured over 41 cycles, and the hold-back passed on.
+    // The figure read and the hold-back passed on; the capture-to-frame time is measured over
+    // the seconds below (0 to a few milliseconds: the tunnel's monitor delivers small blocks).
     ASSERT_TRUE(WaitFor(
         [&] {
             const HoldBackDecision d = hold.Decision();
-            return d.reason == HoldBackReason::Speakers && d.own_ms > 0 && clock.HoldBack() > 0;
+            return d.reason == HoldBackReason::Speakers && clock.HoldBack() > 0;
         },
         15s))
-        << "reason " << static_cast<int>(hold.Decision().reason) << ", own "
-        << hold.Decision().own_ms << " ms, held " << clock.HoldBack() << " ms";
+        << "reason " << static_cast<int>(hold.Decision().reason) << ", capture to frame "
+        << hold.Decision().capture_ms << " ms, held " << clock.HoldBack() << " ms";
     // A sink's first answers after a stream starts are short of its steady figure: the figure in
     // use is the median of the last five, one a second.
     std::this_thread::sleep_for(std::chrono::milliseconds(
@@ -205,10 +206,11 @@ TEST(PulseSpeakerLatency, AutoHoldsTheLightsBackByATunnelSinksFigureLessTheOwnTi
     const int64_t held = clock.HoldBack();
     std::printf(
         "tunnel sink set to 100 ms: pactl %.1f..%.1f ms, median %.1f; the program read "
-        "%d ms, own time %d ms, figure in use %d ms, lights held back %lld ms\n",
+        "%d ms, own time %d ms (capture to frame %d ms), figure in use %d ms, lights held back "
+        "%lld ms\n",
         static_cast<double>(reported_us.front()) / 1000.0,
         static_cast<double>(reported_us.back()) / 1000.0, reported_ms, d.speaker_ms, d.own_ms,
-        d.hold_ms, static_cast<long long>(held));
+        d.capture_ms, d.hold_ms, static_cast<long long>(held));
     EXPECT_NEAR(static_cast<double>(d.speaker_ms), reported_ms, 20.0);
     EXPECT_NEAR(static_cast<double>(d.hold_ms), reported_ms - d.own_ms, 20.0);
     // The clock has the figure in use, or one it moved from by less than the step passed on.

@@ -496,11 +496,11 @@ void PulseAudioInput::OnStreamRead(pa_stream* stream, size_t, void* self) {
             std::lock_guard lock(in->mutex_);
             const size_t samples = bytes / sizeof(int16_t);
             in->ring_.Push(static_cast<const int16_t*>(data), samples, now);
-            const auto now_ms = static_cast<uint64_t>(
+            // The delivery's newest sample, not its middle: the analysis's rise, which the
+            // hold-back adds, already holds the wait from an onset to the cycle that reads it.
+            in->newest_sound_ms_ = static_cast<uint64_t>(
                 std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch())
                     .count());
-            const uint64_t half_ms = samples * 1000 / kSampleRate / 2;
-            in->newest_sound_ms_ = now_ms > half_ms ? now_ms - half_ms : 0;
         }
         pa_stream_drop(stream);
     }
