@@ -144,15 +144,18 @@ std::optional<OutputClock::Clock::time_point> OutputClock::ShowDue(Clock::time_p
             frame = std::move(next->waiting_.front().frame);
             next->waiting_.pop_front();
         }
+        // Counted off under the guard: a cycle that comes after this show finds nothing of the
+        // sink waiting and shows its frame at once.
         if (std::mutex* guard = show_mutex_; guard != nullptr) {
             std::lock_guard lock(*guard);
             if (!stopped_) {
                 next->inner_.Show(frame);
             }
+            --next->queued_;
         } else {
             next->inner_.Show(frame);
+            --next->queued_;
         }
-        --next->queued_;
     }
     return std::nullopt;
 }
