@@ -130,7 +130,13 @@ void Engine::ShowOnSinks() {
         sink->Show(frame);
     }
     HandIndicatorsOver();
-    channels_out_->Show(frame);
+    // Only what the snapshot reads: the clock keeps a copy of each frame it holds.
+    channels_frame_.bank = frame.bank;
+    channels_frame_.lit_colors = frame.lit_colors;
+    channels_frame_.time_ms = frame.time_ms;
+    channels_frame_.cycle = frame.cycle;
+    channels_frame_.analysis.input_level = frame.analysis.input_level;
+    channels_out_->Show(channels_frame_);
 }
 
 void Engine::HandIndicatorsOver() {

@@ -304,6 +304,7 @@ class Engine final : public UiEvents, public CommandPoster {
     // lights); set in the constructor.
     PublishedChannels published_channels_{snapshots_, canvas_};
     LightSink* channels_out_ = &published_channels_;
+    LightFrame channels_frame_;  // worker only: the channels of the frame shown, no spectrum
 
     Worker worker_;
 };
